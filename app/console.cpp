@@ -1,0 +1,167 @@
+#include "app/console.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+
+#include "formats/text_files.h"
+
+namespace quellan {
+namespace {
+
+std::string_view TrimRight(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
+std::string ReadConsoleLine(Console& console, std::string_view what) {
+  std::string line;
+  if (!std::getline(console.in, line)) Fail("end of console input while waiting for " + std::string(what));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// A leading plus sign and a Fortran D exponent are accepted as well.
+std::string NormalizedNumber(std::string_view field) {
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  std::string text(field);
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  return text;
+}
+
+}  // namespace
+
+void WriteLine(Console& console, std::string_view text) {
+  console.out << ' ' << text << '\n';
+}
+
+void WriteEmptyLine(Console& console) { console.out << '\n'; }
+
+void WriteRawLine(Console& console, std::string_view line) { console.out << line << '\n'; }
+
+void WriteNameLine(Console& console, int indent, std::string_view name, int width) {
+  std::string line(static_cast<size_t>(indent), ' ');
+  line += name;
+  if (static_cast<int>(name.size()) < width) line.append(static_cast<size_t>(width) - name.size(), ' ');
+  console.out << line << '\n';
+}
+
+void ShowMessage(Console& console, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) WriteLine(console, TrimRight(text));
+}
+
+void AppendFreeReal(std::string& out, float value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void WriteLineWithNumber(Console& console, std::string_view text, long long value) {
+  std::string line(TrimRight(text));
+  line += ' ';
+  line += std::to_string(value);
+  WriteLine(console, line);
+}
+
+void WriteLineWithNumber(Console& console, std::string_view text, float value) {
+  std::string line(TrimRight(text));
+  line += ' ';
+  AppendFreeReal(line, value);
+  WriteLine(console, line);
+}
+
+std::vector<std::string> ReadAnswerFields(Console& console, int count, std::string_view what) {
+  std::vector<std::string> fields;
+  while (static_cast<int>(fields.size()) < count) {
+    const std::string line = ReadConsoleLine(console, what);
+    size_t pos = 0;
+    while (static_cast<int>(fields.size()) < count) {
+      while (pos < line.size() && IsSeparator(line[pos])) ++pos;
+      if (pos >= line.size()) break;
+      size_t end = pos;
+      while (end < line.size() && !IsSeparator(line[end])) ++end;
+      fields.emplace_back(line, pos, end - pos);
+      pos = end;
+    }
+  }
+  return fields;
+}
+
+int ParseIntAnswer(std::string_view field, std::string_view what) {
+  const std::string text = NormalizedNumber(field);
+  int value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) {
+    Fail("expected a whole number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
+  }
+  return value;
+}
+
+float ParseRealAnswer(std::string_view field, std::string_view what) {
+  const std::string text = NormalizedNumber(field);
+  float value = 0.0f;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value)) {
+    Fail("expected a number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
+  }
+  return value;
+}
+
+int ReadInt(Console& console, std::string_view what) {
+  return ParseIntAnswer(ReadAnswerFields(console, 1, what)[0], what);
+}
+
+float ReadReal(Console& console, std::string_view what) {
+  return ParseRealAnswer(ReadAnswerFields(console, 1, what)[0], what);
+}
+
+void ReadInts(Console& console, std::span<int> values, std::string_view what) {
+  const auto fields = ReadAnswerFields(console, static_cast<int>(values.size()), what);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = ParseIntAnswer(fields[i], what);
+}
+
+std::string ReadFileName(Console& console, int width, std::string_view what) {
+  const std::string text = ReadConsoleLine(console, what);
+  std::string_view line = text;
+  const auto first = line.find_first_not_of(" \t");
+  line = first == std::string_view::npos ? std::string_view() : line.substr(first);
+  if (static_cast<int>(line.size()) > width) line = line.substr(0, static_cast<size_t>(width));
+  return std::string(TrimRight(line));
+}
+
+void PauseForEnter(Console& console) {
+  console.out.flush();
+  (void)ReadConsoleLine(console, "Enter at the pause");
+}
+
+bool InputFileFound(Console& console, const std::string& name) {
+  std::error_code error;
+  const auto status = std::filesystem::status(name, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
+  std::string line = "File '";
+  line += name;
+  line += "' is not found.";
+  WriteLine(console, line);
+  WriteLine(console, "Press any key to start over.");
+  PauseForEnter(console);
+  return false;
+}
+
+void FinishRun(Console& console) {
+  WriteLine(console, "Finished. Press any key to continue.");
+  PauseForEnter(console);
+}
+
+void ClearConsole(Console& console) {
+  if (!console.is_terminal) return;
+  console.out << "\033[H\033[2J" << std::flush;
+}
+
+}  // namespace quellan

@@ -1,0 +1,42 @@
+// quellan: the menu of converters from buoy and hindcast records to wave model input.
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/menu.h"
+#include "formats/text_files.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+// Results below the smallest normal float are flushed to zero and such inputs read
+// as zero, for the whole run: the single-precision arithmetic of the converters
+// is defined that way.
+void SetFlushToZero() {
+#if defined(__SSE__)
+  constexpr unsigned kFlushToZero = 0x8000;
+  constexpr unsigned kDenormalsAreZero = 0x0040;
+  _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+#endif
+}
+
+}  // namespace
+
+int main() {
+  SetFlushToZero();
+  std::ios::sync_with_stdio(false);
+  quellan::Console console{std::cin, std::cout, isatty(STDOUT_FILENO) == 1};
+  try {
+    quellan::RunToolMenu(console);
+  } catch (const quellan::FatalError& error) {
+    std::cout.flush();
+    std::cerr << "quellan: " << error.what() << '\n';
+    return 1;
+  }
+  std::cout.flush();
+  return 0;
+}

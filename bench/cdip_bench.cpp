@@ -1,0 +1,3 @@
+// Benchmarks of the cdip converters.
+
+#include <benchmark/benchmark.h>

@@ -1,0 +1,3 @@
+// Benchmarks of the ndbc converters.
+
+#include <benchmark/benchmark.h>

@@ -1,0 +1,3 @@
+// Benchmarks of the orvane converters.
+
+#include <benchmark/benchmark.h>

@@ -1,0 +1,24 @@
+#pragma once
+// The one fixed-column number formatter behind every output file.
+//
+// Numbers are right-aligned in their field. A real is rounded to its decimals
+// (ties to even on the exact binary value, as the C library does), has a zero
+// before the point only when the field has room for it, and keeps its point
+// when it has no decimals ("45."). A value that does not fit its field, NaN
+// and infinities included, becomes a field of asterisks, never a wider field.
+
+#include <string>
+
+namespace quellan {
+
+/// Appends `value` right-aligned in `width` columns (asterisks when too wide).
+void AppendInt(std::string& out, long long value, int width);
+
+/// Appends `value` in `width` columns with `decimals` decimals (0..5).
+/// Negative values that round to zero keep their sign ("-0.0").
+void AppendReal(std::string& out, float value, int width, int decimals);
+
+/// Appends `count` blanks.
+void AppendBlanks(std::string& out, int count);
+
+}  // namespace quellan

@@ -1,0 +1,67 @@
+#include "formats/text_files.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quellan {
+namespace {
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+void Fail(const std::string& message) { throw FatalError(message); }
+
+std::string LocatedError(std::string_view file, long line, std::string_view what) {
+  std::string text(file);
+  text += ':';
+  text += std::to_string(line);
+  text += ": ";
+  text += what;
+  return text;
+}
+
+OutputFile CreateOutputFile(const std::string& name) {
+  errno = 0;
+  std::FILE* stream = std::fopen(name.c_str(), "w");
+  if (stream == nullptr) Fail("cannot create output file '" + name + "': " + SystemReason());
+  return OutputFile{name, std::unique_ptr<std::FILE, FileCloser>(stream)};
+}
+
+void WriteLine(OutputFile& file, std::string_view line) {
+  std::FILE* stream = file.stream.get();
+  if (stream == nullptr) Fail("internal error: writing to closed file '" + file.name + "'");
+  if (std::fwrite(line.data(), 1, line.size(), stream) != line.size() || std::fputc('\n', stream) == EOF) {
+    Fail("cannot write output file '" + file.name + "': " + SystemReason());
+  }
+}
+
+void CloseOutputFile(OutputFile& file) {
+  std::FILE* stream = file.stream.release();
+  if (stream == nullptr) return;
+  errno = 0;
+  const bool flushed = std::fflush(stream) == 0;
+  const bool closed = std::fclose(stream) == 0;
+  if (!flushed || !closed) Fail("cannot finish output file '" + file.name + "': " + SystemReason());
+}
+
+InputFile OpenInputFile(const std::string& name) {
+  InputFile file;
+  file.name = name;
+  errno = 0;
+  file.stream.open(name, std::ios::in | std::ios::binary);
+  if (!file.stream.is_open()) Fail("cannot open input file '" + name + "': " + SystemReason());
+  return file;
+}
+
+bool ReadLine(InputFile& file, std::string& line) {
+  if (!std::getline(file.stream, line)) {
+    if (file.stream.bad()) Fail(LocatedError(file.name, file.line_number + 1, "cannot read the file"));
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++file.line_number;
+  return true;
+}
+
+}  // namespace quellan

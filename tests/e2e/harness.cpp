@@ -1,0 +1,140 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace quellan::e2e {
+namespace fs = std::filesystem;
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    text.replace(pos, from.size(), to);
+  }
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "quellan-e2e-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  base = fs::canonical(buffer.data());
+  work = base / "work";
+  fs::create_directory(work);
+}
+
+TempFolder::~TempFolder() {
+  const char* keep = std::getenv("QUELLAN_KEEP_E2E");
+  if (keep != nullptr && std::string(keep) == "1") return;
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+RunResult RunQuellan(const TempFolder& folder, std::string_view input) {
+  const fs::path in_path = folder.base / "stdin.txt";
+  const fs::path out_path = folder.base / "stdout.txt";
+  const fs::path err_path = folder.base / "stderr.txt";
+  WriteText(in_path, input);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.work.c_str());
+  std::string exe = QUELLAN_EXE;
+  char* argv[] = {exe.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult result;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << exe;
+    return result;
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  result.out = ReadText(out_path);
+  result.err = ReadText(err_path);
+  ReplaceAll(result.out, folder.work.string(), "<folder>");
+  ReplaceAll(result.err, folder.work.string(), "<folder>");
+  return result;
+}
+
+fs::path GoldenPath(std::string_view relative) { return fs::path(QUELLAN_GOLDEN_DIR) / relative; }
+
+fs::path ExamplesPath(std::string_view relative) { return fs::path(QUELLAN_EXAMPLES_DIR) / relative; }
+
+void CopyInto(const TempFolder& folder, const fs::path& source, std::string_view name) {
+  fs::copy_file(source, folder.work / name, fs::copy_options::overwrite_existing);
+}
+
+void ExpectMatchesGolden(std::string_view actual, std::string_view golden_relative) {
+  const fs::path path = GoldenPath(golden_relative);
+  const char* update = std::getenv("QUELLAN_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(path.parent_path());
+    WriteText(path, actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden file " << path;
+  const std::string expected = ReadText(path);
+  if (expected == actual) return;
+  std::istringstream want(expected);
+  std::istringstream got{std::string(actual)};
+  std::string want_line;
+  std::string got_line;
+  for (int line = 1;; ++line) {
+    const bool more_want = static_cast<bool>(std::getline(want, want_line));
+    const bool more_got = static_cast<bool>(std::getline(got, got_line));
+    if (!more_want && !more_got) break;
+    if (more_want != more_got || want_line != got_line) {
+      ADD_FAILURE() << golden_relative << ": first difference at line " << line << "\n  expected: \""
+                    << (more_want ? want_line : "<end of file>") << "\"\n  actual:   \""
+                    << (more_got ? got_line : "<end of file>") << "\"";
+      return;
+    }
+  }
+  ADD_FAILURE() << golden_relative << ": differs in line endings or the final newline";
+}
+
+std::string MenuText() {
+  const std::string stars(65, '*');
+  return " " + stars + "\n Present working directory is: <folder>\n " + stars +
+         "\n Make a choice from the following Quellan Tools\n"
+         " 1 - NDBC spectra to Kelmarin\n"
+         " 2 - CDIP spectra to Kelmarin\n"
+         " 3 - Orvane spectra to Kelmarin\n"
+         " 4 - Orvane spectra to Dravok format\n"
+         " 9 - Exit\n " +
+         stars + "\n\n";
+}
+
+}  // namespace quellan::e2e
