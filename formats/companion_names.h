@@ -1,0 +1,27 @@
+#pragma once
+// The names of the files a converter writes beside the one it was given.
+
+#include <string>
+#include <string_view>
+
+namespace quellan {
+
+/// Where the suffix goes: after the first "." only (Orvane converters), or after
+/// the first "." or blank, whichever comes first (buoy converters).
+enum class CompanionStop { kDot, kDotOrBlank };
+
+/// `typed` with the three characters after its first stop replaced by `suffix`
+/// (the rest of the name stays: a.b.eng gives a.txtng), the stop being searched
+/// within the first `width` characters of the blank-padded name (a name without
+/// a "." thus gets a blank and the suffix in the buoy converters: "abc txt").
+/// When no stop lies within the width, or the result would be `typed` itself,
+/// "." and the suffix are appended to the whole name instead, so that no
+/// companion ever replaces the file it was derived from.
+[[nodiscard]] std::string CompanionName(std::string_view typed, int width, CompanionStop stop,
+                                        std::string_view suffix);
+
+/// Ends the program when `output` names the same file as `input`: writing it
+/// would destroy the records still to be read.
+void RefuseToReplaceInput(const std::string& input, const std::string& output);
+
+}  // namespace quellan

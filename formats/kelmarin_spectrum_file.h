@@ -1,0 +1,40 @@
+#pragma once
+// The Kelmarin spectrum file: a count line, the frequency lines, then per time
+// step a record header line and the density lines. The full 2-D variant of the
+// buoy converters writes its count and frequency lines with its first record.
+
+#include <span>
+
+#include "formats/text_files.h"
+
+namespace quellan {
+
+/// The two widths of the record header: the buoy converters write the wind
+/// direction with no decimals and the peak frequency in 8 columns; the Orvane
+/// converter writes 2 decimals and 5 columns with 3 decimals.
+enum class SpectrumHeaderLayout { kBuoy, kOrvane };
+
+struct SpectrumRecordHeader {
+  int stamp = 0;               // TimeStamp yymmddhh
+  float wind_speed = 0.0f;     // m/s
+  float wind_direction = 0.0f; // degrees, in the frame the converter states
+  float peak_frequency = 0.0f; // Hz
+};
+
+/// The count line: `count` and `directions`, each right-aligned in `width`
+/// columns (3 for the Kelmarin variant, 4 for NDBC full 2-D, 5 for CDIP full 2-D).
+void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int width);
+
+/// The frequency lines: ten values a line, each in 8 columns with 5 decimals.
+void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> frequencies);
+
+/// Count line and frequency lines of the Kelmarin variant (counts in 3 columns).
+void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions);
+
+/// One record: the header line, then for each frequency its `directions` densities
+/// (m^2/Hz/rad), seven a line, each a blank and 10 columns with 5 decimals.
+/// `densities` holds frequency after frequency, `directions` values each.
+void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
+                         std::span<const float> densities, int directions);
+
+}  // namespace quellan
