@@ -1,0 +1,350 @@
+#include "ndbc/ndbc_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace quellan {
+namespace {
+
+// Stations whose anemometer stands at 10 m whatever the height field says.
+constexpr std::array<int, 7> kTenMetreStations = {42001, 42002, 42003, 46023, 46035, 46054, 46062};
+
+// Stations whose thermometer and humidity sensor stand at 5 m.
+constexpr std::array<int, 5> kFiveMetreThermometerStations = {51001, 51002, 51003, 51004, 42035};
+
+constexpr int kDirectionalGroups = 3;   // band groups on an I line
+constexpr int kDensityGroups = 5;       // band groups on a K line
+constexpr int kDirectionalGroupWidth = 30;
+constexpr int kDensityGroupWidth = 17;
+
+// The line being decoded: its text and where it stands in the file.
+struct Line {
+  const std::string& text;
+  const InputFile& file;
+};
+
+bool Contains(const auto& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+// Reads line columns first..last (1-based, inclusive) as an integer: blanks are
+// ignored wherever they stand, an all-blank field is 0, one leading sign is
+// allowed. Anything else ends the program naming the columns and the field.
+int ReadColumns(const Line& line, int first, int last, std::string_view what) {
+  std::string field;
+  for (int column = first; column <= last; ++column) {
+    const size_t at = static_cast<size_t>(column - 1);
+    field += at < line.text.size() ? line.text[at] : ' ';
+  }
+  long long value = 0;
+  bool negative = false;
+  bool sign_seen = false;
+  bool digit_seen = false;
+  bool readable = true;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if ((c == '-' || c == '+') && !sign_seen && !digit_seen) {
+      sign_seen = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') {
+      readable = false;
+      break;
+    }
+    digit_seen = true;
+    value = value * 10 + (c - '0');
+  }
+  if (!readable || (sign_seen && !digit_seen)) {
+    std::string message = first == last ? "column " : "columns ";
+    message += std::to_string(first);
+    if (first != last) {
+      message += '-';
+      message += std::to_string(last);
+    }
+    message += " (";
+    message += what;
+    message += "): \"";
+    message += field;
+    message += "\" is not a whole number";
+    Fail(LocatedError(line.file.name, line.file.line_number, message));
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+// Payload column p is line column 16 + p.
+int ReadPayload(const Line& line, int first, int last, std::string_view what) {
+  return ReadColumns(line, 16 + first, 16 + last, what);
+}
+
+float Scaled(int raw, float divisor) { return static_cast<float>(raw) / divisor; }
+
+bool IsLeapYear(int four_digit_year) { return four_digit_year % 4 == 0; }
+
+int DaysInMonth(int yy, int mm) {
+  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // A month outside 1..12 is not in the calendar; it gets 31 days so that the
+  // rounding still ends in a stamp rather than reading outside the table.
+  if (mm < 1 || mm > 12) return 31;
+  const int year = yy < 50 ? 2000 + yy : 1900 + yy;
+  if (mm == 2 && IsLeapYear(year)) return 29;
+  return kDays[static_cast<size_t>(mm - 1)];
+}
+
+NdbcTime ReadTime(const Line& line) {
+  const int yy = ReadPayload(line, 1, 2, "year");
+  const int mm = ReadPayload(line, 3, 4, "month");
+  const int dd = ReadPayload(line, 5, 6, "day");
+  const int hh = ReadPayload(line, 7, 8, "hour");
+  const int mn = ReadPayload(line, 9, 10, "minute");
+  return RoundToHour(yy, mm, dd, hh, mn);
+}
+
+enum class WindowTest { kPasses, kIgnored, kPastEnd };
+
+WindowTest TestWindow(const NdbcWindow& window, const NdbcTime& time) {
+  if (time.stamp < window.start) return WindowTest::kIgnored;
+  if (time.stamp > window.end) return WindowTest::kPastEnd;
+  if (time.hh % window.interval != 0) return WindowTest::kIgnored;
+  return WindowTest::kPasses;
+}
+
+// The notice line of a conflict: the text, then its numbers in free format.
+void WriteConflict(Console& console, std::string_view text, std::initializer_list<long long> numbers) {
+  std::string line(text);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  for (long long number : numbers) {
+    line += ' ';
+    line += std::to_string(number);
+  }
+  WriteLine(console, line);
+}
+
+NdbcEventKind EndRun(NdbcReader& reader, NdbcRunEnd cause) {
+  reader.end = cause;
+  return NdbcEventKind::kEnd;
+}
+
+NdbcEventKind Conflict(NdbcReader& reader, Console& console) {
+  WriteLine(console, "exit to 999 and stop the run");
+  return EndRun(reader, NdbcRunEnd::kConflict);
+}
+
+// Completes the gathered spectrum with n bands: bands past the directional
+// ones take the coefficients of the last directional band. A completion
+// without any band is dropped: it has nothing to estimate.
+bool CompleteSpectrum(NdbcReader& reader, int n) {
+  reader.collecting = false;
+  if (n < 1) return false;
+  NdbcSpectrum& s = reader.spectrum;
+  s.n = n;
+  s.stamp = reader.last_directional_stamp;
+  for (int k = reader.nI; k < n; ++k) {
+    const bool have_source = reader.nI >= 1;
+    const size_t from = static_cast<size_t>(std::max(reader.nI, 1) - 1);
+    const size_t to = static_cast<size_t>(k);
+    s.r1[to] = have_source ? s.r1[from] : 0.0f;
+    s.r2[to] = have_source ? s.r2[from] : 0.0f;
+    s.alpha1[to] = have_source ? s.alpha1[from] : 0.0f;
+    s.alpha2[to] = have_source ? s.alpha2[from] : 0.0f;
+  }
+  reader.last_spectrum_stamp = s.stamp;
+  return true;
+}
+
+// Kind A: the header of an observation. In a file without density lines it
+// completes the previous observation and fixes the reference band count.
+bool ReadHeaderLine(NdbcReader& reader, const Line& line) {
+  reader.header_stamp = ReadTime(line).stamp;
+  reader.have_header = true;
+  reader.nb = ReadPayload(line, 46, 48, "band count");
+  if (!reader.collecting || reader.have_reference) return false;
+  reader.nRef = reader.nI;
+  reader.have_reference = true;
+  reader.nb = reader.nI;
+  reader.nK = reader.nI;
+  return CompleteSpectrum(reader, reader.nI);
+}
+
+// Decodes the fields of a B line into the observation; returns the raw anemometer height field.
+int DecodeParameters(NdbcReader& reader, const Line& line, const NdbcTime& time, int station) {
+  NdbcObservation& o = reader.observation;
+  o.station = station;
+  o.time = time;
+  const int raw_height = ReadPayload(line, 11, 13, "anemometer height");
+  o.Ta = Scaled(ReadPayload(line, 14, 17, "air temperature"), 10.0f);
+  o.Td = Scaled(ReadPayload(line, 18, 21, "dew-point temperature"), 10.0f);
+  o.pressure = Scaled(ReadPayload(line, 22, 26, "air pressure"), 10.0f);
+  o.U = Scaled(ReadPayload(line, 27, 30, "wind speed"), 100.0f);
+  o.Udir = Scaled(ReadPayload(line, 31, 34, "wind direction"), 10.0f);
+  o.Hs = Scaled(ReadPayload(line, 49, 51, "wave height"), 10.0f);
+  o.Tm = Scaled(ReadPayload(line, 52, 54, "mean wave period"), 10.0f);
+  const int wave_direction = ReadPayload(line, 55, 57, "wave direction");
+  (void)ReadPayload(line, 58, 61, "payload columns 58-61");
+  o.Ts = Scaled(ReadPayload(line, 64, 67, "sea temperature"), 100.0f);
+  o.Tp = Scaled(ReadPayload(line, 78, 80, "peak period"), 10.0f);
+  (void)ReadPayload(line, 87, 90, "payload columns 87-90");
+
+  // A direction of 0 is the archive's way of saying "no direction".
+  o.wave_direction = wave_direction == 0 ? 999.0f : static_cast<float>(wave_direction);
+
+  // Heights outside 2.1..19.9 m are not anemometer heights: the usual 5 m.
+  o.z = raw_height >= 21 && raw_height <= 199 ? Scaled(raw_height, 10.0f) : 5.0f;
+  if (Contains(kTenMetreStations, station)) o.z = 10.0f;
+  o.zT = o.z == 10.0f ? 10.0f : 4.0f;
+  if (Contains(kFiveMetreThermometerStations, station)) o.zT = 5.0f;
+  return raw_height;
+}
+
+// Kind B. Returns the event it makes, or nothing when the line is outside the window.
+std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& line, int station,
+                                               Console& console) {
+  const NdbcTime time = ReadTime(line);
+  reader.last_parameter_stamp = time.stamp;
+  if (!reader.have_header || time.stamp != reader.header_stamp) {
+    WriteConflict(console, "id0, idi (conflict) = ", {reader.have_header ? reader.header_stamp : 0, time.stamp});
+    return Conflict(reader, console);
+  }
+  const WindowTest test = TestWindow(reader.window, time);
+  if (test == WindowTest::kPastEnd) return EndRun(reader, NdbcRunEnd::kPastWindow);
+  if (test == WindowTest::kIgnored) return std::nullopt;
+  const int raw_height = DecodeParameters(reader, line, time, station);
+  const NdbcObservation& o = reader.observation;
+  if (reader.file.line_number <= 2) {
+    const int expected = static_cast<int>(o.z + 0.01f) * 10;
+    if (expected != raw_height) {
+      WriteConflict(console, "ihum, hum (conflict) = ", {raw_height, expected});
+    }
+  }
+  if ((o.Hs > 90.0f && o.U > 90.0f) || time.stamp == 0) return NdbcEventKind::kIgnoredParameters;
+  reader.nI = 0;
+  reader.nK = 0;
+  reader.collecting = false;
+  return NdbcEventKind::kParameters;
+}
+
+}  // namespace
+
+NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn) {
+  hh = hh + (mn + 30) / 60;
+  if (hh > 23) {
+    dd += 1;
+    hh = 0;
+    if (dd > DaysInMonth(yy, mm)) {
+      mm += 1;
+      dd = 1;
+      if (mm > 12) {
+        yy += 1;
+        mm = 1;
+        if (yy > 99) yy = 0;
+      }
+    }
+  }
+  return {yy, mm, dd, hh, yy * 1000000 + mm * 10000 + dd * 100 + hh};
+}
+
+NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
+  NdbcReader reader;
+  reader.file = std::move(file);
+  reader.window = window;
+  if (reader.window.interval == 0) reader.window.interval = 1;
+  return reader;
+}
+
+NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console) {
+  std::string text;
+  while (reader.end == NdbcRunEnd::kNotYet) {
+    if (reader.file.line_number >= reader.window.line_limit) {
+      WriteLineWithNumber(console, "line limit reached, the rest of the file is not read; lines =",
+                          static_cast<long long>(reader.window.line_limit));
+      return EndRun(reader, NdbcRunEnd::kLineLimit);
+    }
+    if (!ReadLine(reader.file, text)) return EndRun(reader, NdbcRunEnd::kEndOfData);
+    const char kind = text.size() >= 10 ? text[9] : ' ';
+    if (kind != 'A' && kind != 'B' && kind != 'I' && kind != 'K') continue;
+    const Line line{text, reader.file};
+    const int station = ReadColumns(line, 11, 15, "station");
+    reader.station = station;
+
+    if (kind == 'A') {
+      if (ReadHeaderLine(reader, line)) return NdbcEventKind::kSpectrum;
+      continue;
+    }
+
+    if (kind == 'B') {
+      const std::optional<NdbcEventKind> event = ReadParameterLine(reader, line, station, console);
+      if (!event) continue;
+      return *event;
+    }
+
+    const NdbcTime time = ReadTime(line);
+    if (kind == 'K') reader.last_spectrum_stamp = time.stamp;
+    const WindowTest test = TestWindow(reader.window, time);
+    if (test == WindowTest::kPastEnd) return EndRun(reader, NdbcRunEnd::kPastWindow);
+    if (test == WindowTest::kIgnored) continue;
+    NdbcSpectrum& s = reader.spectrum;
+
+    if (kind == 'I') {
+      if (time.stamp != reader.last_parameter_stamp) {
+        WriteConflict(console, "istamp, idi (conflict) = ", {time.stamp, reader.last_parameter_stamp});
+        return Conflict(reader, console);
+      }
+      const int c = ReadPayload(line, 11, 11, "band count");
+      if (c > kDirectionalGroups) {
+        Fail(LocatedError(reader.file.name, reader.file.line_number,
+                          "column 27 (band count): " + std::to_string(c) +
+                              " bands announced, a directional line holds at most 3"));
+      }
+      reader.nI += c;
+      if (reader.nI > kNdbcMaxBands) {
+        WriteLine(console, "icount2 > 99 (conflict)");
+        return Conflict(reader, console);
+      }
+      for (int g = 0; g < c; ++g) {
+        const int at = 11 + 1 + g * kDirectionalGroupWidth;  // payload column of the group
+        const size_t band = static_cast<size_t>(reader.nI - c + g);
+        s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
+        s.r1[band] = Scaled(ReadPayload(line, at + 8, at + 11, "r1"), 100.0f);
+        s.r2[band] = Scaled(ReadPayload(line, at + 12, at + 15, "r2"), 100.0f);
+        s.alpha1[band] = Scaled(ReadPayload(line, at + 16, at + 19, "alpha1"), 10.0f);
+        s.alpha2[band] = Scaled(ReadPayload(line, at + 20, at + 23, "alpha2"), 10.0f);
+        s.E[band] = Scaled(ReadPayload(line, at + 24, at + 29, "energy density"), 1000.0f);
+      }
+      reader.collecting = true;
+      reader.last_directional_stamp = time.stamp;
+      if (reader.have_reference && reader.nI == reader.nRef) {
+        reader.nK = reader.nI;
+        reader.nb = reader.nI;
+        if (CompleteSpectrum(reader, reader.nI)) return NdbcEventKind::kSpectrum;
+      }
+      continue;
+    }
+
+    // Kind K.
+    const int c = ReadPayload(line, 18, 18, "band count");
+    if (c > kDensityGroups) {
+      Fail(LocatedError(reader.file.name, reader.file.line_number,
+                        "column 34 (band count): " + std::to_string(c) +
+                            " bands announced, a density line holds at most 5"));
+    }
+    reader.nK += c;
+    // More than 99 bands do not fit the spectrum, whatever the line's stamp:
+    // the run ends here instead of writing past the last band.
+    if (reader.nK > kNdbcMaxBands) {
+      WriteLine(console, "icount4 > 99 (conflict)");
+      return Conflict(reader, console);
+    }
+    for (int g = 0; g < c; ++g) {
+      const int at = 19 + g * kDensityGroupWidth;
+      const size_t band = static_cast<size_t>(reader.nK - c + g);
+      s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
+      s.E[band] = Scaled(ReadPayload(line, at + 9, at + 16, "energy density"), 100000.0f);
+    }
+    if (time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
+      if (CompleteSpectrum(reader, reader.nK)) return NdbcEventKind::kSpectrum;
+    }
+  }
+  return NdbcEventKind::kEnd;
+}
+
+}  // namespace quellan

@@ -1,0 +1,129 @@
+#pragma once
+// The reader of NDBC CD-ROM archive files: one fixed-column line per record,
+// tagged by the letter in column 10 (A header, B parameters, I directional
+// coefficients three bands a line, K densities five bands a line). It rounds
+// every line's time to the hour, applies the run's time window and output
+// interval, checks that the lines of one time agree and gathers the bands of one
+// time into a spectrum. Payload column p is line column 16 + p.
+//
+// An integer field is read right-aligned with its blanks ignored (all blank
+// reads 0, a sign is allowed); a field holding anything else, a station field
+// that does not read as a number, a directional line announcing more than 3
+// bands or a density line more than 5 end the program with the file, the line
+// and the columns (FatalError: what was written before stays complete).
+
+#include <array>
+#include <string>
+
+#include "app/console.h"
+#include "formats/text_files.h"
+
+namespace quellan {
+
+/// The most bands one spectrum holds.
+inline constexpr int kNdbcMaxBands = 99;
+
+/// The most lines read in one run; the rest of a longer file is not read.
+inline constexpr long kNdbcLineLimit = 99999999;
+
+/// The stamp the summary shows when no spectrum completed.
+inline constexpr int kNoSpectrumStamp = 99130000;
+
+/// A line's time after rounding to the hour.
+struct NdbcTime {
+  int yy = 0;     // two-digit year
+  int mm = 0;     // month
+  int dd = 0;     // day
+  int hh = 0;     // hour 0..23
+  int stamp = 0;  // TimeStamp yy·1000000 + mm·10000 + dd·100 + hh
+};
+
+/// Rounds yy mm dd hh mn to the hour: minutes 30 to 59 count as the next hour,
+/// rolling over the day, the month (February 29 days in years divisible by 4,
+/// yy below 50 being 20yy), the year and the century (99 becomes 0).
+[[nodiscard]] NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn);
+
+/// One parameter line (kind B), decoded.
+struct NdbcObservation {
+  int station = 0;                  // station number, columns 11-15
+  NdbcTime time;                    // after rounding
+  float z = 0.0f;                   // anemometer height, m
+  float zT = 0.0f;                  // thermometer (and humidity) height, m
+  float Ta = 0.0f;                  // air temperature, °C (999.9 missing)
+  float Td = 0.0f;                  // dew-point temperature, °C (999.9 missing)
+  float Ts = 0.0f;                  // sea surface temperature, °C (99.99 missing)
+  float pressure = 0.0f;            // air pressure, hPa
+  float U = 0.0f;                   // wind speed at the anemometer, m/s
+  float Udir = 0.0f;                // wind direction, degrees, nautical, coming from (999.9 missing)
+  float Hs = 0.0f;                  // significant wave height, m
+  float Tm = 0.0f;                  // mean wave period, s
+  float Tp = 0.0f;                  // peak period, s
+  float wave_direction = 0.0f;      // mean wave direction, degrees, nautical, coming from (999 missing)
+};
+
+/// The bands of one observation time; band k is element k - 1.
+struct NdbcSpectrum {
+  int stamp = 0;                            // TimeStamp of its directional lines
+  int n = 0;                                // number of bands, 1..99
+  std::array<float, kNdbcMaxBands> f{};     // band frequency, Hz
+  std::array<float, kNdbcMaxBands> E{};     // energy density, m^2/Hz
+  std::array<float, kNdbcMaxBands> r1{};    // first normalised Fourier coefficient
+  std::array<float, kNdbcMaxBands> r2{};    // second normalised Fourier coefficient
+  std::array<float, kNdbcMaxBands> alpha1{};  // mean direction, degrees, nautical, coming from
+  std::array<float, kNdbcMaxBands> alpha2{};  // principal direction, degrees, nautical
+};
+
+/// What the reader hands over next.
+enum class NdbcEventKind {
+  kParameters,         // `observation` holds a parameter line to adjust and write
+  kIgnoredParameters,  // `observation` holds a line ignored for its markers (Hs and U above 90, or stamp 0)
+  kSpectrum,           // `spectrum` holds one completed observation
+  kEnd,                // the run is over; `end` says why
+};
+
+/// Why the run ended.
+enum class NdbcRunEnd {
+  kNotYet,     // still reading
+  kEndOfData,  // end of the file
+  kPastWindow, // a line past the window end
+  kConflict,   // lines of one time disagree (the notice was written)
+  kLineLimit,  // the line limit was reached (the notice was written)
+};
+
+/// The window and interval of one run.
+struct NdbcWindow {
+  int start = 0;                    // first TimeStamp kept, included
+  int end = 99999999;               // last TimeStamp kept, included
+  int interval = 1;                 // hours; a line is kept when its hour is a multiple (never 0)
+  long line_limit = kNdbcLineLimit; // lines read at most
+};
+
+/// The reader and its gathering state for one run.
+struct NdbcReader {
+  InputFile file;                   // the buoy file, line_number counts its lines
+  NdbcWindow window;                // time window and interval
+  NdbcObservation observation;      // last parameter line decoded
+  NdbcSpectrum spectrum;            // bands being gathered, complete at a spectrum event
+  NdbcRunEnd end = NdbcRunEnd::kNotYet;  // set with the kEnd event
+  int station = 0;                  // station of the last A, B, I or K line read
+  int last_parameter_stamp = 0;     // of the last B line whose time was decoded (0 when none)
+  int last_spectrum_stamp = kNoSpectrumStamp;  // of the last K line decoded or spectrum completed
+  bool have_header = false;         // an A line has been read
+  int header_stamp = 0;             // of the last A line
+  int nb = 0;                       // band count announced by the last A line (or the reference)
+  int last_directional_stamp = 0;   // of the last I line used
+  int nI = 0;                       // bands delivered by I lines of this observation
+  int nK = 0;                       // bands delivered by K lines of this observation
+  bool collecting = false;          // an I line of this observation was used
+  bool have_reference = false;      // nRef is set (files without K lines)
+  int nRef = 0;                     // reference band count of files without K lines
+};
+
+/// Starts a run on the opened buoy file.
+[[nodiscard]] NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window);
+
+/// Reads lines until the next event; conflict notices go to `console`.
+/// After kEnd every further call returns kEnd again.
+[[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console);
+
+}  // namespace quellan
