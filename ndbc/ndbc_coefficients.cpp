@@ -1,0 +1,44 @@
+#include "ndbc/ndbc_coefficients.h"
+
+#include <cmath>
+
+namespace quellan {
+namespace {
+
+constexpr float kDegrees = 0.01745329f;        // radians per degree, for α1
+constexpr float kDoubleDegrees = 0.03490658f;  // twice that, for the angle 2α2
+
+}  // namespace
+
+CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2) {
+  const float angle1 = alpha1 * kDegrees;
+  const float angle2 = alpha2 * kDoubleDegrees;
+  return {-r1 * std::sin(angle1), -r1 * std::cos(angle1), -r2 * std::cos(angle2), r2 * std::sin(angle2)};
+}
+
+int NauticalBin(int cartesian_bin) {
+  const int m = ((36 - cartesian_bin) % kDirectionBins + kDirectionBins) % kDirectionBins;
+  return m == 0 ? kDirectionBins : m;
+}
+
+void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
+                          std::optional<int>& last_notice_stamp, Console& console, NdbcDirectionRows& rows) {
+  for (int b = 0; b < spectrum.n; ++b) {
+    const size_t at = static_cast<size_t>(b);
+    const CartesianCoefficients c =
+        ToCartesian(spectrum.r1[at], spectrum.r2[at], spectrum.alpha1[at], spectrum.alpha2[at]);
+    const bool renormalised = EstimateBand(tables, spectrum.E[at], c.a1, c.b1, c.a2, c.b2, rows[at]);
+    if (renormalised && last_notice_stamp != spectrum.stamp) {
+      WriteLineWithNumber(console, "no MEM soluation at", static_cast<long long>(spectrum.stamp));
+      last_notice_stamp = spectrum.stamp;
+    }
+  }
+}
+
+void NauticalRow(const DirectionRow& cartesian, DirectionRow& nautical) {
+  for (int k = 1; k <= kDirectionBins; ++k) {
+    nautical[static_cast<size_t>(NauticalBin(k) - 1)] = cartesian[static_cast<size_t>(k - 1)];
+  }
+}
+
+}  // namespace quellan

@@ -1,0 +1,135 @@
+#include "ndbc/ndbc_records.h"
+
+#include <cmath>
+
+namespace quellan {
+namespace {
+
+constexpr float kMissingWave = 99.0f;
+constexpr float kMissingWaveDirection = 999.0f;
+
+bool IsMissingDirection(float degrees) { return degrees > 900.0f; }
+bool IsMissingSpeed(float U) { return std::fabs(U) > 90.0f; }
+
+}  // namespace
+
+ParameterOutcome ParameterRowOf(const NdbcObservation& o, const AdjustedWind& wind) {
+  ParameterOutcome out;
+  float Hs = o.Hs;
+  float Tp = o.Tp;
+  float Tm = o.Tm;
+  float direction = o.wave_direction;
+  const bool waves_missing = Hs > 20.0f || Hs + Tm + Tp < 0.1f;
+  if (waves_missing) {
+    Hs = kMissingWave;
+    Tp = kMissingWave;
+    Tm = kMissingWave;
+    direction = kMissingWaveDirection;
+  }
+  float U = wind.U;
+  // A speed without a direction, or a missing speed, is no wind: 99 in every
+  // file, so that a spectrum header never turns it into a bogus direction. A
+  // missing direction field (999.9) is written as the file's marker 999.
+  if (IsMissingDirection(wind.Udir) || IsMissingSpeed(U)) U = kMissingWindSpeed;
+  const float Udir = IsMissingDirection(wind.Udir) ? kMissingWindDirection : wind.Udir;
+
+  out.write_row = !(waves_missing && IsMissingDirection(wind.Udir));
+  out.count_height = out.write_row && !waves_missing;
+  out.row.yy = o.time.yy;
+  out.row.mm = o.time.mm;
+  out.row.dd = o.time.dd;
+  out.row.hour = o.time.hh;
+  out.row.height = Hs;
+  out.row.peak_period = Tp;
+  out.row.mean_period = Tm;
+  out.row.direction = direction;
+  out.row.wind_speed = U;
+  out.row.wind_direction = Udir;
+  out.last = {U, Udir, Hs, direction};
+  return out;
+}
+
+LastParameters LastParametersOf(const NdbcObservation& o) { return {o.U, o.Udir, o.Hs, o.wave_direction}; }
+
+float BuoyPeakPeriod(const NdbcSpectrum& s, float previous) {
+  float Tb = previous;
+  float largest = 0.0f;
+  for (int k = 0; k < s.n; ++k) {
+    const size_t at = static_cast<size_t>(k);
+    float width = 1.0f;  // a single band is its own peak when it holds energy
+    if (s.n > 1) {
+      if (k == 0) {
+        width = s.f[1] - s.f[0];
+      } else if (k == s.n - 1) {
+        width = s.f[at] - s.f[at - 1];
+      } else {
+        width = (s.f[at + 1] - s.f[at - 1]) / 2.0f;
+      }
+    }
+    const float e = s.E[at] * width;
+    // A band at 0 Hz has no period; it cannot be the peak.
+    if (e > largest && s.f[at] > 0.0f) {
+      largest = e;
+      Tb = 1.0f / s.f[at];
+    }
+  }
+  return Tb;
+}
+
+void MakeFrequencyBrackets(const FrequencyGrid& grid, const NdbcSpectrum& s, FrequencyBrackets& brackets) {
+  brackets.n = s.n;
+  brackets.f = s.f;
+  for (int j = 0; j < grid.nf; ++j) {
+    const float fj = grid.f[static_cast<size_t>(j)];
+    FrequencyBracket bracket{0, 0};
+    for (int k = 1; k <= s.n - 1; ++k) {
+      if (s.f[static_cast<size_t>(k - 1)] <= fj && fj < s.f[static_cast<size_t>(k)]) bracket = {k, k + 1};
+    }
+    if (bracket.lo == 0) {
+      const int end_band = fj < s.f[0] ? 1 : s.n;
+      bracket = {end_band, end_band};
+    }
+    brackets.of[static_cast<size_t>(j)] = bracket;
+  }
+}
+
+bool BracketsFit(const FrequencyBrackets& brackets, const NdbcSpectrum& s) {
+  if (brackets.n != s.n) return false;
+  for (int k = 0; k < s.n; ++k) {
+    if (brackets.f[static_cast<size_t>(k)] != s.f[static_cast<size_t>(k)]) return false;
+  }
+  return true;
+}
+
+void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
+                      const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows) {
+  for (int j = 0; j < grid.nf && j < static_cast<int>(rows.size()); ++j) {
+    const FrequencyBracket& b = brackets.of[static_cast<size_t>(j)];
+    const DirectionRow& lower = cartesian[static_cast<size_t>(b.lo - 1)];
+    const DirectionRow& upper = cartesian[static_cast<size_t>(b.up - 1)];
+    DirectionRow& row = rows[static_cast<size_t>(j)];
+    const float f_lo = s.f[static_cast<size_t>(b.lo - 1)];
+    const float f_up = s.f[static_cast<size_t>(b.up - 1)];
+    // Two bands at one frequency leave no interval to weigh: the lower one counts.
+    if (b.lo == b.up || f_lo == f_up) {
+      row = lower;
+      continue;
+    }
+    const float w = std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up));
+    for (int d = 0; d < kDirectionBins; ++d) {
+      row[static_cast<size_t>(d)] = w * lower[static_cast<size_t>(d)] + (1.0f - w) * upper[static_cast<size_t>(d)];
+    }
+  }
+}
+
+HeaderWind KelmarinWind(float U, float Udir, float orientation) {
+  if (IsMissingSpeed(U) || IsMissingDirection(Udir)) return {0.0f, -90.0f};
+  float delta = (270.0f - Udir) - orientation;
+  if (delta > 360.0f) delta -= 360.0f;
+  if (delta < -360.0f) delta += 360.0f;
+  if (delta < -90.0f) delta += 360.0f;
+  if (delta > 90.0f) delta -= 360.0f;
+  return {U, delta};
+}
+
+}  // namespace quellan
