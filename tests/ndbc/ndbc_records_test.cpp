@@ -1,0 +1,138 @@
+#include "ndbc/ndbc_records.h"
+
+#include <gtest/gtest.h>
+
+namespace quellan {
+namespace {
+
+NdbcObservation Observation(float Hs, float Tm, float Tp, float wave_direction) {
+  NdbcObservation o;
+  o.time = RoundToHour(95, 11, 1, 12, 0);
+  o.Hs = Hs;
+  o.Tm = Tm;
+  o.Tp = Tp;
+  o.wave_direction = wave_direction;
+  return o;
+}
+
+TEST(ParameterRowOfTest, MissingWavesAndWindTakeTheirMarkers) {
+  struct Case {
+    const char* name;
+    NdbcObservation o;
+    AdjustedWind wind;
+    bool write_row, count_height;
+    float Hs, Tp, Tm, direction, U, Udir;
+  };
+  const Case cases[] = {
+      {"valid", Observation(2.1f, 6.8f, 11.1f, 285.0f), {7.6f, 295.0f}, true, true, 2.1f, 11.1f, 6.8f, 285.0f, 7.6f, 295.0f},
+      {"wind direction missing", Observation(2.1f, 6.8f, 11.1f, 285.0f), {8.6f, 999.9f}, true, true,
+       2.1f, 11.1f, 6.8f, 285.0f, 99.0f, 999.0f},
+      {"calm", Observation(2.1f, 6.8f, 11.1f, 285.0f), {99.0f, 999.0f}, true, true, 2.1f, 11.1f, 6.8f, 285.0f, 99.0f, 999.0f},
+      {"speed missing, direction given", Observation(2.1f, 6.8f, 11.1f, 285.0f), {99.99f, 295.0f}, true, true,
+       2.1f, 11.1f, 6.8f, 285.0f, 99.0f, 295.0f},
+      {"height missing", Observation(99.9f, 6.8f, 11.1f, 285.0f), {7.6f, 295.0f}, true, false,
+       99.0f, 99.0f, 99.0f, 999.0f, 7.6f, 295.0f},
+      {"no wave data at all", Observation(0.0f, 0.0f, 0.0f, 999.0f), {7.6f, 295.0f}, true, false,
+       99.0f, 99.0f, 99.0f, 999.0f, 7.6f, 295.0f},
+      {"nothing at all", Observation(99.9f, 99.9f, 99.9f, 999.0f), {8.0f, 999.9f}, false, false,
+       99.0f, 99.0f, 99.0f, 999.0f, 99.0f, 999.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParameterOutcome out = ParameterRowOf(c.o, c.wind);
+    EXPECT_EQ(out.write_row, c.write_row);
+    EXPECT_EQ(out.count_height, c.count_height);
+    EXPECT_EQ(out.row.height, c.Hs);
+    EXPECT_EQ(out.row.peak_period, c.Tp);
+    EXPECT_EQ(out.row.mean_period, c.Tm);
+    EXPECT_EQ(out.row.direction, c.direction);
+    EXPECT_EQ(out.row.wind_speed, c.U);
+    EXPECT_EQ(out.row.wind_direction, c.Udir);
+    EXPECT_EQ(out.last.U, c.U);
+    EXPECT_EQ(out.last.Udir, c.Udir);
+    EXPECT_EQ(out.last.Hs, c.Hs);
+    EXPECT_EQ(out.row.hour, 12);
+  }
+}
+
+NdbcSpectrum Bands(std::initializer_list<float> f, std::initializer_list<float> E) {
+  NdbcSpectrum s;
+  s.n = static_cast<int>(f.size());
+  std::copy(f.begin(), f.end(), s.f.begin());
+  std::copy(E.begin(), E.end(), s.E.begin());
+  return s;
+}
+
+TEST(BuoyPeakPeriodTest, LargestBandEnergyTiesToTheLowerBand) {
+  // Band energies 1/16, 2/16 and 2/16 (the last band's width is its lower
+  // interval), exact in float: the tie goes to the lower band, 8 s.
+  EXPECT_EQ(BuoyPeakPeriod(Bands({0.0625f, 0.125f, 0.1875f}, {1.0f, 2.0f, 2.0f}), 0.0f), 8.0f);
+  // Widths count: the wider band 0.10 (width 0.03) beats the denser 0.05 (width 0.01).
+  EXPECT_FLOAT_EQ(BuoyPeakPeriod(Bands({0.04f, 0.05f, 0.06f, 0.10f, 0.12f}, {0.0f, 3.0f, 0.0f, 2.0f, 0.0f}), 0.0f),
+                  1.0f / 0.10f);
+  // No energy: the previous peak stays (0 before any).
+  EXPECT_EQ(BuoyPeakPeriod(Bands({0.05f, 0.06f}, {0.0f, 0.0f}), 8.0f), 8.0f);
+  EXPECT_EQ(BuoyPeakPeriod(Bands({0.05f, 0.06f}, {0.0f, 0.0f}), 0.0f), 0.0f);
+  // One band: its own peak when it holds energy.
+  EXPECT_FLOAT_EQ(BuoyPeakPeriod(Bands({0.08f}, {1.0f}), 0.0f), 12.5f);
+}
+
+TEST(FrequencyBracketsTest, GridFrequenciesBetweenTwoBandsOrAtTheEnds) {
+  // Buoy bands 0.05 to 0.40 Hz by 0.05; the 42-frequency grid from 0.04 to 0.45 Hz.
+  NdbcSpectrum s = Bands({0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.30f, 0.35f, 0.40f}, {});
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  FrequencyBrackets brackets;
+  MakeFrequencyBrackets(grid, s, brackets);
+  EXPECT_TRUE(BracketsFit(brackets, s));
+  struct Case {
+    int j, lo, up;  // j 1-based
+  };
+  // (Grid frequencies that equal a band frequency, 0.05 or 0.40, come out of the
+  // running float addition an ulp below it: they take the band below with a
+  // weight of almost 0, the same values to the printed digits.)
+  const Case cases[] = {{1, 1, 1}, {3, 1, 2}, {4, 1, 2}, {8, 2, 3}, {36, 7, 8}, {38, 8, 8}, {42, 8, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.j);
+    EXPECT_EQ(brackets.of[static_cast<size_t>(c.j - 1)].lo, c.lo);
+    EXPECT_EQ(brackets.of[static_cast<size_t>(c.j - 1)].up, c.up);
+  }
+  s.f[3] = 0.21f;
+  EXPECT_FALSE(BracketsFit(brackets, s));
+
+  // The rows: 0.07 Hz lies 2/5 of the way from band 1 to band 2.
+  s.f[3] = 0.20f;
+  NdbcDirectionRows cartesian{};
+  for (size_t b = 0; b < 8; ++b) cartesian[b].fill(static_cast<float>(b + 1) * 10.0f);
+  std::array<DirectionRow, 42> rows{};
+  InterpolatedRows(grid, s, brackets, cartesian, rows);
+  EXPECT_FLOAT_EQ(rows[0][0], 10.0f);   // 0.04: below the first band
+  EXPECT_NEAR(rows[3][5], 14.0f, 1e-4f);  // 0.07: 0.6·10 + 0.4·20
+  EXPECT_FLOAT_EQ(rows[41][143], 80.0f);  // 0.45: the last band unchanged
+  EXPECT_NEAR(rows[36][7], 80.0f, 1e-4f);  // 0.40: on the last band
+}
+
+TEST(KelmarinWindTest, DirectionOfTravelRelativeToTheGrid) {
+  struct Case {
+    float U, Udir, x;
+    float out_U, direction;
+  };
+  const Case cases[] = {
+      {8.0f, 270.0f, 0.0f, 8.0f, 0.0f},      // from the west, travelling along +x
+      {8.0f, 90.0f, 0.0f, 8.0f, -180.0f},    // 180 is brought to -180
+      {8.0f, 305.0f, 270.0f, 8.0f, 55.0f},   // -305 + 360
+      {8.0f, 0.0f, 350.0f, 8.0f, -80.0f},
+      {8.0f, 10.0f, 200.0f, 8.0f, 60.0f},
+      {99.0f, 999.0f, 0.0f, 0.0f, -90.0f},   // missing
+      {99.99f, 270.0f, 0.0f, 0.0f, -90.0f},  // missing speed
+      {8.0f, 999.9f, 0.0f, 0.0f, -90.0f},    // missing direction
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Udir);
+    const HeaderWind w = KelmarinWind(c.U, c.Udir, c.x);
+    EXPECT_EQ(w.U, c.out_U);
+    EXPECT_FLOAT_EQ(w.direction, c.direction);
+  }
+}
+
+}  // namespace
+}  // namespace quellan
