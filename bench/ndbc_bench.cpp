@@ -1,3 +1,155 @@
-// Benchmarks of the ndbc converters.
+// Benchmarks of the ndbc converters: the 10-m wind of one parameter line, and a
+// whole ten-year hourly buoy file through menu item 1 with the Kelmarin set.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ndbc/ndbc_converter.h"
+#include "ndbc/wind_adjustment.h"
+#include "tests/ndbc/ndbc_test_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quellan::testing_lines;
+
+// The program runs with flush-to-zero and denormals-are-zero; so do these loops.
+void SetFlushToZero() {
+#if defined(__SSE__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+}
+
+// A spread of realistic lines: light to strong winds, stable to unstable air,
+// a few with the air temperature missing (power law).
+std::vector<quellan::WindInputs> WindLines() {
+  std::vector<quellan::WindInputs> lines;
+  for (int i = 0; i < 256; ++i) {
+    quellan::WindInputs in;
+    in.U = 1.5f + static_cast<float>(i % 19);
+    in.Udir = static_cast<float>((i * 37) % 360);
+    in.z = 5.0f;
+    in.zT = 4.0f;
+    in.Ta = 8.0f + static_cast<float>(i % 13);
+    in.Td = in.Ta - 1.0f - static_cast<float>(i % 5);
+    in.Ts = 10.0f + static_cast<float>(i % 11) * 0.7f;
+    in.pressure = 1002.0f + static_cast<float>(i % 23);
+    if (i % 17 == 0) in.Ta = 999.9f;
+    lines.push_back(in);
+  }
+  return lines;
+}
+
+void BM_NdbcWindAdjustment(benchmark::State& state) {
+  SetFlushToZero();
+  const std::vector<quellan::WindInputs> lines = WindLines();
+  std::istringstream in;
+  std::ostringstream out;
+  quellan::Console console{in, out};
+  size_t i = 0;
+  for (auto _ : state) {
+    const quellan::AdjustedWind wind = quellan::AdjustWind(lines[i++ & 255], console);
+    benchmark::DoNotOptimize(wind);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NdbcWindAdjustment);
+
+constexpr int kYears = 10;
+constexpr int kBands = 38;  // 0.03 to 0.40 Hz, as the archive's directional buoys report
+
+bool IsLeap(int year) { return year % 4 == 0; }
+
+int DaysIn(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+// Writes ten years of hourly observations (A, B, 13 I and 8 K lines each)
+// from 1995 on; returns the number of observations.
+long WriteTenYearFile(const fs::path& path) {
+  std::ofstream file(path);
+  long observations = 0;
+  std::vector<DirectionalBand> directional(kBands);
+  std::vector<DensityBand> density(kBands);
+  for (int year = 1995; year < 1995 + kYears; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= DaysIn(year, month); ++day) {
+        for (int hour = 0; hour < 24; ++hour, ++observations) {
+          const std::string t = Time(year % 100, month, day, hour, 50 * (hour % 2));
+          const double phase = static_cast<double>(observations) * 0.01;
+          const double peak = 0.07 + 0.03 * (0.5 + 0.5 * std::sin(phase));
+          ParameterFields p;
+          p.U = 300 + static_cast<int>(observations % 1200);
+          p.Udir = static_cast<int>((observations * 7) % 3600);
+          p.Ta = 100 + static_cast<int>(observations % 90);
+          p.Hs = 10 + static_cast<int>(observations % 40);
+          p.Tp = static_cast<int>(10.0 / peak);
+          for (int b = 0; b < kBands; ++b) {
+            const double f = 0.03 + 0.01 * b;
+            const double E = 8.0 * std::exp(-std::pow((f - peak) / 0.015, 2.0)) + 0.003;
+            directional[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)), 75, 45,
+                                                   2850 + b * 5, 2830 + b * 5, static_cast<int>(E * 1000.0)};
+            density[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)),
+                                               static_cast<int>(E * 100000.0)};
+          }
+          file << HeaderLine(46042, t, kBands) << '\n' << ParameterLine(46042, t, p) << '\n';
+          for (int b = 0; b < kBands; b += 3) {
+            const auto last = directional.begin() + std::min(b + 3, kBands);
+            file << DirectionalLine(46042, t, {directional.begin() + b, last}) << '\n';
+          }
+          for (int b = 0; b < kBands; b += 5) {
+            const auto last = density.begin() + std::min(b + 5, kBands);
+            file << DensityLine(46042, t, {density.begin() + b, last}) << '\n';
+          }
+        }
+      }
+    }
+  }
+  return observations;
+}
+
+long MaxResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
+// the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
+void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
+  SetFlushToZero();
+  const fs::path folder = fs::temp_directory_path() / "quellan-ndbc-bench";
+  fs::create_directories(folder);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  const long observations = WriteTenYearFile("46042_years.11");
+  const long rss_before = MaxResidentKilobytes();
+  for (auto _ : state) {
+    std::istringstream in("46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n");
+    std::ostringstream out;
+    quellan::Console console{in, out};
+    quellan::RunNdbcConverter(console);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * observations);
+  state.counters["observations"] = static_cast<double>(observations);
+  state.counters["file_MB"] = static_cast<double>(fs::file_size("46042_years.11")) / 1e6;
+  state.counters["rss_growth_MB"] = static_cast<double>(MaxResidentKilobytes() - rss_before) / 1024.0;
+  fs::current_path(previous);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_NdbcTenYearsToKelmarin)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
