@@ -40,14 +40,21 @@ struct DensityBand {
   int E = 150000;   // 0.00001 m^2/Hz
 };
 
-/// Writes `value` right-aligned in payload columns first..first+width-1.
-inline void Put(std::string& line, int first, int width, long value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*ld", width, value);
+/// Writes `text` right-aligned in payload columns first..first+width-1 (cut on the left when longer).
+inline void PutText(std::string& line, int first, int width, std::string text) {
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() < w) text.insert(0, w - text.size(), ' ');
+  if (text.size() > w) text.erase(0, text.size() - w);
   const size_t at = static_cast<size_t>(16 + first - 1);
-  if (line.size() < at + static_cast<size_t>(width)) line.resize(at + static_cast<size_t>(width), ' ');
-  line.replace(at, static_cast<size_t>(width), text, static_cast<size_t>(width));
+  if (line.size() < at + w) line.resize(at + w, ' ');
+  line.replace(at, w, text);
 }
+
+/// Writes `value` right-aligned in payload columns first..first+width-1.
+inline void Put(std::string& line, int first, int width, long value) { PutText(line, first, width, std::to_string(value)); }
+
+/// Blanks payload columns first..first+width-1 (an ignored field).
+inline void Blank(std::string& line, int first, int width) { PutText(line, first, width, ""); }
 
 /// The first 26 columns: kind, station and the time yymmddhhmn.
 inline std::string Start(char kind, int station, const std::string& time) {
@@ -65,8 +72,7 @@ inline std::string Time(int yy, int mm, int dd, int hh, int mn) {
 
 inline std::string HeaderLine(int station, const std::string& time, int nb) {
   std::string line = Start('A', station, time);
-  Put(line, 11, 35, 0);
-  line.replace(26, 35, std::string(35, ' '));
+  Blank(line, 11, 35);
   Put(line, 46, 3, nb);
   return line;
 }
@@ -79,20 +85,16 @@ inline std::string ParameterLine(int station, const std::string& time, const Par
   Put(line, 22, 5, p.pressure);
   Put(line, 27, 4, p.U);
   Put(line, 31, 4, p.Udir);
-  Put(line, 35, 14, 0);
-  line.replace(16 + 35 - 1, 14, std::string(14, ' '));
+  Blank(line, 35, 14);
   Put(line, 49, 3, p.Hs);
   Put(line, 52, 3, p.Tm);
   Put(line, 55, 3, p.wave_direction);
   Put(line, 58, 4, 0);
-  Put(line, 62, 2, 0);
-  line.replace(16 + 62 - 1, 2, "  ");
+  Blank(line, 62, 2);
   Put(line, 64, 4, p.Ts);
-  Put(line, 68, 10, 0);
-  line.replace(16 + 68 - 1, 10, std::string(10, ' '));
+  Blank(line, 68, 10);
   Put(line, 78, 3, p.Tp);
-  Put(line, 81, 6, 0);
-  line.replace(16 + 81 - 1, 6, std::string(6, ' '));
+  Blank(line, 81, 6);
   Put(line, 87, 4, 0);
   return line;
 }
@@ -104,7 +106,7 @@ inline std::string DirectionalLine(int station, const std::string& time, const s
     const int at = 12 + static_cast<int>(g) * 30;
     const DirectionalBand& b = bands[g];
     Put(line, at, 4, b.f);
-    Put(line, at + 4, 4, 0);
+    Blank(line, at + 4, 4);
     Put(line, at + 8, 4, b.r1);
     Put(line, at + 12, 4, b.r2);
     Put(line, at + 16, 4, b.alpha1);
@@ -116,12 +118,12 @@ inline std::string DirectionalLine(int station, const std::string& time, const s
 
 inline std::string DensityLine(int station, const std::string& time, const std::vector<DensityBand>& bands) {
   std::string line = Start('K', station, time);
-  line += std::string(7, ' ');
+  Blank(line, 11, 7);
   Put(line, 18, 1, static_cast<long>(bands.size()));
   for (size_t g = 0; g < bands.size(); ++g) {
     const int at = 19 + static_cast<int>(g) * 17;
     Put(line, at, 4, bands[g].f);
-    Put(line, at + 4, 5, 0);
+    Blank(line, at + 4, 5);
     Put(line, at + 9, 8, bands[g].E);
   }
   return line;
