@@ -285,6 +285,71 @@ TEST(NdbcE2eTest, NoSpectrumAndOtherOutputChoices) {
   }
 }
 
+// One observation of two bands at 95-11-01 00:00 with the given band energies
+// (0.001 m^2/Hz) and coefficients r1 = r2 (0.01).
+std::string TwoBandFile(int E1, int E2, int r, const ParameterFields& p = {}) {
+  const std::string t = Time(95, 11, 1, 0, 0);
+  return Lines({HeaderLine(kStation, t, 2), ParameterLine(kStation, t, p),
+                DirectionalLine(kStation, t, {{800, r, r, 2700, 2700, E1}, {1000, r, r, 2700, 2700, E2}}),
+                HeaderLine(kStation, Time(95, 11, 1, 1, 0), 2)});
+}
+
+TEST(NdbcE2eTest, RenormalisedBandsAreReportedEvenWithoutASpectrumFile) {
+  // r1 = r2 = 3 on both bands: one notice for the spectrum.
+  TempFolder folder;
+  WriteText(folder / "bad.11", TwoBandFile(1000, 2000, 300));
+  const RunResult run = RunQuellan(folder, "1\nbad.11\n0\n99999999\n1\n0\nbad.out\n\n9\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("     bad.out                       \n no MEM soluation at 95110100\n\n NDBC Station ID"),
+            std::string::npos);
+}
+
+TEST(NdbcE2eTest, ASpectrumWithoutEnergyWritesMarkersNotNaN) {
+  for (const char* choice : {"1\nzero.eng\n", "2\n2\nzero.eng\n0\n100\n20\n1\n1\n"}) {
+    SCOPED_TRACE(choice);
+    TempFolder folder;
+    WriteText(folder / "zero.11", TwoBandFile(0, 0, 50));
+    const RunResult run = RunQuellan(folder, "1\nzero.11\n0\n99999999\n1\n" + std::string(choice) + "\n9\n");
+    EXPECT_EQ(run.status, 0);
+    std::string all = run.out;
+    for (const char* name : {"zero.out", "zero.eng", "zero.txt", "zero.dat"}) {
+      if (std::filesystem::exists(folder / name)) all += ReadText(folder / name);
+    }
+    EXPECT_EQ(all.find("nan"), std::string::npos);
+    EXPECT_EQ(all.find("inf"), std::string::npos);
+    EXPECT_EQ(all.find("*"), all.find("*****************************************************************"));
+    const std::vector<std::string> eng = SplitLines(ReadText(folder / "zero.eng"));
+    if (choice[0] == '1') {
+      // No buoy peak yet: the peak frequency is 0.
+      ASSERT_GT(eng.size(), 2u);
+      EXPECT_EQ(eng[2].substr(0, 45), "95110100     7.6       295.   0.00000    0.00");
+    } else {
+      ASSERT_GT(eng.size(), 4u);
+      EXPECT_EQ(eng[4].substr(0, 45), "95110100     7.6       -25.   0.00000    0.00");
+      EXPECT_EQ(ReadText(folder / "zero.dat"), "   0 95 11  1  0   0.00  99.0  99.0  999.   7.6  295.\n");
+      const std::string row = SplitLines(ReadText(folder / "zero.txt"))[2];
+      EXPECT_EQ(row.substr(48, 48), "    999.0000      0.0000    999.0000    999.0000");
+    }
+  }
+}
+
+TEST(NdbcE2eTest, FullPlaneMatchWithMissingBuoyHeightLeavesTheRecordUnmatched) {
+  // The buoy height is missing (99.9 m): option 2 writes what option 0 writes.
+  ParameterFields p;
+  p.Hs = 999;
+  std::string dat[2];
+  for (int option = 0; option < 2; ++option) {
+    TempFolder folder;
+    WriteText(folder / "nohs.11", TwoBandFile(1000, 2000, 50, p));
+    const RunResult run = RunQuellan(
+        folder, "1\nnohs.11\n0\n99999999\n1\n2\n" + std::to_string(option * 2) + "\nb.eng\n0\n100\n20\n1\n1\n\n9\n");
+    EXPECT_EQ(run.status, 0);
+    dat[option] = ReadText(folder / "b.dat");
+  }
+  EXPECT_EQ(dat[0], dat[1]);
+  EXPECT_EQ(dat[0].substr(17, 6), "  2.36");  // regression value, far from a 99-m sea
+}
+
 TEST(NdbcE2eTest, MissingInputFileReturnsToTheMenu) {
   TempFolder folder;
   const RunResult run = RunQuellan(folder, "1\nnothere.11   \n\n9\n");
