@@ -18,7 +18,7 @@ namespace quellan {
 /// The values of the last parameter line that the spectra after it use.
 struct LastParameters {
   float U = kMissingWindSpeed;           // 10-m wind speed, m/s (99 missing)
-  float Udir = kMissingWindDirection;    // wind direction, degrees, nautical, coming from (above 900 missing)
+  float Udir = kMissingWindDirection;    // wind direction, degrees, nautical, coming from (999, or above 900, missing)
   float Hs = 99.0f;                      // significant wave height, m (above 20 missing)
   float wave_direction = 999.0f;         // mean wave direction, degrees, nautical, coming from (above 900 missing)
 };
@@ -33,7 +33,8 @@ struct ParameterOutcome {
 
 /// Applies the wave check (Hs above 20 m, or Hs + Tm + Tp below 0.1: 99, 99,
 /// 99 and 999) and the missing-wind rules (a direction above 900 or a speed
-/// above 90 makes the speed 99) to one adjusted parameter line.
+/// above 90 makes the speed 99, and the direction the marker 999) to one
+/// adjusted parameter line.
 [[nodiscard]] ParameterOutcome ParameterRowOf(const NdbcObservation& observation, const AdjustedWind& wind);
 
 /// The last parameters of a line the reader ignored: its values as decoded.
