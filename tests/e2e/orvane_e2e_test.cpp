@@ -274,6 +274,41 @@ TEST(OrvaneKelmarinE2eTest, DepthFactorNarrowsTheSpectrum) {
   EXPECT_EQ(row.substr(216, 12), "     20.0000");  // DEPTH: the boundary depth as typed
 }
 
+TEST(OrvaneE2eTest, DirectionOptionsMoveTheRecordToTheSectorEdge) {
+  // Waves from the east on a grid whose x-axis points east travel away from it.
+  // Each option must give the files of a record that already comes from the
+  // sector edge, with no option at all.
+  struct Case {
+    const char* option;
+    const char* same_as_direction;
+  };
+  const Case kelmarin[] = {{"1", "200"}, {"2", "240"}, {"3", "90"}, {"0", "90"}};
+  const Case dravok[] = {{"1", "180"}, {"2", "240"}, {"3", "240"}, {"0", "90"}};
+  const auto station = [](const char* direction) { return std::string("95010100 ") + direction + " 2 10 5 270\n"; };
+  for (const Case& c : kelmarin) {
+    SCOPED_TRACE(std::string("item 3, option ") + c.option);
+    TempFolder folder;
+    WriteText(folder / "station.txt", station("90"));
+    const std::string tail = "2\n1\nb.eng\n0\n20\n20\n\n9\n";
+    ASSERT_EQ(RunQuellan(folder, KelmarinStart("0 0 0", "0 99999999", "0", "2") + c.option + "\n" + tail).status, 0);
+    const std::string limited = ReadText(folder / "b.txt") + ReadText(folder / "b.eng") + ReadText(folder / "b.doc");
+    WriteText(folder / "station.txt", station(c.same_as_direction));
+    ASSERT_EQ(RunQuellan(folder, KelmarinStart("0 0 0", "0 99999999", "0", "2") + "0\n" + tail).status, 0);
+    EXPECT_EQ(limited, ReadText(folder / "b.txt") + ReadText(folder / "b.eng") + ReadText(folder / "b.doc"));
+  }
+  for (const Case& c : dravok) {
+    SCOPED_TRACE(std::string("item 4, option ") + c.option);
+    TempFolder folder;
+    WriteText(folder / "station.txt", station("90"));
+    const std::string orientation = std::string(c.option) == "0" ? "" : "0\n0\n";
+    ASSERT_EQ(RunQuellan(folder, DravokStart("0 99999999", "0") + c.option + "\n1\n" + orientation + "\n9\n").status, 0);
+    const std::string limited = ReadText(folder / "ST81113.out");
+    WriteText(folder / "station.txt", station(c.same_as_direction));
+    ASSERT_EQ(RunQuellan(folder, DravokStart("0 99999999", "0") + "0\n1\n\n9\n").status, 0);
+    EXPECT_EQ(limited, ReadText(folder / "ST81113.out"));
+  }
+}
+
 TEST(OrvaneKelmarinE2eTest, OutputChoiceOtherThanOneOrTwoEndsBeforeAnyFile) {
   TempFolder folder;
   WriteText(folder / "station.txt", kKelmarinStation);
