@@ -164,6 +164,26 @@ TEST(OrvaneDravokE2eTest, ShortLayoutSampleFromTheMenuLine) {
   ExpectMatchesGolden(ReadText(folder / "short.dat"), "orvane/sample_short.dat");
 }
 
+TEST(OrvaneDravokE2eTest, ParameterFileNeverTakesTheOutputName) {
+  // An output name that already ends in "dat", or has no ".", gets ".dat" appended
+  // for the parameter file, so the two files stay apart.
+  struct Case {
+    const char* output;
+    const char* parameters;
+  };
+  const Case cases[] = {{"ST81113.dat", "ST81113.dat.dat"}, {"ST81113", "ST81113.dat"}, {"b.x", "b.dat"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    TempFolder folder;
+    WriteText(folder / "station.txt", "95010100 270 1.0 8 5 270\n");
+    const RunResult run = RunQuellan(
+        folder, std::string("4\nstation.txt\n") + c.output + "\n6\n1 2 3 4 5 6\n3\n0 99999999\n0\n0\n1\n\n9\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(LineCount(ReadText(folder / c.output)), 1);
+    EXPECT_EQ(LineCount(ReadText(folder / c.parameters)), 1);
+  }
+}
+
 TEST(OrvaneDravokE2eTest, MissingInputCreatesNothingAndRedrawsTheMenu) {
   TempFolder folder;
   const RunResult run = RunQuellan(folder, "4\nnone.txt\n\n9\n");
