@@ -9,14 +9,15 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
-void AppendStars(std::string& out, int width) { out.append(static_cast<size_t>(width), '*'); }
+void AppendStars(std::string& out, int width) {
+  if (width > 0) out.append(static_cast<size_t>(width), '*');
+}
 
-// Appends [begin, end) right-aligned in `width` columns (the caller checked that it fits).
-void AppendField(std::string& out, const char* begin, const char* end, int width) {
-  const size_t length = static_cast<size_t>(end - begin);
-  const size_t start = out.size();
-  out.resize(start + static_cast<size_t>(width), ' ');
-  std::memcpy(out.data() + start + static_cast<size_t>(width) - length, begin, length);
+// Fields are built backwards in a blank-filled buffer, then appended in one step.
+constexpr int kBufferSize = 64;
+
+void AppendFieldFrom(std::string& out, const char* buffer_end, int width) {
+  out.append(buffer_end - width, static_cast<size_t>(width));
 }
 
 // Rounds a non-negative value below 2^52 to an integer, ties to even: adding 2^52
@@ -78,7 +79,9 @@ void AppendBlanks(std::string& out, int count) {
 }
 
 void AppendInt(std::string& out, long long value, int width) {
-  char buffer[24];
+  if (width <= 0 || width > kBufferSize - 24) return AppendStars(out, width);
+  char buffer[kBufferSize];
+  std::memset(buffer, ' ', sizeof buffer);
   char* end = buffer + sizeof buffer;
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
@@ -87,11 +90,13 @@ void AppendInt(std::string& out, long long value, int width) {
   if (negative) *--begin = '-';
   const int length = static_cast<int>(end - begin);
   if (length > width) return AppendStars(out, width);
-  AppendField(out, begin, end, width);
+  AppendFieldFrom(out, end, width);
 }
 
 void AppendReal(std::string& out, float value, int width, int decimals) {
-  if (!std::isfinite(value) || decimals < 0 || decimals > 5) return AppendStars(out, width);
+  if (!std::isfinite(value) || decimals < 0 || decimals > 5 || width <= 0 || width > kBufferSize - 32) {
+    return AppendStars(out, width);
+  }
   const bool negative = std::signbit(value);
   // A float times 10^d is exact in double for d <= 5 (24 + 17 bits), so rounding
   // that product to an integer rounds the decimal value itself correctly.
@@ -101,7 +106,8 @@ void AppendReal(std::string& out, float value, int width, int decimals) {
   std::uint64_t fraction = 0;
   const std::uint64_t whole = SplitUnits(static_cast<std::uint64_t>(scaled), decimals, fraction);
 
-  char buffer[32];
+  char buffer[kBufferSize];
+  std::memset(buffer, ' ', sizeof buffer);
   char* end = buffer + sizeof buffer;
   char* begin = end;
   if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
@@ -117,7 +123,7 @@ void AppendReal(std::string& out, float value, int width, int decimals) {
   const int length = static_cast<int>(end - begin) + sign_width;
   if (negative) *--begin = '-';
   if (length > width) return AppendStars(out, width);
-  AppendField(out, begin, end, width);
+  AppendFieldFrom(out, end, width);
 }
 
 }  // namespace quellan
