@@ -78,8 +78,9 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   float M1 = 0.0f;  // first frequency moment
   float peak_sum = 0.0f;
   float fp = 0.0f;
-  for (int j = 0; j < nf && j < static_cast<int>(rows.size()); ++j) {
-    const DirectionRow& row = rows[static_cast<size_t>(j)];
+  static constexpr DirectionRow kNoEnergy{};
+  for (int j = 0; j < nf; ++j) {
+    const DirectionRow& row = j < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(j)] : kNoEnergy;
     float Rj = 0.0f;
     for (int k = 0; k < kHalfPlaneDirections; ++k) {
       const DirectionBracket& bracket = setup.brackets[k];
