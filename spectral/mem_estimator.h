@@ -1,0 +1,38 @@
+#pragma once
+// The closed-form maximum entropy estimate of one buoy band's directional
+// distribution on 144 bins of 2.5 degrees, from the band's energy density and
+// its first four Fourier coefficients.
+
+#include <array>
+
+namespace quellan {
+
+/// Direction bins of a full-circle spectrum: bin d (1..144) is centred on 2.5·d degrees.
+inline constexpr int kDirectionBins = 144;
+
+/// The bin width in radians, 2.5 degrees; also the integration weight of a bin.
+inline constexpr float kDirectionBinWidth = 0.043633226f;
+
+/// One band's values on the 144 bins; element d - 1 holds bin d.
+using DirectionRow = std::array<float, kDirectionBins>;
+
+/// cos θ, sin θ, cos 2θ and sin 2θ of the 144 bins, θ = 2.5·d degrees.
+struct MemTables {
+  DirectionRow cos1{};  // cos θ
+  DirectionRow sin1{};  // sin θ
+  DirectionRow cos2{};  // cos 2θ, the double angle formed as θ + θ
+  DirectionRow sin2{};  // sin 2θ, likewise
+};
+
+/// Builds the four direction tables (once per run or per spectrum: the values are the same).
+[[nodiscard]] MemTables MakeMemTables();
+
+/// Fills `density` (m^2/Hz/rad, bins in the frame of the coefficients) with
+/// E (m^2/Hz) times the maximum entropy distribution of a1, b1, a2, b2, which
+/// integrates to 1 over the circle. Returns true when the multipliers were
+/// renormalised (their length above 50, or not finite: then the distribution
+/// is broad, or uniform for non-finite multipliers).
+[[nodiscard]] bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
+                                DirectionRow& density);
+
+}  // namespace quellan

@@ -1,0 +1,258 @@
+#include "spectral/half_plane.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "spectral/depth.h"
+
+namespace quellan {
+namespace {
+
+// The index of the output direction θ = 0 (k = 18).
+constexpr int kAlongAxis = 17;
+
+std::vector<DirectionRow> UniformRows(int nf, float value) {
+  DirectionRow row{};
+  row.fill(value);
+  return std::vector<DirectionRow>(static_cast<size_t>(nf), row);
+}
+
+bool AllFinite(const HalfPlaneParameters& p) {
+  for (float v : {p.half_height, p.buoy_half_height, p.fp, p.Tp, p.Tm, p.grid_mean_direction,
+                  p.nautical_mean_direction, p.scale, p.reported_height}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+TEST(HalfPlaneTest, OrientationIsBroughtIntoRangeWithOneStepEachWay) {
+  struct Case {
+    float typed, expected;
+  };
+  const Case cases[] = {{0.0f, 0.0f},     {-30.0f, 330.0f}, {400.0f, 40.0f}, {360.0f, 0.0f},
+                        {800.0f, 440.0f}, {-400.0f, -40.0f}, {359.5f, 359.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(OrientationInRange(c.typed), c.expected);
+  }
+}
+
+TEST(HalfPlaneTest, BracketsFollowTheBinCentres) {
+  struct Case {
+    float a;
+    int lower, upper;
+    float weight;
+  };
+  const Case cases[] = {
+      {0.0f, 1, 144, 0.0f},      // 0 degrees is bin 144 alone
+      {1.25f, 1, 144, 0.5f},     // halfway between bin 144 (0) and bin 1 (2.5)
+      {2.5f, 1, 2, 1.0f},        // a bin centre takes that bin alone
+      {3.75f, 1, 2, 0.5f},
+      {10.0f, 4, 5, 1.0f},
+      {11.0f, 4, 5, 0.6f},
+      {357.5f, 143, 144, 1.0f},
+      {358.75f, 143, 144, 0.5f},
+      {360.0f, 1, 144, 0.0f},    // 360 takes bin 144 as 0 does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    const DirectionBracket b = BracketOf(c.a);
+    EXPECT_EQ(b.lower, c.lower);
+    EXPECT_EQ(b.upper, c.upper);
+    EXPECT_NEAR(b.lower_weight, c.weight, 1e-6f);
+  }
+}
+
+TEST(HalfPlaneTest, SetupRotatesTheDirectionsByTheOrientation) {
+  const FrequencyGrid grid = FixedFrequencyGrid(1);
+  // x = 0: θ = 0 lands on 0 degrees, bin 144; θ = -85 wraps to 275, bin 110.
+  HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, 0.0f, grid);
+  EXPECT_EQ(setup.brackets[kAlongAxis].upper, 144);
+  EXPECT_EQ(setup.brackets[kAlongAxis].lower_weight, 0.0f);
+  EXPECT_EQ(setup.brackets[0].lower, 110);
+  EXPECT_EQ(setup.brackets[0].lower_weight, 1.0f);
+  EXPECT_EQ(setup.theta[0], -85.0f);
+  EXPECT_EQ(setup.theta[34], 85.0f);
+  // x typed -30 is used as 330: θ = +30 lands on 360, bin 144 again.
+  setup = MakeHalfPlaneSetup(-30.0f, 0.0f, grid);
+  EXPECT_EQ(setup.orientation, 330.0f);
+  EXPECT_EQ(setup.brackets[kAlongAxis + 6].lower, 1);
+  EXPECT_EQ(setup.brackets[kAlongAxis + 6].upper, 144);
+  EXPECT_EQ(setup.brackets[kAlongAxis + 6].lower_weight, 0.0f);
+  // x typed 800 stays 440: θ = 0 gives 440 - 360 = 80 degrees, bin 32.
+  setup = MakeHalfPlaneSetup(800.0f, 0.0f, grid);
+  EXPECT_EQ(setup.orientation, 440.0f);
+  EXPECT_EQ(setup.brackets[kAlongAxis].lower, 32);
+  EXPECT_EQ(setup.brackets[kAlongAxis].lower_weight, 1.0f);
+}
+
+TEST(HalfPlaneTest, DepthFactorNarrowsTowardTheAxis) {
+  // hb = 100 m, hd = 20 m: p = ln 5, factors 1 at 0, about 0.57 at 45 and 0.020 at 85 degrees.
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, DepthExponent(100.0f, 20.0f), FixedFrequencyGrid(1));
+  EXPECT_EQ(setup.depth_factor[kAlongAxis], 1.0f);
+  EXPECT_NEAR(setup.depth_factor[kAlongAxis - 9], 0.57247f, 1e-4f);
+  EXPECT_NEAR(setup.depth_factor[34], 0.01974f, 1e-4f);
+  EXPECT_EQ(setup.depth_factor[0], setup.depth_factor[34]);
+}
+
+TEST(HalfPlaneTest, InterpolatesWithinTheSourceRow) {
+  // A ramp: bin d holds d. x = 11.25 puts θ = 0 halfway between bins 4 and 5.
+  DirectionRow ramp{};
+  for (int d = 1; d <= kDirectionBins; ++d) ramp[d - 1] = static_cast<float>(d);
+  const FrequencyGrid grid = MakeFrequencyGrid(1, 0.1f, 0.01f);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(11.25f, 0.0f, grid);
+  HalfPlaneSpectrum spectrum;
+  const std::vector<DirectionRow> rows(1, ramp);
+  (void)Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
+  EXPECT_FLOAT_EQ(spectrum.values[kAlongAxis], 4.5f);
+  EXPECT_FLOAT_EQ(spectrum.values[kAlongAxis + 1], 6.5f);  // θ = 5: 16.25 degrees
+  // θ = -85: 286.25 degrees, between bins 114 and 115.
+  EXPECT_FLOAT_EQ(spectrum.values[0], 114.5f);
+}
+
+TEST(HalfPlaneTest, UniformSpectrumGivesTheHandComputedParameters) {
+  // Density 1 everywhere on the 30-frequency grid, p = 0: B = 30 · 35 = 1050,
+  // m0 = 1050 · 0.01 · 5 · 0.01745329 = 0.9162977, H = 4 sqrt(m0) = 3.828937 m.
+  // Equal band sums: the peak is the first frequency, Tp = 25 s.
+  // Tm = B / Σ(35 · fj) = 30 / 5.55 = 5.40541 s. Symmetric: grid direction 0,
+  // nautical 270 - x - 0 with x = 20: 250.
+  const FrequencyGrid grid = FixedFrequencyGrid(1);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(20.0f, 0.0f, grid);
+  HalfPlaneSpectrum spectrum;
+  const auto rows = UniformRows(grid.nf, 1.0f);
+  const HalfPlaneParameters p = Project(setup, rows, 2.0f, 250.0f, HeightMatchOption::kNone, spectrum);
+  EXPECT_TRUE(p.has_energy);
+  EXPECT_NEAR(p.half_height, 3.828937f, 2e-5f);
+  EXPECT_EQ(p.buoy_half_height, p.half_height);  // p = 0
+  EXPECT_FLOAT_EQ(p.fp, 0.04f);
+  EXPECT_FLOAT_EQ(p.Tp, 25.0f);
+  EXPECT_NEAR(p.Tm, 5.40541f, 2e-4f);
+  EXPECT_NEAR(p.grid_mean_direction, 0.0f, 1e-4f);
+  EXPECT_NEAR(p.nautical_mean_direction, 250.0f, 1e-4f);
+  EXPECT_EQ(p.scale, 1.0f);
+  EXPECT_EQ(p.reported_height, p.half_height);
+}
+
+TEST(HalfPlaneTest, PeakTakesTheStrictlyLargestBandSumAndTiesGoLow) {
+  const FrequencyGrid grid = FixedFrequencyGrid(1);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, 0.0f, grid);
+  auto rows = UniformRows(grid.nf, 0.1f);
+  rows[5].fill(2.0f);   // 0.09 Hz
+  rows[12].fill(2.0f);  // 0.16 Hz, equal sum
+  rows[3].fill(1.0f);
+  HalfPlaneSpectrum spectrum;
+  HalfPlaneParameters p = Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
+  EXPECT_FLOAT_EQ(p.fp, grid.f[5]);
+  rows[12].fill(2.001f);
+  p = Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
+  EXPECT_FLOAT_EQ(p.fp, grid.f[12]);
+}
+
+TEST(HalfPlaneTest, EnergyTravellingAwayGivesZerosAndMarkersNotNaN) {
+  // x = 30: everything travels toward 210 degrees, bins 80..88 (200..220),
+  // more than 87.5 degrees from the axis on both sides.
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  DirectionRow away{};
+  for (int d = 80; d <= 88; ++d) away[d - 1] = 5.0f;
+  const std::vector<DirectionRow> rows(static_cast<size_t>(grid.nf), away);
+  for (int option = 0; option <= 2; ++option) {
+    SCOPED_TRACE(option);
+    const HalfPlaneSetup setup = MakeHalfPlaneSetup(30.0f, DepthExponent(50.0f, 10.0f), grid);
+    HalfPlaneSpectrum spectrum;
+    spectrum.values.fill(-1.0f);
+    const HalfPlaneParameters p =
+        Project(setup, rows, 1.5f, 200.0f, HeightMatchOptionFromAnswer(option), spectrum);
+    for (int i = 0; i < grid.nf * kHalfPlaneDirections; ++i) ASSERT_EQ(spectrum.values[static_cast<size_t>(i)], 0.0f);
+    EXPECT_FALSE(p.has_energy);
+    EXPECT_TRUE(AllFinite(p));
+    EXPECT_EQ(p.half_height, 0.0f);
+    EXPECT_EQ(p.reported_height, 0.0f);
+    EXPECT_EQ(p.fp, 0.0f);
+    EXPECT_EQ(p.Tp, 99.0f);
+    EXPECT_EQ(p.Tm, 99.0f);
+    EXPECT_EQ(p.nautical_mean_direction, 999.0f);
+    EXPECT_EQ(p.scale, 1.0f);
+  }
+}
+
+TEST(HalfPlaneTest, HeightMatchingOptions) {
+  // Uniform density 1, x = 0, p = ln 5: the depth factor lowers the oblique
+  // directions, so HalfHeight < BuoyHalfHeight = 3.828937 m; the mean direction
+  // stays along the axis, nautical 270.
+  const FrequencyGrid grid = FixedFrequencyGrid(1);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, DepthExponent(100.0f, 20.0f), grid);
+  const auto rows = UniformRows(grid.nf, 1.0f);
+  HalfPlaneSpectrum spectrum;
+  const float Hs = 5.0f;
+  const HalfPlaneParameters none = Project(setup, rows, Hs, 0.0f, HeightMatchOption::kNone, spectrum);
+  const float H = none.half_height;
+  ASSERT_LT(H, none.buoy_half_height);
+  ASSERT_NEAR(none.nautical_mean_direction, 270.0f, 1e-3f);
+
+  const HalfPlaneParameters one = Project(setup, rows, Hs, 0.0f, HeightMatchOption::kHalfPlane, spectrum);
+  EXPECT_EQ(one.reported_height, one.buoy_half_height);
+  EXPECT_NEAR(one.scale, (one.buoy_half_height / H) * (one.buoy_half_height / H), 1e-5f);
+  EXPECT_EQ(one.half_height, H);  // scaling moves no parameter
+  EXPECT_EQ(one.Tp, none.Tp);
+
+  struct Case {
+    float Dp;
+    float used_degrees;  // Δ after folding
+  };
+  const Case cases[] = {
+      {270.0f, 0.0f},    // same direction: the buoy height itself
+      {90.0f, 180.0f},   // opposite: no rescaling
+      {100.0f, 170.0f},  // Δ = -170 as it stands
+      {460.0f, 170.0f},  // Δ = 190 folds to 170
+      {70.0f, 160.0f},   // Δ = -200 folds to 160
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dp);
+    const HalfPlaneParameters two = Project(setup, rows, Hs, c.Dp, HeightMatchOption::kFullPlane, spectrum);
+    const float g = 1.0f + (Hs / H - 1.0f) * std::cos(c.used_degrees * 0.00872664f);
+    EXPECT_NEAR(two.reported_height, H * std::fabs(g), 1e-4f);
+    EXPECT_NEAR(two.scale, g * g, 1e-4f);
+  }
+  EXPECT_NEAR(Project(setup, rows, Hs, 270.0f, HeightMatchOption::kFullPlane, spectrum).reported_height, Hs, 1e-4f);
+
+  // Other answers behave as no matching.
+  EXPECT_EQ(HeightMatchOptionFromAnswer(3), HeightMatchOption::kNone);
+  EXPECT_EQ(HeightMatchOptionFromAnswer(-1), HeightMatchOption::kNone);
+}
+
+TEST(HalfPlaneTest, NoDepthChangeMeansOptionOneChangesNothing) {
+  const FrequencyGrid grid = FixedFrequencyGrid(2);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(45.0f, DepthExponent(30.0f, 30.0f), grid);
+  DirectionRow row{};
+  for (int d = 1; d <= kDirectionBins; ++d) row[d - 1] = 0.01f * static_cast<float>(d % 37);
+  const std::vector<DirectionRow> rows(static_cast<size_t>(grid.nf), row);
+  HalfPlaneSpectrum spectrum;
+  const HalfPlaneParameters p = Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kHalfPlane, spectrum);
+  EXPECT_EQ(p.half_height, p.buoy_half_height);
+  EXPECT_EQ(p.scale, 1.0f);
+}
+
+TEST(HalfPlaneTest, ScaledSpectrumAndTotals) {
+  const FrequencyGrid grid = MakeFrequencyGrid(2, 0.05f, 0.01f);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, 0.0f, grid);
+  HalfPlaneSpectrum spectrum;
+  for (int i = 0; i < 2 * kHalfPlaneDirections; ++i) spectrum.values[static_cast<size_t>(i)] = static_cast<float>(i);
+  HalfPlaneSpectrum scaled;
+  ScaledSpectrum(setup, spectrum, 2.0f, scaled);
+  EXPECT_EQ(scaled.values[69], 138.0f);
+
+  HalfPlaneTotals totals;
+  EXPECT_EQ(AverageReportedHeight(totals), 0.0f);  // nothing written: 0, not 0/0
+  HalfPlaneParameters p;
+  p.reported_height = 1.0f;
+  CountRecord(totals, p);
+  p.reported_height = 2.0f;
+  CountRecord(totals, p);
+  EXPECT_EQ(totals.count, 2);
+  EXPECT_FLOAT_EQ(AverageReportedHeight(totals), 1.5f);
+}
+
+}  // namespace
+}  // namespace quellan
