@@ -132,6 +132,22 @@ TEST(OrvaneDravokE2eTest, IntervalCountsHoursOfTheDay) {
   }
 }
 
+TEST(OrvaneDravokE2eTest, WorkedRowOfTheDravokFormat) {
+  // 95123123 from 273.456, 1.234 m, 10 s, wind 5.5 from 270, small distribution:
+  // gamma 3 + tanh 1 = 3.7616, nn trunc(40 x 1.7616) = 70 (the wider one: 17).
+  TempFolder folder;
+  WriteText(folder / "station.txt", "95123123 273.456 1.234 10 5.5 270\n");
+  for (const char* spreading : {"1", "2"}) {
+    SCOPED_TRACE(spreading);
+    const std::string factor = std::string(spreading) == "2" ? "1\n" : "";
+    ASSERT_EQ(RunQuellan(folder, DravokStart("0 99999999", "0") + "0\n" + spreading + "\n" + factor + "\n9\n").status, 0);
+    const std::string nn = std::string(spreading) == "1" ? "    70" : "    17";
+    EXPECT_EQ(ReadText(folder / "ST81113.out"),
+              "   95123123     273.46       1.23      10.00       3.76" + nn + "       5.5    270.\n");
+    EXPECT_EQ(ReadText(folder / "ST81113.dat"), "   0 95 12 31 23   1.23  10.0   9.0   273.5   5.5   270.0\n");
+  }
+}
+
 TEST(OrvaneDravokE2eTest, WindowEndStopsTheReading) {
   TempFolder folder;
   WriteText(folder / "station.txt",
