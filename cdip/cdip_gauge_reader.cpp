@@ -110,8 +110,10 @@ std::optional<float> ParseFixedReal(std::string_view field) {
   if (text.empty() || text == ".") return 0.0f;
   const char* begin = text.data();
   const char* end = text.data() + text.size();
-  if (*begin == '+') ++begin;
-  if (begin == end || *begin == '+') return std::nullopt;
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
+  }
   float value = 0.0f;
   const auto result = std::from_chars(begin, end, value, std::chars_format::general);
   if (result.ptr != end) return std::nullopt;
@@ -136,8 +138,10 @@ std::optional<int> ParseFixedInt(std::string_view field) {
   if (text.empty()) return 0;
   const char* begin = text.data();
   const char* end = text.data() + text.size();
-  if (*begin == '+') ++begin;
-  if (begin == end || *begin == '+') return std::nullopt;
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
+  }
   int value = 0;
   const auto result = std::from_chars(begin, end, value);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
