@@ -1,12 +1,30 @@
 #include "cdip/cdip_spectrum.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quellan {
 namespace {
 
 // A result 0..143 also for negative arguments.
-int Modulo144(int value) { return ((value % kDirectionBins) + kDirectionBins) % kDirectionBins; }
+constexpr int Modulo144(int value) { return ((value % kDirectionBins) + kDirectionBins) % kDirectionBins; }
+
+// The 0-based target index of each 0-based source bin, worked out once.
+struct BinMaps {
+  std::array<int, kDirectionBins> cartesian{};
+  std::array<int, kDirectionBins> nautical{};
+};
+
+constexpr BinMaps MakeBinMaps() {
+  BinMaps maps;
+  for (int i = 1; i <= kDirectionBins; ++i) {
+    maps.cartesian[static_cast<size_t>(i - 1)] = Modulo144(107 - i);
+    maps.nautical[static_cast<size_t>(i - 1)] = Modulo144(i + 71);
+  }
+  return maps;
+}
+
+constexpr BinMaps kBinMaps = MakeBinMaps();
 
 }  // namespace
 
@@ -27,10 +45,9 @@ void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, Ful
     (void)EstimateBand(tables, band.E, band.a1, band.b1, band.a2, band.b2, source);
     DirectionRow& cartesian = spectrum.cartesian[static_cast<size_t>(b)];
     DirectionRow& nautical = spectrum.nautical[static_cast<size_t>(b)];
-    for (int i = 1; i <= kDirectionBins; ++i) {
-      const float value = source[static_cast<size_t>(i - 1)];
-      cartesian[static_cast<size_t>(CdipCartesianBin(i) - 1)] = value;
-      nautical[static_cast<size_t>(CdipNauticalBin(i) - 1)] = value;
+    for (size_t i = 0; i < kDirectionBins; ++i) {
+      cartesian[static_cast<size_t>(kBinMaps.cartesian[i])] = source[i];
+      nautical[static_cast<size_t>(kBinMaps.nautical[i])] = source[i];
     }
   }
 }
