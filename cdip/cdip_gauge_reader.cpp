@@ -56,10 +56,18 @@ char CharField(const std::string& line, int column) {
   return at < line.size() ? line[at] : ' ';
 }
 
-// Reads line `block_line` (2..74) of the current block; the end of the file
-// here means the block was cut.
-void ReadBlockLine(InputFile& file, int block_line, std::string& line) {
-  if (ReadLine(file, line)) return;
+bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// Reads line `block_line` (2..74) of the current block. The end of the file
+// here means the block was cut, unless every line of the block so far was
+// blank: blank lines at the end of a file are no record, and the reading
+// ends normally (returns false).
+[[nodiscard]] bool ReadBlockLine(InputFile& file, int block_line, std::string& line, bool& blank_so_far) {
+  if (ReadLine(file, line)) {
+    blank_so_far = blank_so_far && IsBlank(line);
+    return true;
+  }
+  if (blank_so_far) return false;
   Fail(LocatedError(file.name, file.line_number + 1,
                     "the file ends inside a record: line " + std::to_string(block_line) + " of its " +
                         std::to_string(kCdipBlockLines) + " lines is missing"));
@@ -157,8 +165,9 @@ bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
   // A time line that does not read is an error rather than a record filed
   // under a wrong hour.
   ParseTimeLine(file, line, record);
+  bool blank_so_far = IsBlank(line);
   for (int block_line = 2; block_line <= 10; ++block_line) {
-    ReadBlockLine(file, block_line, line);
+    if (!ReadBlockLine(file, block_line, line, blank_so_far)) return false;
     switch (block_line) {
       case kPositionLine: ParsePositionLine(file, line, record); break;
       case kDepthLine: ParseDepthLine(file, line, record); break;
@@ -176,7 +185,7 @@ bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
     }
   }
   for (int b = 0; b < kCdipBands; ++b) {
-    ReadBlockLine(file, 11 + b, line);
+    if (!ReadBlockLine(file, 11 + b, line, blank_so_far)) return false;
     ParseBandLine(file, line, record.bands[static_cast<size_t>(b)]);
   }
   return true;
@@ -188,10 +197,11 @@ std::optional<float> FirstRecordDepth(const std::string& name) {
   if (!ReadLine(file, line)) return std::nullopt;
   CdipRecord record;
   ParseTimeLine(file, line, record);
-  ReadBlockLine(file, 2, line);
-  ReadBlockLine(file, kPositionLine, line);
+  bool blank_so_far = IsBlank(line);
+  if (!ReadBlockLine(file, 2, line, blank_so_far)) return std::nullopt;
+  if (!ReadBlockLine(file, kPositionLine, line, blank_so_far)) return std::nullopt;
   ParsePositionLine(file, line, record);
-  ReadBlockLine(file, kDepthLine, line);
+  if (!ReadBlockLine(file, kDepthLine, line, blank_so_far)) return std::nullopt;
   ParseDepthLine(file, line, record);
   return record.depth;
 }

@@ -61,12 +61,14 @@ struct CdipGaugeReader {
 [[nodiscard]] CdipGaugeReader OpenCdipGaugeReader(const std::string& name);
 
 /// Reads the next block into `record`. Returns false when the file ends where
-/// a block would start. A file that ends inside a block, or a field that does
-/// not read as a number, ends the program naming the file, line and columns.
+/// a block would start, or after nothing but blank lines. A file that ends
+/// inside a block, or a field that does not read as a number (the time fields
+/// of line 1 included), ends the program naming the file, line and columns.
 [[nodiscard]] bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record);
 
 /// The first pass: the buoy depth (m) of the first block, read from its lines
-/// 1, 3 and 4; nothing when the file holds no block. The file is closed again.
+/// 1, 3 and 4; nothing when the file holds no block (or only blank lines).
+/// The file is closed again.
 [[nodiscard]] std::optional<float> FirstRecordDepth(const std::string& name);
 
 /// The hour of day with the minutes as a fraction, hh + mi/60.

@@ -222,6 +222,13 @@ TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
             "gauge.txt:115: the file ends inside a record: line 41 of its 74 lines is missing");
   EXPECT_EQ(ReadAllError(Write(one + one.substr(0, one.find('\n') + 1))),
             "gauge.txt:76: the file ends inside a record: line 2 of its 74 lines is missing");
+  // Blank lines at the end of a file are no record; a blank line inside a cut block is no excuse.
+  EXPECT_EQ(ReadAllError(Write(one + "\n   \n\n")), "");
+  const size_t line2 = one.find('\n') + 1;
+  const size_t line4 = one.find('\n', one.find('\n', line2) + 1) + 1;
+  EXPECT_EQ(ReadAllError(Write(one + "\n" + one.substr(line2, line4 - line2))),
+            "gauge.txt:78: the file ends inside a record: line 4 of its 74 lines is missing");
+  EXPECT_EQ(FirstRecordDepth(Write("\n\n")), std::nullopt);
 
   struct Case {
     int line;        // 1-based line of the block
