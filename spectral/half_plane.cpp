@@ -103,10 +103,13 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   }
 
   HalfPlaneParameters out;
-  if (!(B > 0.0f) || !(M1 > 0.0f) || !(fp > 0.0f)) {
+  const bool sums_finite = std::isfinite(A) && std::isfinite(B) && std::isfinite(Cc) && std::isfinite(Ss) &&
+                           std::isfinite(M1);
+  if (!(B > 0.0f) || !(M1 > 0.0f) || !(fp > 0.0f) || !sums_finite) {
     // No energy travels into the grid: the height is 0 and there is no peak,
     // period or direction to report, so they take the missing markers rather
-    // than 1/0 or the previous record's peak; nothing is rescaled.
+    // than 1/0 or the previous record's peak; nothing is rescaled. Densities
+    // whose sums overflow float are no spectrum either and are reported alike.
     out.has_energy = false;
     out.Tp = kMissingHeightOrPeriod;
     out.Tm = kMissingHeightOrPeriod;
