@@ -50,7 +50,9 @@ TEST(CdipFieldTest, RealFields) {
     SCOPED_TRACE(c.field);
     const std::optional<float> value = ParseFixedReal(c.field);
     ASSERT_EQ(value.has_value(), c.expected.has_value());
-    if (value) EXPECT_EQ(*value, *c.expected);
+    if (value) {
+      EXPECT_EQ(*value, *c.expected);
+    }
   }
 }
 
@@ -67,7 +69,9 @@ TEST(CdipFieldTest, IntegerFields) {
     SCOPED_TRACE(c.field);
     const std::optional<int> value = ParseFixedInt(c.field);
     ASSERT_EQ(value.has_value(), c.expected.has_value());
-    if (value) EXPECT_EQ(*value, *c.expected);
+    if (value) {
+      EXPECT_EQ(*value, *c.expected);
+    }
   }
 }
 
