@@ -1,7 +1,376 @@
 #include "cdip/cdip_converter.h"
 
-namespace quellan {
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
-void RunCdipConverter(Console& console) { WriteLine(console, "The CDIP converter is not available in this build."); }
+#include "cdip/cdip_gauge_reader.h"
+#include "cdip/cdip_spectrum.h"
+#include "formats/companion_names.h"
+#include "formats/fixed_format.h"
+#include "formats/frequency_grid.h"
+#include "formats/kelmarin_spectrum_file.h"
+#include "formats/spectral_table_file.h"
+#include "formats/text_files.h"
+#include "formats/wave_parameter_file.h"
+#include "spectral/depth.h"
+#include "spectral/half_plane.h"
+
+namespace quellan {
+namespace {
+
+// Every file name of this converter is read into 50 characters.
+constexpr int kNameWidth = 50;
+
+// The most records one run reads.
+constexpr long kMaxRecords = 99999999;
+
+// The previous rounded hour before the first record: no record repeats it.
+constexpr int kNoPreviousHour = 100;
+
+// The counts of the full 2-D variant's first line, each in 5 columns.
+constexpr int kFullPlaneCountWidth = 5;
+
+// The spreading exponent the table reports for a buoy spectrum.
+constexpr int kTableSpreading = 20;
+
+enum class OutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther };
+
+OutputChoice OutputChoiceFromAnswer(int answer) {
+  if (answer == 0) return OutputChoice::kParametersOnly;
+  if (answer == 1) return OutputChoice::kFullPlane;
+  if (answer == 2) return OutputChoice::kKelmarin;
+  return OutputChoice::kOther;  // not rejected: only the parameter file is written
+}
+
+struct CdipSettings {
+  std::string input;        // gauge file name
+  int start = 0;            // first TimeStamp of the window, included
+  int end = 0;              // last TimeStamp of the window, included
+  int interval = 0;         // n, hours; 0 every record (parameter file only)
+  OutputChoice choice = OutputChoice::kParametersOnly;
+  HeightMatchOption height_match = HeightMatchOption::kNone;
+  std::string parameter_name;  // full-plane parameter file
+  std::string spectrum_name;   // full 2-D or Kelmarin spectrum file
+  std::string table_name;      // "txt" companion
+  std::string half_plane_name; // "dat" companion
+};
+
+// The open output files of a run; the ones a choice does not write stay closed.
+struct CdipOutputs {
+  OutputFile parameters;  // full-plane parameter file
+  OutputFile spectrum;    // full 2-D or Kelmarin spectrum file
+  OutputFile table;       // spectral table
+  OutputFile half_plane;  // half-plane parameter file
+};
+
+// What the Kelmarin set needs beyond the settings, fixed after the dialogue.
+struct KelmarinSetup {
+  HalfPlaneSetup projection;  // orientation, p, grid, brackets
+  float table_depth = 0.0f;   // boundary depth after the skip rule, m
+};
+
+// The one record in memory, with its spectra (large: held on the heap).
+struct CdipWork {
+  CdipRecord record;
+  FullPlaneSpectrum spectrum;
+  std::array<DirectionRow, kCdipOutputFrequencies> rows{};
+  HalfPlaneSpectrum half_plane;
+  HalfPlaneSpectrum scaled;
+};
+
+struct CdipTotals {
+  float height_sum = 0.0f;  // sum of the buoy heights Hs of the records in the window, m
+  int count = 0;            // records in the window
+  int full_plane_written = 0;  // full 2-D records written
+  HalfPlaneTotals half_plane;  // records written to the Kelmarin set
+  std::optional<int> last_stamp;  // of the last record read
+};
+
+OutputFile CreateNamedOutput(Console& console, const CdipSettings& settings, const char* label,
+                             const std::string& name) {
+  WriteLine(console, label);
+  WriteNameLine(console, 5, name, kNameWidth);
+  RefuseToReplaceInput(settings.input, name);
+  return CreateOutputFile(name);
+}
+
+// Steps 2 to 7 of the dialogue; the input name has been read and found.
+void AskRunSettings(Console& console, CdipSettings& settings) {
+  WriteEmptyLine(console);
+  WriteLine(console, "input starting time stamp (yymmddhh or 0)");
+  settings.start = ReadInt(console, "the starting time stamp");
+  WriteLine(console, "input ending time stamp (yymmddhh or 99999999)");
+  settings.end = ReadInt(console, "the ending time stamp");
+
+  WriteEmptyLine(console);
+  WriteLine(console, "Type 0 to output all available results");
+  WriteLine(console, "  or n to output exact every n-hr data");
+  settings.interval = ReadInt(console, "the output interval");
+
+  WriteEmptyLine(console);
+  WriteLine(console, "Type 1 to write a full 2-D spectral file");
+  WriteLine(console, "  or 2 to write a Kelmarin spectral file");
+  WriteLine(console, "  or 0 to skip:");
+  const int choice = ReadInt(console, "the output choice");
+  settings.choice = OutputChoiceFromAnswer(choice);
+
+  if (settings.choice == OutputChoice::kKelmarin) {
+    WriteLine(console, "Type 1 to use CDIP buoy half-plane wave ht");
+    WriteLine(console, "  or 2 to use CDIP buoy full-plane wave ht");
+    WriteLine(console, "  or 0 to skip (recommended):");
+    settings.height_match = HeightMatchOptionFromAnswer(ReadInt(console, "the wave height option"));
+  }
+
+  // Spectra are written at whole hours only.
+  if (choice > 0 && settings.interval == 0) {
+    settings.interval = 1;
+    WriteEmptyLine(console);
+    WriteLine(console, "*** Output time reset to exact every 1 hour interval");
+  }
+
+  WriteEmptyLine(console);
+  if (settings.choice == OutputChoice::kParametersOnly) {
+    WriteLine(console, "Type output full-plane wave filename (*.out)");
+    settings.parameter_name = ReadFileName(console, kNameWidth, "the output file name");
+    return;
+  }
+  WriteLine(console, "Type output spectrum filename (*.eng)");
+  settings.spectrum_name = ReadFileName(console, kNameWidth, "the output spectrum file name");
+  settings.table_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "txt");
+  settings.half_plane_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "dat");
+  settings.parameter_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "out");
+}
+
+// The rest of the Kelmarin dialogue after the orientation: the first pass, the
+// depths and the grid. Nothing when the gauge file holds no record.
+std::optional<KelmarinSetup> AskKelmarinSetup(Console& console, const CdipSettings& settings, float orientation) {
+  const std::optional<float> buoy_depth = FirstRecordDepth(settings.input);
+  if (!buoy_depth) return std::nullopt;
+
+  WriteEmptyLine(console);
+  WriteLineWithNumber(console, "CDIP buoy location depth (m) =", *buoy_depth);
+
+  WriteEmptyLine(console);
+  WriteLine(console, "Type the seaward grid boundary depth (m)");
+  WriteLine(console, "  or 0 to skip");
+  const float typed_depth = ReadReal(console, "the boundary depth");
+  if (!(*buoy_depth > 0.0f)) {
+    // ln(hb / hd) means nothing without a buoy depth: the spectrum goes to the
+    // boundary unchanged (p = 0), and the user is told so.
+    WriteLine(console, "*** No buoy depth in the gauge file: no depth factor applied");
+  }
+  WriteEmptyLine(console);
+  const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, typed_depth);
+  const float p = DepthExponent(*buoy_depth, boundary_depth);
+
+  const FrequencyGrid grid = AskFixedFrequencyGrid(console, GridWording::kCdip);
+  return KelmarinSetup{MakeHalfPlaneSetup(orientation, p, grid), boundary_depth};
+}
+
+bool IsOutputHour(int h, int previous_h, int interval) {
+  if (interval == 0 || h == previous_h || h == 24) return false;
+  return static_cast<long long>(h) % std::llabs(static_cast<long long>(interval)) == 0;
+}
+
+void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h, bool fractional_hour) {
+  WaveParameterRow row;
+  row.yy = record.yy;
+  row.mm = record.mo;
+  row.dd = record.dd;
+  row.hour = h;
+  row.hour_of_day = HourOfDay(record);
+  row.height = record.Hs;
+  row.peak_period = record.Tp;
+  row.mean_period = record.Ta;
+  row.direction = record.Dp;
+  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_direction = kMissingDirection;
+  WriteWaveParameterRow(file, row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
+}
+
+void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const FullPlaneSpectrum& spectrum, int stamp,
+                          int& written) {
+  if (written == 0) {
+    WriteSpectrumCountLine(file, kCdipBands, kDirectionBins, kFullPlaneCountWidth);
+    WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.frequency.data(), kCdipBands));
+  }
+  SpectrumRecordHeader header;
+  header.stamp = stamp;
+  // A record without a peak period has no peak frequency: 0 rather than 1/0.
+  header.peak_frequency = record.Tp > 0.0f ? 1.0f / record.Tp : 0.0f;
+  const std::span<const float> densities(spectrum.nautical[0].data(),
+                                         static_cast<size_t>(kCdipBands * kDirectionBins));
+  WriteSpectrumRecord(file, header, SpectrumHeaderLayout::kBuoy, densities, kDirectionBins);
+  ++written;
+}
+
+void WriteKelmarinSet(CdipOutputs& outputs, const KelmarinSetup& setup, const CdipRecord& record, int stamp, int h,
+                      const HalfPlaneParameters& parameters, CdipWork& work) {
+  const int nf = setup.projection.grid.nf;
+  ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
+  SpectrumRecordHeader header;
+  header.stamp = stamp;
+  header.peak_frequency = parameters.fp;
+  WriteSpectrumRecord(outputs.spectrum, header, SpectrumHeaderLayout::kBuoy,
+                      std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
+                      kHalfPlaneDirections);
+
+  WaveParameterRow row;
+  row.yy = record.yy;
+  row.mm = record.mo;
+  row.dd = record.dd;
+  row.hour = h;
+  row.height = parameters.reported_height;
+  row.peak_period = parameters.Tp;
+  row.mean_period = parameters.Tm;
+  row.direction = parameters.nautical_mean_direction;
+  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_direction = kMissingDirection;
+  WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
+
+  SpectralTableRow table;
+  table.stamp = stamp;
+  table.height = parameters.reported_height;
+  if (parameters.has_energy) {
+    table.angle = parameters.grid_mean_direction;
+    table.peak_period = parameters.Tp;
+    table.gamma = 3.0f + std::tanh(parameters.Tp);  // the buoy converters use Tp without the factor 0.1
+  } else {
+    // No energy in the half plane: no direction, period or peak shape to give.
+    table.angle = kTableNotSupplied;
+    table.peak_period = kTableNotSupplied;
+    table.gamma = kTableNotSupplied;
+  }
+  table.wind = 0.0f;
+  table.nn = kTableSpreading;
+  table.depth = setup.table_depth;
+  WriteSpectralTableRow(outputs.table, table);
+}
+
+void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSetup>& kelmarin, CdipOutputs& outputs,
+                    CdipTotals& totals) {
+  const MemTables tables = MakeMemTables();
+  const auto work = std::make_unique<CdipWork>();
+  CdipGaugeReader reader = OpenCdipGaugeReader(settings.input);
+  int previous_h = kNoPreviousHour;
+  for (long read = 0; read < kMaxRecords; ++read) {
+    CdipRecord& record = work->record;
+    if (!ReadCdipRecord(reader, record)) break;
+    const int stamp = TimeStampOf(record);
+    const int h = RoundedHour(record);
+    totals.last_stamp = stamp;
+    if (stamp > settings.end) break;
+    const bool in_window = stamp >= settings.start;
+    const bool output_hour = IsOutputHour(h, previous_h, settings.interval);
+
+    if (in_window) {
+      totals.height_sum += record.Hs;
+      totals.count += 1;
+      if (settings.interval == 0) {
+        WriteFullPlaneParameters(outputs.parameters, record, h, true);
+      } else if (output_hour) {
+        WriteFullPlaneParameters(outputs.parameters, record, h, false);
+      }
+    }
+
+    EstimateCdipSpectrum(tables, record, work->spectrum);
+
+    if (output_hour && settings.choice == OutputChoice::kFullPlane && in_window) {
+      WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
+    }
+    if (output_hour && settings.choice == OutputChoice::kKelmarin && kelmarin) {
+      CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
+      const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
+      const HalfPlaneParameters parameters =
+          Project(kelmarin->projection, rows, record.Hs, record.Dp, settings.height_match, work->half_plane);
+      if (in_window) {
+        WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
+        CountRecord(totals.half_plane, parameters);
+      }
+    }
+    previous_h = h;
+  }
+}
+
+// The average of `sum` over `count`, 0 when nothing was counted.
+float Average(float sum, int count) { return count > 0 ? sum / static_cast<float>(count) : 0.0f; }
+
+void WriteSummary(Console& console, const CdipSettings& settings, const CdipTotals& totals) {
+  WriteEmptyLine(console);
+  std::string station = " station id = ";
+  station += settings.input;
+  if (settings.input.size() < static_cast<size_t>(kNameWidth)) {
+    station.append(static_cast<size_t>(kNameWidth) - settings.input.size(), ' ');
+  }
+  WriteRawLine(console, station);
+  // With no record read there is no stamp: 0, as typed for "from the start".
+  WriteLineWithNumber(console, "ending wave parameter stamp =", static_cast<long long>(totals.last_stamp.value_or(0)));
+  // Nothing in the window: the averages show 0 rather than 0/0.
+  const float buoy_average = Average(totals.height_sum, totals.count);
+  WriteEmptyLine(console);
+  WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", buoy_average);
+  if (settings.choice != OutputChoice::kKelmarin) return;
+  const float half_plane_average = AverageReportedHeight(totals.half_plane);
+  WriteEmptyLine(console);
+  WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
+  WriteEmptyLine(console);
+  WriteLineWithNumber(console, "Average wave height reduction factor    =",
+                      buoy_average > 0.0f ? half_plane_average / buoy_average : 0.0f);
+}
+
+void CloseOutputs(CdipOutputs& outputs) {
+  CloseOutputFile(outputs.parameters);
+  CloseOutputFile(outputs.spectrum);
+  CloseOutputFile(outputs.table);
+  CloseOutputFile(outputs.half_plane);
+}
+
+}  // namespace
+
+void RunCdipConverter(Console& console) {
+  CdipSettings settings;
+  WriteLine(console, "Type in an CDIP (SCRIPPS) gauge data filename");
+  WriteLine(console, "        (e.g., sp098_c32b201.txt)");
+  settings.input = ReadFileName(console, kNameWidth, "the gauge data file name");
+  if (!InputFileFound(console, settings.input)) return;
+  AskRunSettings(console, settings);
+
+  CdipOutputs outputs;
+  WriteEmptyLine(console);
+  outputs.parameters =
+      CreateNamedOutput(console, settings, "*** Output CDIP full-plane wave parameter file", settings.parameter_name);
+  if (settings.choice == OutputChoice::kFullPlane) {
+    outputs.spectrum =
+        CreateNamedOutput(console, settings, "*** Output full-plane 2-D wave spectral file", settings.spectrum_name);
+  }
+
+  std::optional<KelmarinSetup> kelmarin;
+  bool has_records = true;
+  if (settings.choice == OutputChoice::kKelmarin) {
+    outputs.table = CreateNamedOutput(console, settings, "*** Output Kelmarin parameter file", settings.table_name);
+    outputs.spectrum = CreateNamedOutput(console, settings, "    Output Kelmarin spectrum file", settings.spectrum_name);
+    outputs.half_plane =
+        CreateNamedOutput(console, settings, "    Output half-plane parameter file", settings.half_plane_name);
+    WriteEmptyLine(console);
+    WriteLine(console, "Type the Kelmarin x-axis orientation in");
+    WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
+    const float orientation = ReadReal(console, "the grid orientation");
+    kelmarin = AskKelmarinSetup(console, settings, orientation);
+    has_records = kelmarin.has_value();
+    if (kelmarin) {
+      WriteSpectralTableHeader(outputs.table);
+      WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(kelmarin->projection.grid), kHalfPlaneDirections);
+    }
+  }
+
+  CdipTotals totals;
+  if (has_records) ProcessRecords(settings, kelmarin, outputs, totals);
+  CloseOutputs(outputs);
+  WriteSummary(console, settings, totals);
+  FinishRun(console);
+}
 
 }  // namespace quellan

@@ -2,24 +2,74 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quellan {
 namespace {
 
 constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
-void AppendStars(std::string& out, int width) { out.append(static_cast<size_t>(width), '*'); }
+void AppendStars(std::string& out, int width) {
+  if (width > 0) out.append(static_cast<size_t>(width), '*');
+}
 
-// Writes the decimal digits of `value` backwards ending just before `end`;
-// returns the first character written.
+// Fields are built backwards in a blank-filled buffer, then appended in one step.
+constexpr int kBufferSize = 64;
+
+void AppendFieldFrom(std::string& out, const char* buffer_end, int width) {
+  out.append(buffer_end - width, static_cast<size_t>(width));
+}
+
+// Rounds a non-negative value below 2^52 to an integer, ties to even: adding 2^52
+// leaves no bits for a fraction, so the addition itself rounds in the default mode.
+double RoundHalfEven(double value) {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  return value < kTwoTo52 ? (value + kTwoTo52) - kTwoTo52 : value;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value` backwards ending just before `end`, padded
+// with zeros to `min_digits`; returns the first character written. Two digits a
+// step, in 32 bits where the value allows: this loop is most of the program's work.
 char* WriteDigitsBackwards(char* end, std::uint64_t value, int min_digits) {
-  int written = 0;
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-    ++written;
-  } while (value != 0 || written < min_digits);
-  return end;
+  char* begin = end;
+  while (value >= (1ull << 32)) {
+    const auto pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    *--begin = kDigitPairs[2 * pair + 1];
+    *--begin = kDigitPairs[2 * pair];
+  }
+  auto small = static_cast<std::uint32_t>(value);
+  while (small >= 100) {
+    const std::uint32_t pair = small % 100;
+    small /= 100;
+    *--begin = kDigitPairs[2 * pair + 1];
+    *--begin = kDigitPairs[2 * pair];
+  }
+  if (small >= 10) {
+    *--begin = kDigitPairs[2 * small + 1];
+    *--begin = kDigitPairs[2 * small];
+  } else {
+    *--begin = static_cast<char>('0' + small);
+  }
+  while (end - begin < min_digits) *--begin = '0';
+  return begin;
+}
+
+// Splits a count of 10^-decimals units into whole and fraction, with constant divisors.
+std::uint64_t SplitUnits(std::uint64_t units, int decimals, std::uint64_t& fraction) {
+  switch (decimals) {
+    case 1: fraction = units % 10; return units / 10;
+    case 2: fraction = units % 100; return units / 100;
+    case 3: fraction = units % 1000; return units / 1000;
+    case 4: fraction = units % 10000; return units / 10000;
+    case 5: fraction = units % 100000; return units / 100000;
+    default: fraction = 0; return units;
+  }
 }
 
 }  // namespace
@@ -29,7 +79,9 @@ void AppendBlanks(std::string& out, int count) {
 }
 
 void AppendInt(std::string& out, long long value, int width) {
-  char buffer[24];
+  if (width <= 0 || width > kBufferSize - 24) return AppendStars(out, width);
+  char buffer[kBufferSize];
+  std::memset(buffer, ' ', sizeof buffer);
   char* end = buffer + sizeof buffer;
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
@@ -38,43 +90,40 @@ void AppendInt(std::string& out, long long value, int width) {
   if (negative) *--begin = '-';
   const int length = static_cast<int>(end - begin);
   if (length > width) return AppendStars(out, width);
-  AppendBlanks(out, width - length);
-  out.append(begin, end);
+  AppendFieldFrom(out, end, width);
 }
 
 void AppendReal(std::string& out, float value, int width, int decimals) {
-  if (!std::isfinite(value) || decimals < 0 || decimals > 5) return AppendStars(out, width);
+  if (!std::isfinite(value) || decimals < 0 || decimals > 5 || width <= 0 || width > kBufferSize - 32) {
+    return AppendStars(out, width);
+  }
   const bool negative = std::signbit(value);
   // A float times 10^d is exact in double for d <= 5 (24 + 17 bits), so rounding
   // that product to an integer rounds the decimal value itself correctly.
-  const double scaled = std::nearbyint(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
+  const double scaled = RoundHalfEven(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
   // Anything of 18 digits or more is far wider than any field we write.
   if (scaled >= 1e18) return AppendStars(out, width);
-  const auto units = static_cast<std::uint64_t>(scaled);
-  const auto divisor = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
-  const std::uint64_t whole = units / divisor;
-  const std::uint64_t fraction = units % divisor;
+  std::uint64_t fraction = 0;
+  const std::uint64_t whole = SplitUnits(static_cast<std::uint64_t>(scaled), decimals, fraction);
 
-  char buffer[32];
+  char buffer[kBufferSize];
+  std::memset(buffer, ' ', sizeof buffer);
   char* end = buffer + sizeof buffer;
   char* begin = end;
   if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
   *--begin = '.';
-  int length = static_cast<int>(end - begin) + (negative ? 1 : 0);
-  const int whole_digits = whole == 0 ? 1 : 0;
+  const int sign_width = negative ? 1 : 0;
   if (whole != 0) {
     begin = WriteDigitsBackwards(begin, whole, 1);
-    length = static_cast<int>(end - begin) + (negative ? 1 : 0);
-  } else if (length + whole_digits <= width || decimals == 0) {
+  } else if (static_cast<int>(end - begin) + 1 + sign_width <= width || decimals == 0) {
     // The zero before the point is written only when the field has room for it;
     // with no decimals it is the whole number and always stays.
     *--begin = '0';
-    ++length;
   }
+  const int length = static_cast<int>(end - begin) + sign_width;
   if (negative) *--begin = '-';
   if (length > width) return AppendStars(out, width);
-  AppendBlanks(out, width - length);
-  out.append(begin, end);
+  AppendFieldFrom(out, end, width);
 }
 
 }  // namespace quellan

@@ -78,8 +78,9 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   float M1 = 0.0f;  // first frequency moment
   float peak_sum = 0.0f;
   float fp = 0.0f;
-  for (int j = 0; j < nf && j < static_cast<int>(rows.size()); ++j) {
-    const DirectionRow& row = rows[static_cast<size_t>(j)];
+  static constexpr DirectionRow kNoEnergy{};
+  for (int j = 0; j < nf; ++j) {
+    const DirectionRow& row = j < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(j)] : kNoEnergy;
     float Rj = 0.0f;
     for (int k = 0; k < kHalfPlaneDirections; ++k) {
       const DirectionBracket& bracket = setup.brackets[k];
@@ -102,10 +103,13 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   }
 
   HalfPlaneParameters out;
-  if (!(B > 0.0f) || !(M1 > 0.0f) || !(fp > 0.0f)) {
+  const bool sums_finite = std::isfinite(A) && std::isfinite(B) && std::isfinite(Cc) && std::isfinite(Ss) &&
+                           std::isfinite(M1);
+  if (!(B > 0.0f) || !(M1 > 0.0f) || !(fp > 0.0f) || !sums_finite) {
     // No energy travels into the grid: the height is 0 and there is no peak,
     // period or direction to report, so they take the missing markers rather
-    // than 1/0 or the previous record's peak; nothing is rescaled.
+    // than 1/0 or the previous record's peak; nothing is rescaled. Densities
+    // whose sums overflow float are no spectrum either and are reported alike.
     out.has_energy = false;
     out.Tp = kMissingHeightOrPeriod;
     out.Tm = kMissingHeightOrPeriod;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "formats/frequency_grid.h"
+#include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
 
 namespace quellan {
@@ -85,12 +86,12 @@ struct HalfPlaneParameters {
 };
 
 /// Projects one record. `rows` holds one Cartesian going-to row per output
-/// frequency (setup.grid.nf rows, m^2/Hz/rad), chosen or interpolated by the
-/// caller; Hs (m) and Dp (degrees, nautical, coming from) are the buoy's own
+/// frequency (setup.grid.nf rows, m^2/Hz/rad; missing rows count as zero),
+/// chosen or interpolated by the caller; Hs (m) and Dp (degrees, nautical, coming from) are the buoy's own
 /// values. Fills `spectrum` (unscaled) and returns the parameters. A record
-/// whose half-plane spectrum holds no positive energy has has_energy false,
-/// heights 0, fp 0, periods 99, directions 999 and scale 1; no value is NaN or
-/// infinite whatever the input rows hold as long as they are finite.
+/// whose half-plane spectrum holds no positive energy (or sums beyond float
+/// range) has has_energy false, heights 0, fp 0, periods 99, directions 999 and
+/// scale 1; no parameter is NaN or infinite as long as the rows are finite.
 [[nodiscard]] HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows,
                                           float Hs, float Dp, HeightMatchOption option,
                                           HalfPlaneSpectrum& spectrum);

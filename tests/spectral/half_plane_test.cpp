@@ -177,6 +177,16 @@ TEST(HalfPlaneTest, EnergyTravellingAwayGivesZerosAndMarkersNotNaN) {
   }
 }
 
+TEST(HalfPlaneTest, SumsBeyondFloatRangeAreNoSpectrumEither) {
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, 0.0f, grid);
+  const auto rows = UniformRows(grid.nf, 3.0e37f);
+  HalfPlaneSpectrum spectrum;
+  const HalfPlaneParameters p = Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kFullPlane, spectrum);
+  EXPECT_FALSE(p.has_energy);
+  EXPECT_TRUE(AllFinite(p));
+}
+
 TEST(HalfPlaneTest, HeightMatchingOptions) {
   // Uniform density 1, x = 0, p = ln 5: the depth factor lowers the oblique
   // directions, so HalfHeight < BuoyHalfHeight = 3.828937 m; the mean direction

@@ -1,0 +1,219 @@
+#include "cdip/cdip_gauge_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quellan {
+namespace {
+
+// Which block line is which (1-based within the block).
+constexpr int kPositionLine = 3;
+constexpr int kDepthLine = 4;
+constexpr int kHeaderValueLine = 6;
+constexpr int kWaveLine = 7;
+
+// A fixed-column field, columns counted from 1, both ends included.
+struct Columns {
+  int first;
+  int last;
+  const char* name;  // what the field holds, for the error line
+};
+
+// The columns of a line; missing columns of a short line count as blanks.
+std::string_view FieldText(const std::string& line, Columns columns) {
+  const size_t first = static_cast<size_t>(columns.first - 1);
+  if (first >= line.size()) return {};
+  const size_t count = static_cast<size_t>(columns.last - columns.first + 1);
+  return std::string_view(line).substr(first, count);
+}
+
+std::string ColumnsText(Columns columns) {
+  if (columns.first == columns.last) return "column " + std::to_string(columns.first);
+  return "columns " + std::to_string(columns.first) + "-" + std::to_string(columns.last);
+}
+
+[[noreturn]] void FailField(const InputFile& file, const std::string& line, Columns columns) {
+  Fail(LocatedError(file.name, file.line_number,
+                    ColumnsText(columns) + " (" + columns.name + "): \"" + std::string(FieldText(line, columns)) +
+                        "\" is not a number"));
+}
+
+float RealField(const InputFile& file, const std::string& line, Columns columns) {
+  const std::optional<float> value = ParseFixedReal(FieldText(line, columns));
+  if (!value) FailField(file, line, columns);
+  return *value;
+}
+
+int IntField(const InputFile& file, const std::string& line, Columns columns) {
+  const std::optional<int> value = ParseFixedInt(FieldText(line, columns));
+  if (!value) FailField(file, line, columns);
+  return *value;
+}
+
+char CharField(const std::string& line, int column) {
+  const size_t at = static_cast<size_t>(column - 1);
+  return at < line.size() ? line[at] : ' ';
+}
+
+bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// Reads line `block_line` (2..74) of the current block. The end of the file
+// here means the block was cut, unless every line of the block so far was
+// blank: blank lines at the end of a file are no record, and the reading
+// ends normally (returns false).
+[[nodiscard]] bool ReadBlockLine(InputFile& file, int block_line, std::string& line, bool& blank_so_far) {
+  if (ReadLine(file, line)) {
+    blank_so_far = blank_so_far && IsBlank(line);
+    return true;
+  }
+  if (blank_so_far) return false;
+  Fail(LocatedError(file.name, file.line_number + 1,
+                    "the file ends inside a record: line " + std::to_string(block_line) + " of its " +
+                        std::to_string(kCdipBlockLines) + " lines is missing"));
+}
+
+void ParseTimeLine(const InputFile& file, const std::string& line, CdipRecord& record) {
+  record.yy = IntField(file, line, {21, 22, "year"});
+  record.mo = IntField(file, line, {23, 24, "month"});
+  record.dd = IntField(file, line, {25, 26, "day"});
+  record.hh = IntField(file, line, {27, 28, "hour"});
+  record.mi = IntField(file, line, {29, 30, "minute"});
+}
+
+void ParsePositionLine(const InputFile& file, const std::string& line, CdipRecord& record) {
+  record.latitude_degrees = IntField(file, line, {10, 12, "latitude degrees"});
+  record.latitude_minutes = RealField(file, line, {13, 19, "latitude minutes"});
+  record.latitude_hemisphere = CharField(line, 20);
+  record.longitude_degrees = IntField(file, line, {21, 24, "longitude degrees"});
+  record.longitude_minutes = RealField(file, line, {25, 31, "longitude minutes"});
+  record.longitude_hemisphere = CharField(line, 32);
+}
+
+void ParseDepthLine(const InputFile& file, const std::string& line, CdipRecord& record) {
+  record.depth = RealField(file, line, {16, 22, "water depth"});
+}
+
+void ParseBandLine(const InputFile& file, const std::string& line, CdipBand& band) {
+  band.frequency = RealField(file, line, {1, 7, "band frequency"});
+  band.bandwidth = RealField(file, line, {8, 14, "band width"});
+  band.E = RealField(file, line, {15, 25, "energy density"});
+  band.mean_direction = IntField(file, line, {27, 31, "band direction"});
+  band.a1 = RealField(file, line, {33, 41, "a1"});
+  band.b1 = RealField(file, line, {42, 50, "b1"});
+  band.a2 = RealField(file, line, {51, 59, "a2"});
+  band.b2 = RealField(file, line, {60, 68, "b2"});
+  band.check = RealField(file, line, {70, 75, "check factor"});
+}
+
+}  // namespace
+
+std::optional<float> ParseFixedReal(std::string_view field) {
+  std::string text;
+  for (char c : field) {
+    if (c == ' ') continue;
+    text += (c == 'd' || c == 'D') ? 'e' : c;
+  }
+  // Gauge files write a lone point where a directional value is missing.
+  if (text.empty() || text == ".") return 0.0f;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
+  }
+  float value = 0.0f;
+  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero, as every value below the smallest normal does;
+    // overflow is no number of this file.
+    double wide = 0.0;
+    const auto again = std::from_chars(begin, end, wide, std::chars_format::general);
+    if (again.ec != std::errc() || again.ptr != end || !(std::fabs(wide) < 1.0)) return std::nullopt;
+    return 0.0f;
+  }
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  if (std::fabs(value) < std::numeric_limits<float>::min()) return 0.0f;
+  return value;
+}
+
+std::optional<int> ParseFixedInt(std::string_view field) {
+  std::string text;
+  for (char c : field) {
+    if (c != ' ') text += c;
+  }
+  if (text.empty()) return 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
+  }
+  int value = 0;
+  const auto result = std::from_chars(begin, end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+CdipGaugeReader OpenCdipGaugeReader(const std::string& name) { return CdipGaugeReader{OpenInputFile(name)}; }
+
+bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
+  InputFile& file = reader.file;
+  std::string line;
+  if (!ReadLine(file, line)) return false;
+  // A time line that does not read is an error rather than a record filed
+  // under a wrong hour.
+  ParseTimeLine(file, line, record);
+  bool blank_so_far = IsBlank(line);
+  for (int block_line = 2; block_line <= 10; ++block_line) {
+    if (!ReadBlockLine(file, block_line, line, blank_so_far)) return false;
+    switch (block_line) {
+      case kPositionLine: ParsePositionLine(file, line, record); break;
+      case kDepthLine: ParseDepthLine(file, line, record); break;
+      case kHeaderValueLine:
+        record.header_integer = IntField(file, line, {18, 24, "header value"});
+        record.header_real = RealField(file, line, {47, 53, "header value"});
+        break;
+      case kWaveLine:
+        record.Hs = RealField(file, line, {8, 14, "Hs"});
+        record.Tp = RealField(file, line, {22, 28, "Tp"});
+        record.Dp = RealField(file, line, {39, 45, "Dp"});
+        record.Ta = RealField(file, line, {52, 58, "Ta"});
+        break;
+      default: break;  // lines 2, 5, 8, 9 and 10 are passed over
+    }
+  }
+  for (int b = 0; b < kCdipBands; ++b) {
+    if (!ReadBlockLine(file, 11 + b, line, blank_so_far)) return false;
+    ParseBandLine(file, line, record.bands[static_cast<size_t>(b)]);
+  }
+  return true;
+}
+
+std::optional<float> FirstRecordDepth(const std::string& name) {
+  InputFile file = OpenInputFile(name);
+  std::string line;
+  if (!ReadLine(file, line)) return std::nullopt;
+  CdipRecord record;
+  ParseTimeLine(file, line, record);
+  bool blank_so_far = IsBlank(line);
+  if (!ReadBlockLine(file, 2, line, blank_so_far)) return std::nullopt;
+  if (!ReadBlockLine(file, kPositionLine, line, blank_so_far)) return std::nullopt;
+  ParsePositionLine(file, line, record);
+  if (!ReadBlockLine(file, kDepthLine, line, blank_so_far)) return std::nullopt;
+  ParseDepthLine(file, line, record);
+  return record.depth;
+}
+
+float HourOfDay(const CdipRecord& record) {
+  return static_cast<float>(record.hh) + static_cast<float>(record.mi) / 60.0f;
+}
+
+int RoundedHour(const CdipRecord& record) { return static_cast<int>(std::round(HourOfDay(record))); }
+
+int TimeStampOf(const CdipRecord& record) {
+  return record.yy * 1000000 + record.mo * 10000 + record.dd * 100 + RoundedHour(record);
+}
+
+}  // namespace quellan

@@ -1,0 +1,65 @@
+#include "cdip/cdip_spectrum.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quellan {
+namespace {
+
+// A result 0..143 also for negative arguments.
+constexpr int Modulo144(int value) { return ((value % kDirectionBins) + kDirectionBins) % kDirectionBins; }
+
+// The 0-based target index of each 0-based source bin, worked out once.
+struct BinMaps {
+  std::array<int, kDirectionBins> cartesian{};
+  std::array<int, kDirectionBins> nautical{};
+};
+
+constexpr BinMaps MakeBinMaps() {
+  BinMaps maps;
+  for (int i = 1; i <= kDirectionBins; ++i) {
+    maps.cartesian[static_cast<size_t>(i - 1)] = Modulo144(107 - i);
+    maps.nautical[static_cast<size_t>(i - 1)] = Modulo144(i + 71);
+  }
+  return maps;
+}
+
+constexpr BinMaps kBinMaps = MakeBinMaps();
+
+}  // namespace
+
+int CdipBandTableOffset(const FrequencyGrid& grid) { return grid.ff0 == 0.06f ? 2 : 0; }
+
+int CdipCartesianBin(int source_bin) { return Modulo144(107 - source_bin) + 1; }
+
+int CdipNauticalBin(int source_bin) { return Modulo144(source_bin + 71) + 1; }
+
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum) {
+  spectrum.bands = kCdipBands;
+  DirectionRow source{};
+  for (int b = 0; b < kCdipBands; ++b) {
+    const CdipBand& band = record.bands[static_cast<size_t>(b)];
+    spectrum.frequency[static_cast<size_t>(b)] = band.frequency;
+    // The gauge's coefficients describe where the waves come from, clockwise
+    // from north; the estimate is made in that frame and turned afterwards.
+    (void)EstimateBand(tables, band.E, band.a1, band.b1, band.a2, band.b2, source);
+    DirectionRow& cartesian = spectrum.cartesian[static_cast<size_t>(b)];
+    DirectionRow& nautical = spectrum.nautical[static_cast<size_t>(b)];
+    for (size_t i = 0; i < kDirectionBins; ++i) {
+      cartesian[static_cast<size_t>(kBinMaps.cartesian[i])] = source[i];
+      nautical[static_cast<size_t>(kBinMaps.nautical[i])] = source[i];
+    }
+  }
+}
+
+void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& grid,
+                       std::array<DirectionRow, kCdipOutputFrequencies>& rows) {
+  const int offset = CdipBandTableOffset(grid);
+  const int nf = std::min(grid.nf, kCdipOutputFrequencies - offset);
+  for (int j = 0; j < nf; ++j) {
+    const int band = kCdipBandTable[static_cast<size_t>(j + offset)];
+    rows[static_cast<size_t>(j)] = spectrum.cartesian[static_cast<size_t>(band - 1)];
+  }
+}
+
+}  // namespace quellan

@@ -1,0 +1,43 @@
+#pragma once
+// A CDIP record's directional spectrum: every band estimated by the maximum
+// entropy method in the gauge's nautical coming-from frame, then re-ordered
+// into the Cartesian and nautical going-to copies.
+
+#include <array>
+#include <span>
+
+#include "cdip/cdip_gauge_reader.h"
+#include "formats/frequency_grid.h"
+#include "spectral/full_plane_spectrum.h"
+#include "spectral/mem_estimator.h"
+
+namespace quellan {
+
+/// The most output frequencies a CDIP run serves (0.04 to 0.45 Hz).
+inline constexpr int kCdipOutputFrequencies = 42;
+
+/// The source band of each output frequency 0.04 + 0.01·(j - 1) Hz, j = 1..42:
+/// bands 4, 6, …, 16 lie at 0.04 to 0.10 Hz, bands 17..51 at 0.11 to 0.45 Hz.
+inline constexpr std::array<int, kCdipOutputFrequencies> kCdipBandTable = {
+    4,  6,  8,  10, 12, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+    31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+
+/// The table offset of a grid: 2 when it starts at 0.06 Hz, 0 otherwise.
+[[nodiscard]] int CdipBandTableOffset(const FrequencyGrid& grid);
+
+/// The Cartesian going-to bin (1..144) of source bin i: 270 - 2.5·i degrees.
+[[nodiscard]] int CdipCartesianBin(int source_bin);
+
+/// The nautical going-to bin (1..144) of source bin i: 2.5·i - 180 degrees.
+[[nodiscard]] int CdipNauticalBin(int source_bin);
+
+/// Estimates all 64 bands of `record` into both copies of `spectrum` (and its
+/// band frequencies); a renormalised band is not reported.
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum);
+
+/// The Cartesian row of each output frequency of `grid` by the band table
+/// (rows[j] for frequency j, grid.nf rows, at most 42).
+void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& grid,
+                       std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+
+}  // namespace quellan

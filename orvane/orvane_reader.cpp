@@ -1,0 +1,263 @@
+#include "orvane/orvane_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+
+namespace quellan {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
+
+// "value <position>: " followed by `rest` (built by appending: GCC 12 warns falsely
+// on chains of string additions).
+std::string ValueFault(int position, std::string_view field, std::string_view rest) {
+  std::string text = "value ";
+  text += std::to_string(position);
+  text += ": ";
+  if (!field.empty()) {
+    text += '"';
+    text += field;
+    text += "\" ";
+  }
+  text += rest;
+  return text;
+}
+
+// One field as a number: an optional sign, digits with or without a point, an
+// optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
+// numbers here, and neither is a value beyond the single-precision range.
+LineParseResult ParseField(std::string_view field, int position, double& value) {
+  std::string text(field);
+  if (!text.empty() && text.front() == '+') text.erase(0, 1);
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  const size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
+  const bool starts_well = first < text.size() && (text[first] == '.' || (text[first] >= '0' && text[first] <= '9'));
+  if (!starts_well) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::invalid_argument || result.ptr != text.data() + text.size()) {
+    return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
+  }
+  if (result.ec == std::errc::result_out_of_range ||
+      std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+    return {LineParse::kUnparsable, ValueFault(position, field, "is out of range")};
+  }
+  return {};
+}
+
+// Column numbers are checked against the count when they are asked; a layout
+// built otherwise still never reads outside the value array.
+double Value(const OrvaneReader& reader, int column) {
+  if (column < 1 || column > kMaxOrvaneColumns) return 0.0;
+  return reader.values[static_cast<size_t>(column - 1)];
+}
+
+float FloatValue(const OrvaneReader& reader, int column) { return static_cast<float>(Value(reader, column)); }
+
+void CheckColumn(int column, int count, const char* what) {
+  if (column >= 1 && column <= count) return;
+  Fail("column number " + std::to_string(column) + " for " + what + " is outside 1 to " + std::to_string(count) +
+       ", the values of a line");
+}
+
+}  // namespace
+
+OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool) {
+  const bool kelmarin = tool == OrvaneTool::kKelmarin;
+  OrvaneColumnLayout layout;
+  WriteEmptyLine(console);
+  WriteLine(console, "type the total number of columns for Orvane file");
+  if (kelmarin) {
+    WriteLine(console, "     (i.e., 17 for new format, -11 for short format)");
+  } else {
+    WriteLine(console, "     (i.e., 33 for long timestamp format,");
+    WriteLine(console, "           -11 for short timelist format)");
+  }
+  layout.count = ReadInt(console, "the number of columns");
+  // A count of 0 reads no value at all, and a line holds at most 100 values.
+  if (layout.count == 0 || layout.count > kMaxOrvaneColumns || layout.count < -kMaxOrvaneColumns) {
+    Fail("the number of columns must be 1 to 100, or -1 to -100 for the short layout; found " +
+         std::to_string(layout.count));
+  }
+  const int count = layout.count > 0 ? layout.count : -layout.count;
+  WriteEmptyLine(console);
+
+  if (layout.count > 0) {
+    WriteLine(console, "type Column No. for timestamp, wave mean direction,");
+    WriteLine(console, "                    sig wave height, peak period,");
+    WriteLine(console, "                    wind speed, wind direction");
+    WriteLine(console, "                    (i.e., 1 16 10 11 5 6)");
+    int columns[6] = {};
+    ReadInts(console, columns, "the column numbers");
+    layout.stamp_column = columns[0];
+    layout.direction_column = columns[1];
+    layout.height_column = columns[2];
+    layout.peak_period_column = columns[3];
+    layout.wind_speed_column = columns[4];
+    layout.wind_direction_column = columns[5];
+    CheckColumn(layout.stamp_column, count, "the time stamp");
+  } else {
+    WriteLine(console, kelmarin ? "type Column No. for iy, im, id, ih," : "type Column No. for iyear, month, iday, ihr,");
+    WriteLine(console, "            wave mean direction, sig height,");
+    WriteLine(console, "            peak period, mean period");
+    WriteLine(console, "            wind speed, wind direction");
+    WriteLine(console, "    (i.e., 2, 3, 4, 5, 11, 6, 7, 8, 10, 11)");
+    int columns[10] = {};
+    ReadInts(console, columns, "the column numbers");
+    layout.year_column = columns[0];
+    layout.month_column = columns[1];
+    layout.day_column = columns[2];
+    layout.hour_column = columns[3];
+    layout.direction_column = columns[4];
+    layout.height_column = columns[5];
+    layout.peak_period_column = columns[6];
+    layout.mean_period_column = columns[7];
+    layout.wind_speed_column = columns[8];
+    layout.wind_direction_column = columns[9];
+    CheckColumn(layout.year_column, count, "the year");
+    CheckColumn(layout.month_column, count, "the month");
+    CheckColumn(layout.day_column, count, "the day");
+    CheckColumn(layout.hour_column, count, "the hour");
+  }
+  CheckColumn(layout.direction_column, count, "the wave mean direction");
+  CheckColumn(layout.height_column, count, "the wave height");
+  CheckColumn(layout.peak_period_column, count, "the peak period");
+  if (layout.count < 0) CheckColumn(layout.mean_period_column, count, "the mean period");
+  CheckColumn(layout.wind_speed_column, count, "the wind speed");
+  CheckColumn(layout.wind_direction_column, count, "the wind direction");
+
+  if (layout.count > 0) {
+    WriteEmptyLine(console);
+    WriteLine(console, "type 1 for timestamp in yyyymmddhhmmss");
+    WriteLine(console, "     2 for timestamp in yyyymmddhhmm");
+    if (kelmarin) {
+      WriteLine(console, "     3 for timestamp in yyyymmddhh");
+      WriteLine(console, "     4 for timestamp in   yymmddhh");
+    } else {
+      WriteLine(console, "     3 for timestamp in   yymmddhh");
+    }
+    layout.form = ReadInt(console, "the time stamp form");
+    WriteEmptyLine(console);
+  } else {
+    layout.form = kelmarin ? 4 : 3;  // the form that leaves the built stamp unchanged
+  }
+  return layout;
+}
+
+LineParseResult ParseOrvaneLine(std::string_view line, int count, std::span<double> values) {
+  count = std::min(count, static_cast<int>(values.size()));
+  size_t pos = 0;
+  bool comma_before = false;  // the separator before this value held a comma
+  for (int k = 0; k < count; ++k) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos < line.size() && line[pos] == ',' && (k == 0 || comma_before)) {
+      // Two commas with nothing between: a missing value, never a shifted column.
+      return {LineParse::kUnparsable, ValueFault(k + 1, "", "empty between two commas")};
+    }
+    if (pos >= line.size()) {
+      std::string what = std::to_string(count);
+      what += " values expected, found ";
+      what += std::to_string(k);
+      return {LineParse::kShort, what};
+    }
+    size_t end = pos;
+    while (end < line.size() && !IsSeparator(line[end])) ++end;
+    LineParseResult field = ParseField(line.substr(pos, end - pos), k + 1, values[static_cast<size_t>(k)]);
+    if (field.status != LineParse::kGood) return field;
+    pos = end;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    comma_before = pos < line.size() && line[pos] == ',';
+    if (comma_before) ++pos;
+  }
+  return {};
+}
+
+double ShortLayoutRawStamp(double year, double month, double day, double hour) {
+  // The 0.6 keeps the truncation that follows clear of values just below a whole hour.
+  return std::fmod(year, 100.0) * 1000000.0 + (month * 10000.0 + 0.6 + day * 100.0 + hour);
+}
+
+std::optional<int> TimeStampFromRaw(double raw, int form, OrvaneTool tool) {
+  double v = raw;
+  if (form == 1) v = std::fmod(raw / 10000.0, 100000000.0);  // minutes and seconds fall away below
+  if (form == 2) v = std::fmod(raw / 100.0, 100000000.0);
+  if (form == 3 && tool == OrvaneTool::kKelmarin) v = std::fmod(raw, 100000000.0);  // the century goes
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool) {
+  OrvaneReader reader;
+  reader.tool = tool;
+  reader.layout = layout;
+  reader.file = OpenInputFile(name);
+  return reader;
+}
+
+bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
+  const OrvaneColumnLayout& layout = reader.layout;
+  const bool kelmarin = reader.tool == OrvaneTool::kKelmarin;
+  const int count = layout.count < -kMaxOrvaneColumns ? kMaxOrvaneColumns
+                    : std::min(layout.count < 0 ? -layout.count : layout.count, kMaxOrvaneColumns);
+  for (;;) {
+    if (reader.file.line_number >= reader.line_limit) return false;
+    if (!ReadLine(reader.file, reader.line)) return false;
+    if (reader.line.size() > kOrvaneLineWidth) reader.line.resize(kOrvaneLineWidth);
+
+    const LineParseResult parse = ParseOrvaneLine(reader.line, count, reader.values);
+    if (parse.status != LineParse::kGood) {
+      if (kelmarin) Fail(LocatedError(reader.file.name, reader.file.line_number, parse.what));
+      if (parse.status == LineParse::kShort) {
+        reader.line_limit = reader.file.line_number;  // a short or blank line ends the input for good
+        return false;
+      }
+      continue;  // a header or other text line
+    }
+
+    record.direction = FloatValue(reader, layout.direction_column);
+    record.height = std::fabs(FloatValue(reader, layout.height_column));
+    record.peak_period = std::fabs(FloatValue(reader, layout.peak_period_column));
+    if (kelmarin && record.peak_period < 1.0f) record.peak_period = 4.0f;
+    record.wind_speed = FloatValue(reader, layout.wind_speed_column);
+    if (std::fabs(record.wind_speed) > 90.0f) record.wind_speed = 0.0f;
+    record.wind_direction = FloatValue(reader, layout.wind_direction_column);
+    if (std::fabs(record.wind_direction) > 900.0f) record.wind_direction = 0.0f;
+
+    double raw = 0.0;
+    if (layout.count > 0) {
+      raw = Value(reader, layout.stamp_column);
+    } else {
+      raw = ShortLayoutRawStamp(Value(reader, layout.year_column), Value(reader, layout.month_column),
+                                Value(reader, layout.day_column), Value(reader, layout.hour_column));
+      // A missing peak period (90 or more) is estimated from a mean period that is there.
+      const float mean_period = FloatValue(reader, layout.mean_period_column);
+      if (record.peak_period >= 90.0f && mean_period < 20.0f) record.peak_period = 1.1f * mean_period;
+    }
+
+    if (record.direction > 900.0f || record.height + record.peak_period > 90.0f) continue;
+    // Only the estimate from a mean period of 0 or below gives such a peak period:
+    // both periods were missing, and no spectrum can be built from the record.
+    if (kelmarin && !(record.peak_period > 0.0f)) continue;
+
+    const std::optional<int> stamp = TimeStampFromRaw(raw, layout.form, reader.tool);
+    if (!stamp) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f", raw);
+      Fail(LocatedError(reader.file.name, reader.file.line_number,
+                        std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form"));
+    }
+    record.stamp = *stamp;
+    record.yy = record.stamp / 1000000;
+    record.mm = record.stamp % 1000000 / 10000;
+    record.dd = record.stamp % 10000 / 100;
+    record.hh = record.stamp % 100;
+    return true;
+  }
+}
+
+}  // namespace quellan

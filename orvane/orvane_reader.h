@@ -1,0 +1,103 @@
+#pragma once
+// The Orvane hindcast station file: one time step per line, the quantities as
+// numbers in columns that the user names, the time stamp in one column (count
+// above 0) or spread over year, month, day and hour (count below 0, the short
+// layout). The two Orvane converters read it alike except where OrvaneTool says.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/console.h"
+#include "formats/text_files.h"
+
+namespace quellan {
+
+/// The most numbers read from one line.
+inline constexpr int kMaxOrvaneColumns = 100;
+/// Characters of a line that are read; the rest is ignored.
+inline constexpr size_t kOrvaneLineWidth = 400;
+/// The most lines read in one run; after them the input counts as ended.
+inline constexpr long kMaxOrvaneLines = 9999999;
+
+/// Tool 3 reads strictly (a bad line ends the program) and replaces a peak period
+/// below 1 s by 4 s; tool 4 skips an unparsable line and ends at a short one.
+enum class OrvaneTool { kKelmarin, kDravok };
+
+/// The user's description of the file. Column numbers count numbers, from 1.
+struct OrvaneColumnLayout {
+  int count = 0;                  // values per line; above 0 one stamp column, below 0 the short layout
+  int stamp_column = 0;           // count above 0
+  int year_column = 0;            // short layout
+  int month_column = 0;           // short layout
+  int day_column = 0;             // short layout
+  int hour_column = 0;            // short layout
+  int direction_column = 0;       // wave mean direction
+  int height_column = 0;          // significant wave height
+  int peak_period_column = 0;     // peak period
+  int mean_period_column = 0;     // short layout
+  int wind_speed_column = 0;      // wind speed
+  int wind_direction_column = 0;  // wind direction
+  int form = 0;                   // stamp form answer 1..4 (others leave the value unchanged)
+};
+
+/// One good line, screened.
+struct OrvaneRecord {
+  int stamp = 0;                // TimeStamp yymmddhh (two-digit year)
+  int yy = 0;                   // stamp div 1000000
+  int mm = 0;                   // (stamp mod 1000000) div 10000
+  int dd = 0;                   // (stamp mod 10000) div 100
+  int hh = 0;                   // stamp mod 100
+  float direction = 0.0f;       // wave mean direction, degrees, coming from, clockwise from north, as read
+  float height = 0.0f;          // significant wave height, file units, made positive
+  float peak_period = 0.0f;     // s, made positive (tool 3: below 1 becomes 4; short layout: 1.1 Tm for Tp >= 90)
+  float wind_speed = 0.0f;      // file units; 0 when its magnitude exceeds 90
+  float wind_direction = 0.0f;  // degrees as read; 0 when its magnitude exceeds 900
+};
+
+/// How a line parsed: all wanted numbers, a field that is not a number, or too few numbers.
+enum class LineParse { kGood, kUnparsable, kShort };
+
+struct LineParseResult {
+  LineParse status = LineParse::kGood;
+  std::string what;  // for a bad line: what was wrong, for the error report
+};
+
+/// The reader of one run: the layout, the open file and the value array.
+struct OrvaneReader {
+  OrvaneTool tool = OrvaneTool::kDravok;
+  OrvaneColumnLayout layout;
+  InputFile file;
+  long line_limit = kMaxOrvaneLines;                 // lines read at most
+  std::array<double, kMaxOrvaneColumns> values{};    // the numbers of the current line
+  std::string line;                                  // the current line
+};
+
+/// Asks the layout questions in the tool's wording and returns the answers. A
+/// column count of 0 or of magnitude above 100, or a column number outside
+/// 1..abs(count), ends the program with a line that names it.
+[[nodiscard]] OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool);
+
+/// Parses the first `count` numbers of `line` (blanks, tabs or commas between
+/// them; integer, fixed-point or exponent forms) into values[0..count).
+[[nodiscard]] LineParseResult ParseOrvaneLine(std::string_view line, int count, std::span<double> values);
+
+/// The short layout's raw stamp: (year mod 100) 1000000 + (month 10000 + 0.6 + day 100 + hour).
+[[nodiscard]] double ShortLayoutRawStamp(double year, double month, double day, double hour);
+
+/// The TimeStamp of raw stamp `raw` by the stamp form; empty when it does not fit 32 bits.
+[[nodiscard]] std::optional<int> TimeStampFromRaw(double raw, int form, OrvaneTool tool);
+
+/// Opens the station file for reading (an unreadable file ends the program).
+[[nodiscard]] OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout& layout,
+                                            OrvaneTool tool);
+
+/// Reads lines until one gives a good record (true) or the input ends (false).
+/// Tool 3 ends the program on a line it cannot parse or that is short, naming
+/// the file, the line and the fault; so does either tool on a stamp that does
+/// not fit 32 bits.
+[[nodiscard]] bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record);
+
+}  // namespace quellan

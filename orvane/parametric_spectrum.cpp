@@ -1,0 +1,139 @@
+#include "orvane/parametric_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quellan {
+namespace {
+
+// Degrees to radians for the bins and the mean direction, and its half for the
+// half angle of the spreading function, as the model's own tools use them.
+constexpr float kRadiansPerDegree = 0.01745328f;
+constexpr float kHalfRadiansPerDegree = 0.00872664f;
+constexpr float kBinWidth = 0.0872664f;  // 5 degrees in radians
+constexpr float kPi = 3.14159f;
+
+// G(s) = 2^(2s-1) Γ(s+1)^2 / Γ(2s+1) for s = 1..100, to six significant figures;
+// G(s)/π normalises cos^(2s)(θ/2) over the full circle (Longuet-Higgins et al. 1963).
+constexpr float kSpreadingNorm[100] = {
+    1.0f,     1.33333f, 1.6f,     1.82857f, 2.03175f, 2.21645f, 2.38695f, 2.54608f, 2.69585f, 2.83773f,
+    2.97286f, 3.10212f, 3.2262f,  3.34569f, 3.46106f, 3.57271f, 3.68097f, 3.78614f, 3.88847f, 3.98817f,
+    4.08545f, 4.18046f, 4.27335f, 4.36428f, 4.45334f, 4.54066f, 4.62634f, 4.71045f, 4.79309f, 4.87433f,
+    4.95424f, 5.03288f, 5.11031f, 5.18658f, 5.26175f, 5.33586f, 5.40895f, 5.48107f, 5.55225f, 5.62253f,
+    5.69195f, 5.76053f, 5.8283f,  5.89529f, 5.96153f, 6.02704f, 6.09185f, 6.15597f, 6.21943f, 6.28226f,
+    6.34446f, 6.40605f, 6.46706f, 6.5275f,  6.58739f, 6.64673f, 6.70556f, 6.76386f, 6.82168f, 6.879f,
+    6.93585f, 6.99224f, 7.04818f, 7.10368f, 7.15874f, 7.21339f, 7.26763f, 7.32146f, 7.3749f,  7.42796f,
+    7.48064f, 7.53295f, 7.5849f,  7.6365f,  7.68775f, 7.73866f, 7.78924f, 7.8395f,  7.88943f, 7.93905f,
+    7.98836f, 8.03737f, 8.08608f, 8.1345f,  8.18263f, 8.23048f, 8.27806f, 8.32536f, 8.3724f,  8.41917f,
+    8.46569f, 8.51195f, 8.55796f, 8.60372f, 8.64924f, 8.69453f, 8.73958f, 8.7844f,  8.82899f, 8.87335f,
+};
+
+// The unnormalised shape of one frequency: a JONSWAP-type peak whose enhancement
+// uses one width on both sides (100 = 1/(2σ²), σ about 0.07), and a low-frequency
+// exponent capped at 20 so the far tail stays small but above zero.
+float FrequencyShape(float f, float fp, float gamma) {
+  if (!(f > 0.0f)) return 0.0f;  // a frequency at or below 0 Hz holds no energy
+  const float x = f / fp - 1.0f;
+  const float r = std::exp(-100.0f * (x * x));
+  const float ratio = fp / f;
+  const float ratio2 = ratio * ratio;
+  const float q = std::min(20.0f, 1.25f * (ratio2 * ratio2));
+  const float f2 = f * f;
+  return std::pow(gamma, r) * std::exp(-q) / (f2 * f2 * f);
+}
+
+// θ(j) - θm into -180..180. Record directions are within a few turns; a far-off
+// value is first reduced exactly so the single steps always suffice.
+float AngleDifference(float theta, float theta_m) {
+  float delta = theta - theta_m;
+  if (delta > 540.0f || delta < -540.0f) delta = std::fmod(delta, 360.0f);
+  if (delta > 180.0f) delta -= 360.0f;
+  if (delta < -180.0f) delta += 360.0f;
+  return delta;
+}
+
+}  // namespace
+
+SpreadingChoice SpreadingFromAnswer(int answer) {
+  return answer == 1 ? SpreadingChoice::kSmall : SpreadingChoice::kWider;
+}
+
+float SpreadingNorm(int s) { return kSpreadingNorm[std::clamp(s, 1, 100) - 1]; }
+
+ShapeParameters ComputeShapeParameters(float Tp, SpreadingChoice choice) {
+  const float t = std::tanh(0.1f * Tp);
+  const float c = choice == SpreadingChoice::kSmall ? 40.0f : 10.0f;
+  ShapeParameters shape;
+  shape.gamma = 3.0f + t;
+  shape.n = static_cast<int>(c * (1.0f + t));
+  return shape;
+}
+
+DirectionBins MakeDirectionBins(DirectionLayout layout, float depth_exponent) {
+  DirectionBins bins;
+  bins.layout = layout;
+  bins.count = layout == DirectionLayout::kHalfPlane ? 35 : 72;
+  for (int j = 0; j < bins.count; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const int degrees = layout == DirectionLayout::kHalfPlane ? 5 * (j + 1) - 90 : 5 * j;
+    bins.theta[k] = static_cast<float>(degrees);
+    bins.sine[k] = std::sin(bins.theta[k] * kRadiansPerDegree);
+    bins.cosine[k] = std::cos(bins.theta[k] * kRadiansPerDegree);
+    // cos θ is at least 0.0872 on the half plane (|θ| <= 85), so the weight is defined.
+    bins.weight[k] = layout == DirectionLayout::kHalfPlane ? std::pow(bins.cosine[k], depth_exponent) : 1.0f;
+  }
+  return bins;
+}
+
+void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice,
+                                   const FrequencyGrid& grid, const DirectionBins& bins,
+                                   ParametricSpectrum& spectrum) {
+  const int nf = std::clamp(grid.nf, 0, kMaxGridFrequencies);
+  const int ndir = std::clamp(bins.count, 0, kMaxParametricDirections);
+  spectrum.nf = nf;
+  spectrum.directions = ndir;
+  spectrum.shape = ComputeShapeParameters(Tp, choice);
+  const float fp = 1.0f / Tp;
+
+  // Frequency shape, scaled so that 4 sqrt(delf ΣE) is Hs.
+  std::array<float, kMaxGridFrequencies> energy{};
+  float sum = 0.0f;
+  for (int i = 0; i < nf; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    energy[k] = FrequencyShape(grid.f[k], fp, spectrum.shape.gamma);
+    sum += energy[k];
+  }
+  float scale = 0.0f;
+  if (std::isfinite(sum) && sum > 0.0f && grid.delf > 0.0f) scale = Hs * Hs / (16.0f * grid.delf * sum);
+  if (!std::isfinite(scale)) scale = 0.0f;
+  for (int i = 0; i < nf; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    energy[k] = scale == 0.0f ? 0.0f : energy[k] * scale;
+  }
+
+  // Spreading: the norm belongs to the even exponent 2s; the power is n itself.
+  const int n = spectrum.shape.n;
+  const float norm = SpreadingNorm(n / 2) / kPi;
+  float total = 0.0f;
+  float sine_sum = 0.0f;
+  float cosine_sum = 0.0f;
+  for (int j = 0; j < ndir; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const float half_cosine = std::cos(AngleDifference(bins.theta[k], theta_m) * kHalfRadiansPerDegree);
+    float power = 1.0f;
+    for (int m = 0; m < n; ++m) power *= half_cosine;
+    const float spread = norm * power * bins.weight[k];
+    for (int i = 0; i < nf; ++i) {
+      const float s = energy[static_cast<size_t>(i)] * spread;
+      spectrum.density[static_cast<size_t>(i * ndir + j)] = s;
+      total += s;
+      sine_sum += s * bins.sine[k];
+      cosine_sum += s * bins.cosine[k];
+    }
+  }
+  const float m0 = total * grid.delf * kBinWidth;
+  spectrum.Hs_b = 4.0f * std::sqrt(std::max(m0, 0.0f));
+  spectrum.mean_direction = std::atan2(sine_sum, cosine_sum) / kRadiansPerDegree;
+}
+
+}  // namespace quellan

@@ -1,0 +1,264 @@
+#include "cdip/cdip_gauge_reader.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "tests/cdip/gauge_file_text.h"
+
+namespace quellan {
+namespace {
+
+using e2e::TempFolder;
+using e2e::WriteText;
+
+TEST(CdipFieldTest, RealFields) {
+  struct Case {
+    const char* field;
+    std::optional<float> expected;
+  };
+  const Case cases[] = {
+      {"   1.25", 1.25f},
+      {"       ", 0.0f},        // all blank
+      {"", 0.0f},               // beyond the end of a short line
+      {"        .", 0.0f},      // the gauge's mark of a missing coefficient
+      {" 1 . 5 ", 1.5f},        // blanks inside are ignored
+      {" 2.5000E-01", 0.25f},   // exponent forms
+      {"  2.5E+01", 25.0f},
+      {"   2.5d-1", 0.25f},
+      {"  -.5", -0.5f},
+      {"   +2", 2.0f},
+      {"     12", 12.0f},       // a whole number without a point
+      {"  -0.1359", -0.1359f},
+      {" 1.0E-40", 0.0f},       // below the smallest normal float
+      {" 1.0E-60", 0.0f},       // below even the denormals
+      {" 1.0E+39", std::nullopt},  // no float
+      {"  1.2x", std::nullopt},
+      {"  abc", std::nullopt},
+      {"   nan", std::nullopt},
+      {"   inf", std::nullopt},
+      {"  --1", std::nullopt},
+      {"  +-1", std::nullopt},
+      {"    +", std::nullopt},
+      {"    -", std::nullopt},
+      {"  1.2.3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::optional<float> value = ParseFixedReal(c.field);
+    ASSERT_EQ(value.has_value(), c.expected.has_value());
+    if (value) {
+      EXPECT_EQ(*value, *c.expected);
+    }
+  }
+}
+
+TEST(CdipFieldTest, IntegerFields) {
+  struct Case {
+    const char* field;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {"  262", 262}, {"     ", 0}, {"", 0},          {" 1 2", 12},         {"  -3", -3},
+      {"  +4", 4},    {" 1.0", std::nullopt},          {"  x", std::nullopt}, {"   .", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::optional<int> value = ParseFixedInt(c.field);
+    ASSERT_EQ(value.has_value(), c.expected.has_value());
+    if (value) {
+      EXPECT_EQ(*value, *c.expected);
+    }
+  }
+}
+
+TEST(CdipTimeTest, HourRoundsHalvesUpAndCanReach24) {
+  struct Case {
+    int yy, mo, dd, hh, mi;
+    float hour_of_day;
+    int rounded, stamp;
+  };
+  const Case cases[] = {
+      {5, 12, 31, 12, 29, 12.483334f, 12, 5123112},
+      {5, 12, 31, 12, 30, 12.5f, 13, 5123113},
+      {5, 12, 31, 23, 30, 23.5f, 24, 5123124},
+      {5, 12, 31, 23, 45, 23.75f, 24, 5123124},  // 31 December 2005, 23:45: yymmddhh without its leading zero
+      {95, 1, 2, 0, 0, 0.0f, 0, 95010200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    CdipRecord record;
+    record.yy = c.yy;
+    record.mo = c.mo;
+    record.dd = c.dd;
+    record.hh = c.hh;
+    record.mi = c.mi;
+    EXPECT_FLOAT_EQ(HourOfDay(record), c.hour_of_day);
+    EXPECT_EQ(RoundedHour(record), c.rounded);
+    EXPECT_EQ(TimeStampOf(record), c.stamp);
+  }
+}
+
+class CdipReaderTest : public testing::Test {
+ protected:
+  std::string Write(const std::string& text) {
+    const std::string name = (folder_ / "gauge.txt").string();
+    WriteText(name, text);
+    return name;
+  }
+  // The error text of reading the whole file.
+  std::string ReadAllError(const std::string& name) {
+    CdipGaugeReader reader = OpenCdipGaugeReader(name);
+    CdipRecord record;
+    try {
+      while (ReadCdipRecord(reader, record)) {
+      }
+    } catch (const FatalError& error) {
+      std::string text = error.what();
+      return text.substr(text.find("gauge.txt"));
+    }
+    return "";
+  }
+  TempFolder folder_;
+};
+
+TEST_F(CdipReaderTest, ReadsEveryFieldFromItsColumns) {
+  gauge_text::Block block = gauge_text::UniformBlock();
+  block.yy = 6;
+  block.mo = 1;
+  block.dd = 2;
+  block.hh = 3;
+  block.mi = 45;
+  block.depth = 550.5f;
+  block.Hs = 1.52f;
+  block.Tp = 12.5f;
+  block.Dp = 262.0f;
+  block.Ta = 7.85f;
+  gauge_text::Band& band = block.bands[16];
+  band.E = 0.12345f;
+  band.direction = 263;
+  band.a1 = -0.1359f;
+  band.b1 = -0.7554f;
+  band.a2 = -0.4696f;
+  band.b2 = 0.1746f;
+  band.check = 1.02f;
+  const std::string name = Write(gauge_text::BlockText(block) + gauge_text::BlockText(gauge_text::UniformBlock()));
+
+  CdipGaugeReader reader = OpenCdipGaugeReader(name);
+  CdipRecord record;
+  ASSERT_TRUE(ReadCdipRecord(reader, record));
+  EXPECT_EQ(record.yy, 6);
+  EXPECT_EQ(record.mo, 1);
+  EXPECT_EQ(record.dd, 2);
+  EXPECT_EQ(record.hh, 3);
+  EXPECT_EQ(record.mi, 45);
+  EXPECT_EQ(record.latitude_degrees, 32);
+  EXPECT_FLOAT_EQ(record.latitude_minutes, 57.33f);
+  EXPECT_EQ(record.latitude_hemisphere, 'N');
+  EXPECT_EQ(record.longitude_degrees, 117);
+  EXPECT_FLOAT_EQ(record.longitude_minutes, 16.08f);
+  EXPECT_EQ(record.longitude_hemisphere, 'W');
+  EXPECT_FLOAT_EQ(record.depth, 550.5f);
+  EXPECT_EQ(record.header_integer, 1600);
+  EXPECT_FLOAT_EQ(record.header_real, 1.28f);
+  EXPECT_FLOAT_EQ(record.Hs, 1.52f);
+  EXPECT_FLOAT_EQ(record.Tp, 12.5f);
+  EXPECT_FLOAT_EQ(record.Dp, 262.0f);
+  EXPECT_FLOAT_EQ(record.Ta, 7.85f);
+  const CdipBand& read = record.bands[16];
+  EXPECT_FLOAT_EQ(read.frequency, 0.11f);
+  EXPECT_FLOAT_EQ(read.bandwidth, 0.01f);
+  EXPECT_FLOAT_EQ(read.E, 0.12345f);
+  EXPECT_EQ(read.mean_direction, 263);
+  EXPECT_FLOAT_EQ(read.a1, -0.1359f);
+  EXPECT_FLOAT_EQ(read.b1, -0.7554f);
+  EXPECT_FLOAT_EQ(read.a2, -0.4696f);
+  EXPECT_FLOAT_EQ(read.b2, 0.1746f);
+  EXPECT_FLOAT_EQ(read.check, 1.02f);
+  EXPECT_FLOAT_EQ(record.bands[0].frequency, 0.025f);
+  EXPECT_FLOAT_EQ(record.bands[63].frequency, 0.58f);
+
+  ASSERT_TRUE(ReadCdipRecord(reader, record));  // the second block replaces the first
+  EXPECT_EQ(record.mi, 0);
+  EXPECT_FLOAT_EQ(record.bands[16].E, 1.0f);
+  EXPECT_FALSE(ReadCdipRecord(reader, record));
+  EXPECT_EQ(reader.file.line_number, 148);
+}
+
+TEST_F(CdipReaderTest, BlankAndPointFieldsReadAsZero) {
+  std::string text = gauge_text::BlockText(gauge_text::UniformBlock());
+  // Line 4 with its depth field blank, and a band whose coefficients are lone points.
+  const size_t line4 = text.find("Water depth(m):");
+  text.replace(line4, 22, "Water depth(m):       ");
+  const size_t band = text.find('\n', text.find(" 0.0300")) ;
+  const size_t start = text.rfind('\n', band - 1) + 1;
+  text.replace(start + 32, 36, "        .        .        .        .");
+  const std::string name = Write(text);
+  CdipGaugeReader reader = OpenCdipGaugeReader(name);
+  CdipRecord record;
+  ASSERT_TRUE(ReadCdipRecord(reader, record));
+  EXPECT_EQ(record.depth, 0.0f);
+  EXPECT_EQ(record.bands[1].a1, 0.0f);
+  EXPECT_EQ(record.bands[1].b2, 0.0f);
+  EXPECT_EQ(FirstRecordDepth(name), std::optional<float>(0.0f));
+}
+
+TEST_F(CdipReaderTest, FirstPassFindsTheDepthOrNoRecord) {
+  gauge_text::Block block = gauge_text::UniformBlock();
+  block.depth = 42.5f;
+  EXPECT_EQ(FirstRecordDepth(Write(gauge_text::BlockText(block))), std::optional<float>(42.5f));
+  EXPECT_EQ(FirstRecordDepth(Write("")), std::nullopt);
+  // Four lines are enough for the first pass.
+  const std::string text = gauge_text::BlockText(block);
+  size_t end = 0;
+  for (int i = 0; i < 4; ++i) end = text.find('\n', end) + 1;
+  EXPECT_EQ(FirstRecordDepth(Write(text.substr(0, end))), std::optional<float>(42.5f));
+}
+
+TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
+  const std::string one = gauge_text::BlockText(gauge_text::UniformBlock());
+  size_t cut = 0;
+  for (int i = 0; i < 40; ++i) cut = one.find('\n', cut) + 1;  // 40 lines of the second block
+  EXPECT_EQ(ReadAllError(Write(one + one.substr(0, cut))),
+            "gauge.txt:115: the file ends inside a record: line 41 of its 74 lines is missing");
+  EXPECT_EQ(ReadAllError(Write(one + one.substr(0, one.find('\n') + 1))),
+            "gauge.txt:76: the file ends inside a record: line 2 of its 74 lines is missing");
+  // Blank lines at the end of a file are no record; a blank line inside a cut block is no excuse.
+  EXPECT_EQ(ReadAllError(Write(one + "\n   \n\n")), "");
+  const size_t line2 = one.find('\n') + 1;
+  const size_t line4 = one.find('\n', one.find('\n', line2) + 1) + 1;
+  EXPECT_EQ(ReadAllError(Write(one + "\n" + one.substr(line2, line4 - line2))),
+            "gauge.txt:78: the file ends inside a record: line 4 of its 74 lines is missing");
+  EXPECT_EQ(FirstRecordDepth(Write("\n\n")), std::nullopt);
+
+  struct Case {
+    int line;        // 1-based line of the block
+    size_t column;   // 1-based first column to overwrite
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {1, 21, "x5", "gauge.txt:75: columns 21-22 (year): \"x5\" is not a number"},
+      {1, 29, "3.", "gauge.txt:75: columns 29-30 (minute): \"3.\" is not a number"},
+      {4, 16, "  12,5 ", "gauge.txt:78: columns 16-22 (water depth): \"  12,5 \" is not a number"},
+      {7, 8, "   1.2x", "gauge.txt:81: columns 8-14 (Hs): \"   1.2x\" is not a number"},
+      {7, 39, "  *****", "gauge.txt:81: columns 39-45 (Dp): \"  *****\" is not a number"},
+      {11, 15, " 1.0000E+99", "gauge.txt:85: columns 15-25 (energy density): \" 1.0000E+99\" is not a number"},
+      {74, 27, " 26.5", "gauge.txt:148: columns 27-31 (band direction): \" 26.5\" is not a number"},
+      {74, 60, "   0.1O00", "gauge.txt:148: columns 60-68 (b2): \"   0.1O00\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string second = one;
+    size_t start = 0;
+    for (int i = 1; i < c.line; ++i) start = second.find('\n', start) + 1;
+    second.replace(start + c.column - 1, std::string(c.text).size(), c.text);
+    EXPECT_EQ(ReadAllError(Write(one + second)), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace quellan

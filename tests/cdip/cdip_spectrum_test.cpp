@@ -1,0 +1,97 @@
+#include "cdip/cdip_spectrum.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace quellan {
+namespace {
+
+int PeakBin(const DirectionRow& row) {
+  return static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin()) + 1;
+}
+
+TEST(CdipSpectrumTest, BinsAreTurnedIntoBothGoingToFrames) {
+  struct Case {
+    int source, cartesian, nautical;
+  };
+  const Case cases[] = {
+      {1, 107, 73},    // 2.5 from: 267.5 Cartesian, 182.5 nautical going to
+      {108, 144, 36},  // 270 from (west): going east, Cartesian 0
+      {72, 36, 144},   // 180 from (south): going north, Cartesian 90
+      {144, 108, 72},  // from north: going south, Cartesian 270
+      {107, 1, 35},    // 267.5 from: going to 87.5 nautical, Cartesian 2.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(CdipCartesianBin(c.source), c.cartesian);
+    EXPECT_EQ(CdipNauticalBin(c.source), c.nautical);
+  }
+  std::set<int> cartesian;
+  std::set<int> nautical;
+  for (int i = 1; i <= kDirectionBins; ++i) {
+    cartesian.insert(CdipCartesianBin(i));
+    nautical.insert(CdipNauticalBin(i));
+  }
+  EXPECT_EQ(cartesian.size(), 144u);
+  EXPECT_EQ(*cartesian.begin(), 1);
+  EXPECT_EQ(*cartesian.rbegin(), 144);
+  EXPECT_EQ(nautical.size(), 144u);
+  EXPECT_EQ(*nautical.rbegin(), 144);
+}
+
+TEST(CdipSpectrumTest, EstimatesEveryBandIntoBothCopies) {
+  const MemTables tables = MakeMemTables();
+  auto record = std::make_unique<CdipRecord>();
+  for (int b = 0; b < kCdipBands; ++b) {
+    record->bands[static_cast<size_t>(b)].frequency = 0.01f * static_cast<float>(b + 1);
+    record->bands[static_cast<size_t>(b)].E = 2.0f;
+  }
+  // Band 20 from the north (a1 = a2 = 1); band 30 renormalised without a word.
+  record->bands[19].a1 = 1.0f;
+  record->bands[19].a2 = 1.0f;
+  record->bands[29].a1 = 2.207f;
+  record->bands[29].a2 = 2.207f;
+  auto spectrum = std::make_unique<FullPlaneSpectrum>();
+  EstimateCdipSpectrum(tables, *record, *spectrum);
+  EXPECT_EQ(spectrum->bands, 64);
+  EXPECT_FLOAT_EQ(spectrum->frequency[63], 0.64f);
+  for (int d = 0; d < kDirectionBins; ++d) {
+    EXPECT_NEAR(spectrum->cartesian[0][static_cast<size_t>(d)], 0.3183099f, 2e-6f);  // E / (2π)
+    EXPECT_NEAR(spectrum->nautical[63][static_cast<size_t>(d)], 0.3183099f, 2e-6f);
+  }
+  EXPECT_EQ(PeakBin(spectrum->cartesian[19]), 108);  // travelling south, 270 Cartesian
+  EXPECT_EQ(PeakBin(spectrum->nautical[19]), 72);    // 180 nautical going to
+}
+
+TEST(CdipSpectrumTest, BandTableServesEachGridFromItsBands) {
+  auto spectrum = std::make_unique<FullPlaneSpectrum>();
+  for (int b = 0; b < kCdipBands; ++b) spectrum->cartesian[static_cast<size_t>(b)].fill(static_cast<float>(b + 1));
+  std::array<DirectionRow, kCdipOutputFrequencies> rows{};
+  struct Case {
+    int answer;
+    int first_band, last_band;
+  };
+  const Case cases[] = {
+      {1, 4, 39},   // 0.04 .. 0.33 Hz
+      {2, 8, 51},   // 0.06 .. 0.45 Hz: offset 2, band 8 first
+      {3, 4, 51},   // 0.04 .. 0.45 Hz
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const FrequencyGrid grid = FixedFrequencyGrid(c.answer);
+    CdipHalfPlaneRows(*spectrum, grid, rows);
+    EXPECT_EQ(rows[0][0], static_cast<float>(c.first_band));
+    EXPECT_EQ(rows[static_cast<size_t>(grid.nf - 1)][143], static_cast<float>(c.last_band));
+  }
+  CdipHalfPlaneRows(*spectrum, FixedFrequencyGrid(3), rows);
+  const int expected[] = {4, 6, 8, 10, 12, 14, 16, 17, 18};
+  for (int j = 0; j < 9; ++j) EXPECT_EQ(rows[static_cast<size_t>(j)][5], static_cast<float>(expected[j])) << j;
+  EXPECT_EQ(CdipBandTableOffset(FixedFrequencyGrid(2)), 2);
+  EXPECT_EQ(CdipBandTableOffset(FixedFrequencyGrid(1)), 0);
+}
+
+}  // namespace
+}  // namespace quellan
