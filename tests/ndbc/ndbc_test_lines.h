@@ -58,14 +58,14 @@ inline void Blank(std::string& line, int first, int width) { PutText(line, first
 
 /// The first 26 columns: kind, station and the time yymmddhhmn.
 inline std::string Start(char kind, int station, const std::string& time) {
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "         %c%5d %s", kind, station, time.c_str());
   return text;
 }
 
 /// yy mm dd hh mn as ten digits.
 inline std::string Time(int yy, int mm, int dd, int hh, int mn) {
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d", yy, mm, dd, hh, mn);
   return text;
 }
