@@ -355,9 +355,7 @@ void RunCdipConverter(Console& console) {
     outputs.half_plane =
         CreateNamedOutput(console, settings, "    Output half-plane parameter file", settings.half_plane_name);
     WriteEmptyLine(console);
-    WriteLine(console, "Type the Kelmarin x-axis orientation in");
-    WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
-    const float orientation = ReadReal(console, "the grid orientation");
+    const float orientation = ReadGridOrientation(console);
     kelmarin = AskKelmarinSetup(console, settings, orientation);
     has_records = kelmarin.has_value();
     if (kelmarin) {

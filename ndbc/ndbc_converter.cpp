@@ -137,9 +137,7 @@ void AskRunSettings(Console& console, NdbcSettings& settings) {
 // Step 9 after the files are created: orientation, depths, wind and grid.
 HalfPlaneSetup AskKelmarinSetup(Console& console, NdbcSettings& settings) {
   WriteEmptyLine(console);
-  WriteLine(console, "Type the Kelmarin x-axis orientation in");
-  WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
-  const float orientation = ReadReal(console, "the grid orientation");
+  const float orientation = ReadGridOrientation(console);
 
   WriteEmptyLine(console);
   WriteLine(console, "Type the offshore NDBC buoy depth (m)");

@@ -1,5 +1,7 @@
 #include "orvane/record_adjustments.h"
 
+#include "spectral/half_plane.h"
+
 namespace quellan {
 namespace {
 
@@ -8,13 +10,6 @@ namespace {
 float DravokLimit(int option) { return option == 1 ? 90.0f : 30.0f; }
 
 }  // namespace
-
-float GridOrientationInRange(float typed) {
-  float z = typed;
-  if (z < 0.0f) z += 360.0f;
-  if (z >= 360.0f) z -= 360.0f;
-  return z;
-}
 
 AdjustedDravokRecord AdjustForDravok(float direction, float height, const DravokAdjustments& answers) {
   const float z = answers.grid_orientation;
@@ -100,9 +95,7 @@ float AskHeightFactor(Console& console, int spreading_answer, FactorWording word
 }
 
 float AskGridOrientation(Console& console) {
-  WriteLine(console, "Type the Kelmarin x-axis orientation in");
-  WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
-  return GridOrientationInRange(ReadReal(console, "the Kelmarin x-axis orientation"));
+  return OrientationInRange(ReadGridOrientation(console));
 }
 
 }  // namespace quellan

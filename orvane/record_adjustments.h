@@ -23,10 +23,6 @@ struct AdjustedDravokRecord {
   bool dropped = false;    // outside the sector with outside-range option 2: no output at all
 };
 
-/// The typed grid orientation brought once into 0..360: below 0 adds 360, then
-/// 360 or more subtracts 360 (a typed -400 stays -40).
-[[nodiscard]] float GridOrientationInRange(float typed);
-
 /// The Dravok format adjustment of direction D (coming from, degrees) and height H.
 [[nodiscard]] AdjustedDravokRecord AdjustForDravok(float direction, float height, const DravokAdjustments& answers);
 

@@ -1,5 +1,7 @@
 #include "orvane/record_adjustments.h"
 
+#include "spectral/half_plane.h"
+
 #include <gtest/gtest.h>
 
 namespace quellan {
@@ -13,7 +15,7 @@ TEST(RecordAdjustmentsTest, GridOrientationIsBroughtIntoRangeOnce) {
                         {360.0f, 0.0f},   {0.0f, 0.0f},     {359.5f, 359.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(GridOrientationInRange(c.typed), c.expected);
+    EXPECT_EQ(OrientationInRange(c.typed), c.expected);
   }
 }
 
