@@ -224,6 +224,14 @@ void RunOrvaneToKelmarin(Console& console) {
     SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, run.spreading, run.grid, bins, spectrum);
     const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, run.grid_orientation);
     if (!OnInterval(record.hh, run.interval)) continue;
+    // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
+    // times deeper than the station) carries the densities past single precision,
+    // and their sums become inf or NaN: say so rather than write a meaningless record.
+    if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
+      Fail(LocatedError(reader.file.name, reader.file.line_number,
+                        "the spectrum of this record exceeds single precision; check the height correction "
+                        "factor and the depths"));
+    }
     WriteRecord(files, run, record, height, spectrum, output_direction);
   }
   reader.file.stream.close();

@@ -103,9 +103,12 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
     energy[k] = FrequencyShape(grid.f[k], fp, spectrum.shape.gamma);
     sum += energy[k];
   }
+  const float Hs_squared = Hs * Hs;
   float scale = 0.0f;
-  if (std::isfinite(sum) && sum > 0.0f && grid.delf > 0.0f) scale = Hs * Hs / (16.0f * grid.delf * sum);
-  if (!std::isfinite(scale)) scale = 0.0f;
+  if (std::isfinite(sum) && sum > 0.0f && grid.delf > 0.0f) scale = Hs_squared / (16.0f * grid.delf * sum);
+  // A grid whose energies vanish in float holds nothing; a height whose square is
+  // beyond float range is left to overflow, so that the caller sees it and says so.
+  if (!std::isfinite(scale) && std::isfinite(Hs_squared)) scale = 0.0f;
   for (int i = 0; i < nf; ++i) {
     const size_t k = static_cast<size_t>(i);
     energy[k] = scale == 0.0f ? 0.0f : energy[k] * scale;

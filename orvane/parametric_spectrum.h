@@ -61,7 +61,8 @@ struct ParametricSpectrum {
 /// Builds the spectrum of height Hs (m), peak period Tp (s) and mean direction
 /// theta_m (degrees, frame of the bins) on `grid` and `bins` into `spectrum`.
 /// A grid whose energies are not finite and positive (no frequency above 0 Hz)
-/// gives a spectrum of zeros.
+/// gives a spectrum of zeros; a spectrum beyond float range gives a Hs_b or θ̄
+/// that is not finite.
 void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice,
                                    const FrequencyGrid& grid, const DirectionBins& bins,
                                    ParametricSpectrum& spectrum);

@@ -430,6 +430,29 @@ TEST(OrvaneKelmarinE2eTest, DepthsAtOrBelowZeroAreSaidAndGiveNumbers) {
   }
 }
 
+TEST(OrvaneKelmarinE2eTest, SpectrumBeyondSinglePrecisionEndsTheProgram) {
+  // A boundary 10^30 times deeper than the station weighs the oblique bins past
+  // float range; so does a height factor of 10^19. Neither may reach the files
+  // as a record of asterisks and NaN directions.
+  struct Case {
+    const char* answers;  // spreading, factor, name, orientation, depths
+  };
+  const Case cases[] = {{"1\nb.eng\n0\n1\n1e30\n"}, {"2\n1e19\nb.eng\n0\n20\n20\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TempFolder folder;
+    WriteText(folder / "station.txt", kKelmarinStation);
+    const RunResult run = RunQuellan(folder, KelmarinStart("0 0 0", "0 99999999", "0", "2") + "0\n" + c.answers);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quellan: station.txt:1: the spectrum of this record exceeds single precision; check the height "
+              "correction factor and the depths\n");
+    EXPECT_EQ(LineCount(ReadText(folder / "b.eng")), 4);
+    EXPECT_EQ(ReadText(folder / "b.doc"), "");
+    EXPECT_EQ(LineCount(ReadText(folder / "b.txt")), 2);
+  }
+}
+
 TEST(OrvaneKelmarinE2eTest, EmptyInputLeavesTheHeaders) {
   TempFolder folder;
   WriteText(folder / "station.txt", "");

@@ -185,6 +185,9 @@ TEST(ParametricSpectrumTest, DegenerateInputsGiveNumbersNotNaN) {
   SynthesizeDirectionalSpectrum(0.0f, 10.0f, 20.0f, SpreadingChoice::kWider, DefaultGrid(), bins, spectrum);
   EXPECT_EQ(spectrum.Hs_b, 0.0f);
   EXPECT_EQ(spectrum.mean_direction, 0.0f);
+  // A height whose square is beyond float range is not quietly a spectrum of zeros.
+  SynthesizeDirectionalSpectrum(2e19f, 10.0f, 20.0f, SpreadingChoice::kWider, DefaultGrid(), bins, spectrum);
+  EXPECT_FALSE(std::isfinite(spectrum.Hs_b) && std::isfinite(spectrum.mean_direction));
 }
 
 }  // namespace
