@@ -260,4 +260,21 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
   }
 }
 
+WaveParameterRow OrvaneParameterRow(const OrvaneRecord& record, float height, float direction) {
+  WaveParameterRow row;
+  row.yy = record.yy;
+  row.mm = record.mm;
+  row.dd = record.dd;
+  row.hour = record.hh;
+  row.height = height;
+  row.peak_period = record.peak_period;
+  row.mean_period = 0.9f * record.peak_period;
+  row.direction = direction;
+  row.wind_speed = record.wind_speed;
+  row.wind_direction = record.wind_direction;
+  return row;
+}
+
+bool OnOutputInterval(int hour, int interval) { return interval == 0 || hour % interval == 0; }
+
 }  // namespace quellan

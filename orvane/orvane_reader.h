@@ -12,6 +12,7 @@
 
 #include "app/console.h"
 #include "formats/text_files.h"
+#include "formats/wave_parameter_file.h"
 
 namespace quellan {
 
@@ -99,5 +100,13 @@ struct OrvaneReader {
 /// the file, the line and the fault; so does either tool on a stamp that does
 /// not fit 32 bits.
 [[nodiscard]] bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record);
+
+/// The wave parameter row of `record` with the given height and direction: its
+/// date and hour, Tp, 0.9 Tp as the mean period, and its wind as screened.
+[[nodiscard]] WaveParameterRow OrvaneParameterRow(const OrvaneRecord& record, float height, float direction);
+
+/// True when the record's hour is written at output interval n: every hour for
+/// n = 0, else the hours of the day that n divides (a negative n acts as -n).
+[[nodiscard]] bool OnOutputInterval(int hour, int interval);
 
 }  // namespace quellan

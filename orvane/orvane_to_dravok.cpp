@@ -16,23 +16,6 @@ namespace {
 constexpr int kNameWidth = 50;
 constexpr int kCompanionWidth = 30;  // the "." of the output name is looked for here
 
-WaveParameterRow ParameterRow(const OrvaneRecord& record, float height, float direction) {
-  WaveParameterRow row;
-  row.yy = record.yy;
-  row.mm = record.mm;
-  row.dd = record.dd;
-  row.hour = record.hh;
-  row.height = height;
-  row.peak_period = record.peak_period;
-  row.mean_period = 0.9f * record.peak_period;
-  row.direction = direction;
-  row.wind_speed = record.wind_speed;
-  row.wind_direction = record.wind_direction;
-  return row;
-}
-
-bool OnInterval(int hour, int interval) { return interval == 0 || hour % interval == 0; }
-
 }  // namespace
 
 void RunOrvaneToDravok(Console& console) {
@@ -86,16 +69,16 @@ void RunOrvaneToDravok(Console& console) {
     if (record.stamp > window[1]) break;
 
     if (answers.outside_range_option == 0) {
-      WriteWaveParameterRow(parameter_file, ParameterRow(record, record.height, record.direction),
+      WriteWaveParameterRow(parameter_file, OrvaneParameterRow(record, record.height, record.direction),
                             ParameterVariant::kD);
     }
     const AdjustedDravokRecord adjusted = AdjustForDravok(record.direction, record.height, answers);
     if (adjusted.dropped) continue;
     if (answers.outside_range_option > 0) {
-      WriteWaveParameterRow(parameter_file, ParameterRow(record, adjusted.height, adjusted.direction),
+      WriteWaveParameterRow(parameter_file, OrvaneParameterRow(record, adjusted.height, adjusted.direction),
                             ParameterVariant::kD);
     }
-    if (!OnInterval(record.hh, interval)) continue;
+    if (!OnOutputInterval(record.hh, interval)) continue;
     DravokRecord line;
     line.stamp = record.stamp;
     line.direction = adjusted.direction;

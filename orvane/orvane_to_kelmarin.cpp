@@ -52,26 +52,9 @@ FrequencyGrid AskGrid(Console& console) {
   return MakeFrequencyGrid(30, 0.04f, 0.01f);
 }
 
-WaveParameterRow ParameterRow(const OrvaneRecord& record, float height, float direction) {
-  WaveParameterRow row;
-  row.yy = record.yy;
-  row.mm = record.mm;
-  row.dd = record.dd;
-  row.hour = record.hh;
-  row.height = height;
-  row.peak_period = record.peak_period;
-  row.mean_period = 0.9f * record.peak_period;
-  row.direction = direction;
-  row.wind_speed = record.wind_speed;
-  row.wind_direction = record.wind_direction;
-  return row;
-}
-
-bool OnInterval(int hour, int interval) { return interval == 0 || hour % interval == 0; }
-
 void WriteRecord(KelmarinFiles& files, const KelmarinRun& run, const OrvaneRecord& record, float height,
                  const ParametricSpectrum& spectrum, float output_direction) {
-  WriteWaveParameterRow(files.offshore, ParameterRow(record, height, record.direction), ParameterVariant::kE);
+  WriteWaveParameterRow(files.offshore, OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
   SpectrumRecordHeader header;
   header.stamp = record.stamp;
   header.wind_speed = record.wind_speed;
@@ -104,7 +87,7 @@ void WriteRecord(KelmarinFiles& files, const KelmarinRun& run, const OrvaneRecor
   row.depth = run.boundary_depth;
   WriteSpectralTableRow(files.table, row);
 
-  WriteWaveParameterRow(files.boundary, ParameterRow(record, spectrum.Hs_b, output_direction),
+  WriteWaveParameterRow(files.boundary, OrvaneParameterRow(record, spectrum.Hs_b, output_direction),
                         ParameterVariant::kE);
 }
 
@@ -223,7 +206,7 @@ void RunOrvaneToKelmarin(Console& console) {
     const float height = record.height * run.height_factor;
     SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, run.spreading, run.grid, bins, spectrum);
     const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, run.grid_orientation);
-    if (!OnInterval(record.hh, run.interval)) continue;
+    if (!OnOutputInterval(record.hh, run.interval)) continue;
     // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
     // times deeper than the station) carries the densities past single precision,
     // and their sums become inf or NaN: say so rather than write a meaningless record.
