@@ -179,6 +179,8 @@ TEST(CdipE2eTest, IntervalsThreeAndFiveOverADay) {
     EXPECT_EQ(Hours(ReadText(folder / "b.out")), c.hours);
     EXPECT_EQ(Hours(ReadText(folder / "b.dat")), c.hours);
     EXPECT_EQ(Lines(ReadText(folder / "b.txt")).size(), c.hours.size() + 2);
+    // The boundary depth was skipped: DEPTH carries the buoy depth, 100 m.
+    EXPECT_EQ(Lines(ReadText(folder / "b.txt"))[2].substr(216), "    100.0000");
     EXPECT_EQ(Lines(ReadText(folder / "b.eng")).size(), 4 + c.hours.size() * (1 + 30 * 5));
     // The buoy average counts all 24 records, the half-plane one only those written.
     EXPECT_TRUE(Contains(run.out, " Average full-plane  (Buoy)  wave height = 1.115"));
