@@ -295,8 +295,23 @@ void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSe
   }
 }
 
-// The average of `sum` over `count`, 0 when nothing was counted.
-float Average(float sum, int count) { return count > 0 ? sum / static_cast<float>(count) : 0.0f; }
+// The buoy average, Hs summed over the records in the window divided by their
+// count; nothing when no record was counted or when heights that add up beyond
+// float range (a gauge file with absurd heights) leave no average.
+std::optional<float> BuoyAverage(const CdipTotals& totals) {
+  if (totals.count == 0) return std::nullopt;
+  const float average = totals.height_sum / static_cast<float>(totals.count);
+  if (!std::isfinite(average)) return std::nullopt;
+  return average;
+}
+
+// The half-plane average over the buoy average; 0 when there is no buoy
+// average to divide by (none, or all heights 0) or the quotient leaves float range.
+float ReductionFactor(float half_plane_average, std::optional<float> buoy_average) {
+  if (!buoy_average || *buoy_average == 0.0f) return 0.0f;
+  const float factor = half_plane_average / *buoy_average;
+  return std::isfinite(factor) ? factor : 0.0f;
+}
 
 void WriteSummary(Console& console, const CdipSettings& settings, const CdipTotals& totals) {
   WriteEmptyLine(console);
@@ -308,17 +323,20 @@ void WriteSummary(Console& console, const CdipSettings& settings, const CdipTota
   WriteRawLine(console, station);
   // With no record read there is no stamp: 0, as typed for "from the start".
   WriteLineWithNumber(console, "ending wave parameter stamp =", static_cast<long long>(totals.last_stamp.value_or(0)));
-  // Nothing in the window: the averages show 0 rather than 0/0.
-  const float buoy_average = Average(totals.height_sum, totals.count);
+  // Nothing in the window: the averages show 0 rather than 0/0; a sum beyond
+  // float range shows the missing height 99 rather than "inf".
+  const std::optional<float> buoy_average = BuoyAverage(totals);
+  const float shown_buoy_average = totals.count == 0 ? 0.0f : buoy_average.value_or(kMissingHeightOrPeriod);
   WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", buoy_average);
+  WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", shown_buoy_average);
   if (settings.choice != OutputChoice::kKelmarin) return;
   const float half_plane_average = AverageReportedHeight(totals.half_plane);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
   WriteEmptyLine(console);
+  const bool half_plane_known = std::isfinite(totals.half_plane.height_sum);
   WriteLineWithNumber(console, "Average wave height reduction factor    =",
-                      buoy_average > 0.0f ? half_plane_average / buoy_average : 0.0f);
+                      half_plane_known ? ReductionFactor(half_plane_average, buoy_average) : 0.0f);
 }
 
 void CloseOutputs(CdipOutputs& outputs) {

@@ -172,7 +172,10 @@ void CountRecord(HalfPlaneTotals& totals, const HalfPlaneParameters& parameters)
 
 float AverageReportedHeight(const HalfPlaneTotals& totals) {
   if (totals.count == 0) return 0.0f;
-  return totals.height_sum / static_cast<float>(totals.count);
+  // Heights matched to absurd buoy heights can add up beyond float range:
+  // the average is then shown as the missing height rather than "inf".
+  const float average = totals.height_sum / static_cast<float>(totals.count);
+  return std::isfinite(average) ? average : kMissingHeightOrPeriod;
 }
 
 }  // namespace quellan

@@ -114,7 +114,8 @@ struct HalfPlaneTotals {
 /// Adds one written record to the totals.
 void CountRecord(HalfPlaneTotals& totals, const HalfPlaneParameters& parameters);
 
-/// The average reported height, m; 0 when no record was written.
+/// The average reported height, m; 0 when no record was written, 99 (missing)
+/// when the heights add up beyond float range.
 [[nodiscard]] float AverageReportedHeight(const HalfPlaneTotals& totals);
 
 }  // namespace quellan

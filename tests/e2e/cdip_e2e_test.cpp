@@ -179,6 +179,8 @@ TEST(CdipE2eTest, IntervalsThreeAndFiveOverADay) {
     EXPECT_EQ(Hours(ReadText(folder / "b.out")), c.hours);
     EXPECT_EQ(Hours(ReadText(folder / "b.dat")), c.hours);
     EXPECT_EQ(Lines(ReadText(folder / "b.txt")).size(), c.hours.size() + 2);
+    // The boundary depth was skipped: DEPTH carries the buoy depth, 100 m.
+    EXPECT_EQ(Lines(ReadText(folder / "b.txt"))[2].substr(216), "    100.0000");
     EXPECT_EQ(Lines(ReadText(folder / "b.eng")).size(), 4 + c.hours.size() * (1 + 30 * 5));
     // The buoy average counts all 24 records, the half-plane one only those written.
     EXPECT_TRUE(Contains(run.out, " Average full-plane  (Buoy)  wave height = 1.115"));
@@ -269,6 +271,48 @@ TEST(CdipE2eTest, NoRecordInTheWindowPrintsZerosNotNaN) {
   EXPECT_FALSE(Contains(run.out, "nan"));
   EXPECT_EQ(Lines(ReadText(folder / "n.txt")).size(), 2u);  // title and header only
   EXPECT_EQ(Lines(ReadText(folder / "n.eng")).size(), 4u);  // count and frequency lines only
+}
+
+TEST(CdipE2eTest, SummaryDividesByTheBuoyAverageAndNeverShowsInf) {
+  // Two uniform blocks (x = 0, p = 0: HalfHeight = 4 sqrt(1050/(2π) · 0.01 · 5
+  // · 0.01745329) = 1.52753 m by hand, 1.5275238 summed in float) with the
+  // height field of line 7 replaced.
+  struct Case {
+    const char* name;
+    const char* Hs;      // line 7, columns 8-14
+    const char* option;  // height matching
+    const char* summary;
+  };
+  const Case cases[] = {
+      // Negative buoy heights still divide: 1.5275238 / -2.
+      {"negative", "  -2.00", "0",
+       " Average full-plane  (Buoy)  wave height = -2\n\n"
+       " Average half-plane (Target) wave height = 1.5275238\n\n"
+       " Average wave height reduction factor    = -0.7637619\n"},
+      // Buoy heights whose sum leaves float range: the missing height, no
+      // ratio; matching to them overflows, so the records go out unscaled.
+      {"beyond float", "3.0E+38", "2",
+       " Average full-plane  (Buoy)  wave height = 99\n\n"
+       " Average half-plane (Target) wave height = 1.5275238\n\n"
+       " Average wave height reduction factor    = 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int hh : {21, 22}) {
+      std::string block = BlockText(At(5, 12, 31, hh, 0, 1.0f));
+      const size_t line7 = block.find("Hs(m):");
+      block.replace(line7 + 7, 7, c.Hs);
+      text += block;
+    }
+    TempFolder folder;
+    WriteText(folder / "gauge.txt", text);
+    const RunResult run =
+        RunQuellan(folder, Script({"gauge.txt", "0", "99999999", "1", "2", c.option, "s.eng", "0", "0", "1"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Contains(run.out, c.summary)) << run.out;
+    EXPECT_FALSE(Contains(run.out, "inf"));
+  }
 }
 
 TEST(CdipE2eTest, RecordWithoutHalfPlaneEnergyWritesZerosAndMarkers) {

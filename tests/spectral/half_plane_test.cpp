@@ -262,6 +262,11 @@ TEST(HalfPlaneTest, ScaledSpectrumAndTotals) {
   CountRecord(totals, p);
   EXPECT_EQ(totals.count, 2);
   EXPECT_FLOAT_EQ(AverageReportedHeight(totals), 1.5f);
+  // Heights matched to absurd buoy heights: a sum beyond float is no average.
+  p.reported_height = 3.0e38f;
+  CountRecord(totals, p);
+  CountRecord(totals, p);
+  EXPECT_EQ(AverageReportedHeight(totals), 99.0f);
 }
 
 }  // namespace
