@@ -201,9 +201,8 @@ void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const Full
   header.stamp = stamp;
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
   header.peak_frequency = record.Tp > 0.0f ? 1.0f / record.Tp : 0.0f;
-  const std::span<const float> densities(spectrum.nautical[0].data(),
-                                         static_cast<size_t>(kCdipBands * kDirectionBins));
-  WriteSpectrumRecord(file, header, SpectrumHeaderLayout::kBuoy, densities, kDirectionBins);
+  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
+  for (int band = 0; band < kCdipBands; ++band) WriteSpectrumDensities(file, spectrum.nautical[static_cast<size_t>(band)]);
   ++written;
 }
 

@@ -29,8 +29,7 @@ void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> freque
   WriteSpectrumFrequencyLines(file, frequencies);
 }
 
-void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
-                         std::span<const float> densities, int directions) {
+void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout) {
   const bool orvane = layout == SpectrumHeaderLayout::kOrvane;
   std::string line;
   AppendInt(line, header.stamp, 8);
@@ -44,19 +43,28 @@ void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, S
   AppendBlanks(line, 2);
   AppendReal(line, 0.0f, 6, 2);
   WriteLine(file, line);
+}
 
+void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities) {
+  std::string line;
+  for (size_t k = 0; k < densities.size(); k += 7) {
+    line.clear();
+    const size_t end = std::min(k + 7, densities.size());
+    for (size_t d = k; d < end; ++d) {
+      line += ' ';
+      AppendReal(line, densities[d], 10, 5);
+    }
+    WriteLine(file, line);
+  }
+}
+
+void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
+                         std::span<const float> densities, int directions) {
+  WriteSpectrumRecordHeader(file, header, layout);
   if (directions <= 0) return;
   const size_t per_frequency = static_cast<size_t>(directions);
   for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
-    for (size_t k = 0; k < per_frequency; k += 7) {
-      line.clear();
-      const size_t end = std::min(k + 7, per_frequency);
-      for (size_t d = k; d < end; ++d) {
-        line += ' ';
-        AppendReal(line, densities[start + d], 10, 5);
-      }
-      WriteLine(file, line);
-    }
+    WriteSpectrumDensities(file, densities.subspan(start, per_frequency));
   }
 }
 

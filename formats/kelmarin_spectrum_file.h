@@ -31,6 +31,13 @@ void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> freque
 /// Count line and frequency lines of the Kelmarin variant (counts in 3 columns).
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions);
 
+/// The record header line alone.
+void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout);
+
+/// The density lines of one frequency (or band): seven values a line, each a
+/// blank and 10 columns with 5 decimals.
+void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities);
+
 /// One record: the header line, then for each frequency its `directions` densities
 /// (m^2/Hz/rad), seven a line, each a blank and 10 columns with 5 decimals.
 /// `densities` holds frequency after frequency, `directions` values each.
