@@ -254,12 +254,13 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
 NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console) {
   std::string text;
   while (reader.end == NdbcRunEnd::kNotYet) {
-    if (reader.file.line_number >= reader.window.line_limit) {
+    if (!ReadLine(reader.file, text)) return EndRun(reader, NdbcRunEnd::kEndOfData);
+    // A file of exactly the limit ends normally; only a line beyond it is lost.
+    if (reader.file.line_number > reader.window.line_limit) {
       WriteLineWithNumber(console, "line limit reached, the rest of the file is not read; lines =",
                           static_cast<long long>(reader.window.line_limit));
       return EndRun(reader, NdbcRunEnd::kLineLimit);
     }
-    if (!ReadLine(reader.file, text)) return EndRun(reader, NdbcRunEnd::kEndOfData);
     const char kind = text.size() >= 10 ? text[9] : ' ';
     if (kind != 'A' && kind != 'B' && kind != 'I' && kind != 'K') continue;
     const Line line{text, reader.file};

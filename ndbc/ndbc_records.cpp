@@ -49,7 +49,14 @@ ParameterOutcome ParameterRowOf(const NdbcObservation& o, const AdjustedWind& wi
   return out;
 }
 
-LastParameters LastParametersOf(const NdbcObservation& o) { return {o.U, o.Udir, o.Hs, o.wave_direction}; }
+LastParameters LastParametersOf(const NdbcObservation& o) {
+  // The values stand as decoded; only a missing speed or direction (99.99,
+  // 999.9) takes the files' marker, or a spectrum header would print 100.0 and
+  // 1000. where the file means 99 and 999.
+  const float U = IsMissingSpeed(o.U) ? kMissingWindSpeed : o.U;
+  const float Udir = IsMissingDirection(o.Udir) ? kMissingWindDirection : o.Udir;
+  return {U, Udir, o.Hs, o.wave_direction};
+}
 
 float BuoyPeakPeriod(const NdbcSpectrum& s, float previous) {
   float Tb = previous;

@@ -37,7 +37,8 @@ struct ParameterOutcome {
 /// adjusted parameter line.
 [[nodiscard]] ParameterOutcome ParameterRowOf(const NdbcObservation& observation, const AdjustedWind& wind);
 
-/// The last parameters of a line the reader ignored: its values as decoded.
+/// The last parameters of a line the reader ignored: its values as decoded, a
+/// missing speed (above 90) or direction (above 900) written as 99 or 999.
 [[nodiscard]] LastParameters LastParametersOf(const NdbcObservation& observation);
 
 /// The buoy peak period Tb, s: 1/f of the band of largest band energy (ties to

@@ -333,6 +333,33 @@ TEST(NdbcE2eTest, ASpectrumWithoutEnergyWritesMarkersNotNaN) {
   }
 }
 
+TEST(NdbcE2eTest, ASpectrumAfterAnIgnoredParameterLineCarriesTheWindMarkers) {
+  // The 01:00 parameter line has Hs and U past 90 and no wind direction: it is
+  // ignored, yet its directional line completes the spectrum (the 00:00
+  // observation had none), which then carries that line's missing wind.
+  const std::string t0 = Time(95, 11, 1, 0, 0);
+  const std::string t1 = Time(95, 11, 1, 1, 0);
+  ParameterFields marked;
+  marked.Hs = 999;
+  marked.U = 9999;
+  marked.Udir = 9999;
+  TempFolder folder;
+  WriteText(folder / "ign.11",
+            Lines({HeaderLine(kStation, t0, 2), ParameterLine(kStation, t0, {}), HeaderLine(kStation, t1, 2),
+                   ParameterLine(kStation, t1, marked),
+                   DirectionalLine(kStation, t1, {{800, 50, 50, 2700, 2700, 1000}, {1000, 50, 50, 2700, 2700, 2000}}),
+                   HeaderLine(kStation, Time(95, 11, 1, 2, 0), 2)}));
+  const RunResult full = RunQuellan(folder, "1\nign.11\n0\n99999999\n0\n1\nign.eng\n\n9\n");
+  EXPECT_EQ(full.status, 0);
+  const std::vector<std::string> eng = SplitLines(ReadText(folder / "ign.eng"));
+  ASSERT_GT(eng.size(), 2u);
+  EXPECT_EQ(eng[2], "95110101    99.0       999.   0.10000    0.00");
+  const RunResult kelmarin =
+      RunQuellan(folder, "1\nign.11\n0\n99999999\n0\n2\n0\nign.eng\n0\n100\n20\n1\n1\n\n9\n");
+  EXPECT_EQ(kelmarin.status, 0);
+  EXPECT_EQ(SplitLines(ReadText(folder / "ign.dat")).at(0).substr(35), "  270.  99.0  999.");
+}
+
 TEST(NdbcE2eTest, FullPlaneMatchWithMissingBuoyHeightLeavesTheRecordUnmatched) {
   // The buoy height is missing (99.9 m): option 2 writes what option 0 writes.
   ParameterFields p;

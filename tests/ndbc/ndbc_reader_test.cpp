@@ -319,6 +319,12 @@ TEST_F(NdbcReaderTest, TheLineLimitEndsTheRunWithANotice) {
   const ReaderRun run = Run(Lines(Join({Observation(12), Observation(13)})), window);
   EXPECT_EQ(run.events, (std::vector<std::string>{"P 95110112", "S 95110112 3", "end line limit"}));
   EXPECT_EQ(run.console, " line limit reached, the rest of the file is not read; lines = 4\n");
+  // A file of exactly the limit loses nothing: it ends as any file does.
+  window.line_limit = 6;
+  const ReaderRun whole = Run(Lines(Join({Observation(12), Observation(13)})), window);
+  EXPECT_EQ(whole.events,
+            (std::vector<std::string>{"P 95110112", "S 95110112 3", "P 95110113", "S 95110113 3", "end end of data"}));
+  EXPECT_EQ(whole.console, "");
 }
 
 TEST_F(NdbcReaderTest, UnreadableFieldsEndTheProgramNamingLineAndColumns) {

@@ -55,6 +55,30 @@ TEST(ParameterRowOfTest, MissingWavesAndWindTakeTheirMarkers) {
   }
 }
 
+TEST(LastParametersOfTest, AnIgnoredLineKeepsItsValuesWithTheWindMarkers) {
+  struct Case {
+    float U, Udir;          // as decoded
+    float last_U, last_Udir;
+  };
+  const Case cases[] = {
+      {99.99f, 999.9f, 99.0f, 999.0f},  // both missing: 99 and 999, not 100.0 and 1000.
+      {5.0f, 999.9f, 5.0f, 999.0f},
+      {99.99f, 270.0f, 99.0f, 270.0f},
+      {5.0f, 270.0f, 5.0f, 270.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.U * 1000.0f + c.Udir);
+    NdbcObservation o = Observation(99.9f, 6.8f, 11.1f, 285.0f);
+    o.U = c.U;
+    o.Udir = c.Udir;
+    const LastParameters last = LastParametersOf(o);
+    EXPECT_EQ(last.U, c.last_U);
+    EXPECT_EQ(last.Udir, c.last_Udir);
+    EXPECT_EQ(last.Hs, 99.9f);  // no wave check on an ignored line
+    EXPECT_EQ(last.wave_direction, 285.0f);
+  }
+}
+
 NdbcSpectrum Bands(std::initializer_list<float> f, std::initializer_list<float> E) {
   NdbcSpectrum s;
   s.n = static_cast<int>(f.size());
