@@ -193,8 +193,8 @@ void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRu
   header.wind_direction = state.last.Udir;
   // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
   header.peak_frequency = state.Tb > 0.0f ? 1.0f / state.Tb : 0.0f;
-  WriteSpectrumRecord(file, header, SpectrumHeaderLayout::kBuoy,
-                      std::span<const float>(work.nautical[0].data(), n * kDirectionBins), kDirectionBins);
+  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
+  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(file, work.nautical[b]);
   state.full_plane_written += 1;
 }
 
@@ -299,7 +299,7 @@ void WriteSummary(Console& console, const NdbcSettings& settings, const NdbcRead
   WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average wave height reduction factor    =",
-                      buoy_average > 0.0f ? half_plane_average / buoy_average : 0.0f);
+                      buoy_average != 0.0f ? half_plane_average / buoy_average : 0.0f);
 }
 
 void CloseOutputs(NdbcOutputs& outputs) {
