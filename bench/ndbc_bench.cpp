@@ -2,6 +2,7 @@
 // whole ten-year hourly buoy file through menu item 1 with the Kelmarin set.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #if defined(__SSE__)
@@ -130,7 +131,7 @@ long MaxResidentKilobytes() {
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   SetFlushToZero();
-  const fs::path folder = fs::temp_directory_path() / "quellan-ndbc-bench";
+  const fs::path folder = fs::temp_directory_path() / ("quellan-ndbc-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
