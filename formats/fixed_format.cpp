@@ -13,11 +13,20 @@ void AppendStars(std::string& out, int width) {
   if (width > 0) out.append(static_cast<size_t>(width), '*');
 }
 
-// Fields are built backwards in a blank-filled buffer, then appended in one step.
-constexpr int kBufferSize = 64;
+// The digits are written straight into their final columns: building a field
+// elsewhere and copying it would read back bytes just stored one at a time,
+// which stalls the processor on every number.
+int CountDigits(std::uint64_t value) {
+  int digits = 1;
+  for (std::uint64_t limit = 10; digits < 20 && value >= limit; limit *= 10) ++digits;
+  return digits;
+}
 
-void AppendFieldFrom(std::string& out, const char* buffer_end, int width) {
-  out.append(buffer_end - width, static_cast<size_t>(width));
+// Appends `width` blanks and returns the end of the new field.
+char* AppendBlankField(std::string& out, int width) {
+  const size_t start = out.size();
+  out.append(static_cast<size_t>(width), ' ');
+  return out.data() + start + static_cast<size_t>(width);
 }
 
 // Rounds a non-negative value below 2^52 to an integer, ties to even: adding 2^52
@@ -79,24 +88,17 @@ void AppendBlanks(std::string& out, int count) {
 }
 
 void AppendInt(std::string& out, long long value, int width) {
-  if (width <= 0 || width > kBufferSize - 24) return AppendStars(out, width);
-  char buffer[kBufferSize];
-  std::memset(buffer, ' ', sizeof buffer);
-  char* end = buffer + sizeof buffer;
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                            : static_cast<std::uint64_t>(value);
-  char* begin = WriteDigitsBackwards(end, magnitude, 1);
-  if (negative) *--begin = '-';
-  const int length = static_cast<int>(end - begin);
+  const int length = CountDigits(magnitude) + (negative ? 1 : 0);
   if (length > width) return AppendStars(out, width);
-  AppendFieldFrom(out, end, width);
+  char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, 1);
+  if (negative) *--begin = '-';
 }
 
 void AppendReal(std::string& out, float value, int width, int decimals) {
-  if (!std::isfinite(value) || decimals < 0 || decimals > 5 || width <= 0 || width > kBufferSize - 32) {
-    return AppendStars(out, width);
-  }
+  if (!std::isfinite(value) || decimals < 0 || decimals > 5) return AppendStars(out, width);
   const bool negative = std::signbit(value);
   // A float times 10^d is exact in double for d <= 5 (24 + 17 bits), so rounding
   // that product to an integer rounds the decimal value itself correctly.
@@ -106,24 +108,19 @@ void AppendReal(std::string& out, float value, int width, int decimals) {
   std::uint64_t fraction = 0;
   const std::uint64_t whole = SplitUnits(static_cast<std::uint64_t>(scaled), decimals, fraction);
 
-  char buffer[kBufferSize];
-  std::memset(buffer, ' ', sizeof buffer);
-  char* end = buffer + sizeof buffer;
-  char* begin = end;
+  const int sign_width = negative ? 1 : 0;
+  const int fixed_width = sign_width + 1 + decimals;  // sign, point and decimals
+  int whole_digits = whole != 0 ? CountDigits(whole) : 0;
+  // The zero before the point is written only when the field has room for it;
+  // with no decimals it is the whole number and always stays.
+  if (whole == 0 && (fixed_width + 1 <= width || decimals == 0)) whole_digits = 1;
+  if (fixed_width + whole_digits > width) return AppendStars(out, width);
+
+  char* begin = AppendBlankField(out, width);
   if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
   *--begin = '.';
-  const int sign_width = negative ? 1 : 0;
-  if (whole != 0) {
-    begin = WriteDigitsBackwards(begin, whole, 1);
-  } else if (static_cast<int>(end - begin) + 1 + sign_width <= width || decimals == 0) {
-    // The zero before the point is written only when the field has room for it;
-    // with no decimals it is the whole number and always stays.
-    *--begin = '0';
-  }
-  const int length = static_cast<int>(end - begin) + sign_width;
+  if (whole_digits > 0) begin = WriteDigitsBackwards(begin, whole, 1);
   if (negative) *--begin = '-';
-  if (length > width) return AppendStars(out, width);
-  AppendFieldFrom(out, end, width);
 }
 
 }  // namespace quellan

@@ -11,10 +11,10 @@
 
 namespace quellan {
 
-/// Appends `value` right-aligned in `width` columns, 1 to 40 (asterisks when too wide).
+/// Appends `value` right-aligned in `width` columns (asterisks when too wide).
 void AppendInt(std::string& out, long long value, int width);
 
-/// Appends `value` in `width` columns (1 to 32) with `decimals` decimals (0..5).
+/// Appends `value` in `width` columns with `decimals` decimals (0..5).
 /// Negative values that round to zero keep their sign ("-0.0").
 void AppendReal(std::string& out, float value, int width, int decimals);
 
