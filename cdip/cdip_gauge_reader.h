@@ -80,12 +80,4 @@ struct CdipGaugeReader {
 /// yy·1000000 + mo·10000 + dd·100 + rounded hour (the hour part can be 24).
 [[nodiscard]] int TimeStampOf(const CdipRecord& record);
 
-/// A fixed-column real field: blanks ignored, all blank or a lone "." reads 0,
-/// sign, point and exponent (e, E, d, D) optional. Nothing when it is not a
-/// finite single-precision number; values below the smallest normal read 0.
-[[nodiscard]] std::optional<float> ParseFixedReal(std::string_view field);
-
-/// A fixed-column integer field: blanks ignored, all blank reads 0, optional sign.
-[[nodiscard]] std::optional<int> ParseFixedInt(std::string_view field);
-
 }  // namespace quellan

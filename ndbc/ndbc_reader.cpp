@@ -1,5 +1,7 @@
 #include "ndbc/ndbc_reader.h"
 
+#include "formats/fixed_fields.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -30,50 +32,12 @@ bool Contains(const auto& list, int value) { return std::find(list.begin(), list
 // Reads line columns first..last (1-based, inclusive) as an integer: blanks are
 // ignored wherever they stand, an all-blank field is 0, one leading sign is
 // allowed. Anything else ends the program naming the columns and the field.
-int ReadColumns(const Line& line, int first, int last, std::string_view what) {
-  std::string field;
-  for (int column = first; column <= last; ++column) {
-    const size_t at = static_cast<size_t>(column - 1);
-    field += at < line.text.size() ? line.text[at] : ' ';
-  }
-  long long value = 0;
-  bool negative = false;
-  bool sign_seen = false;
-  bool digit_seen = false;
-  bool readable = true;
-  for (char c : field) {
-    if (c == ' ') continue;
-    if ((c == '-' || c == '+') && !sign_seen && !digit_seen) {
-      sign_seen = true;
-      negative = c == '-';
-      continue;
-    }
-    if (c < '0' || c > '9') {
-      readable = false;
-      break;
-    }
-    digit_seen = true;
-    value = value * 10 + (c - '0');
-  }
-  if (!readable || (sign_seen && !digit_seen)) {
-    std::string message = first == last ? "column " : "columns ";
-    message += std::to_string(first);
-    if (first != last) {
-      message += '-';
-      message += std::to_string(last);
-    }
-    message += " (";
-    message += what;
-    message += "): \"";
-    message += field;
-    message += "\" is not a whole number";
-    Fail(LocatedError(line.file.name, line.file.line_number, message));
-  }
-  return static_cast<int>(negative ? -value : value);
+int ReadColumns(const Line& line, int first, int last, const char* what) {
+  return ReadIntField(line.file, line.text, FieldColumns{first, last, what});
 }
 
 // Payload column p is line column 16 + p.
-int ReadPayload(const Line& line, int first, int last, std::string_view what) {
+int ReadPayload(const Line& line, int first, int last, const char* what) {
   return ReadColumns(line, 16 + first, 16 + last, what);
 }
 

@@ -15,66 +15,6 @@ namespace {
 using e2e::TempFolder;
 using e2e::WriteText;
 
-TEST(CdipFieldTest, RealFields) {
-  struct Case {
-    const char* field;
-    std::optional<float> expected;
-  };
-  const Case cases[] = {
-      {"   1.25", 1.25f},
-      {"       ", 0.0f},        // all blank
-      {"", 0.0f},               // beyond the end of a short line
-      {"        .", 0.0f},      // the gauge's mark of a missing coefficient
-      {" 1 . 5 ", 1.5f},        // blanks inside are ignored
-      {" 2.5000E-01", 0.25f},   // exponent forms
-      {"  2.5E+01", 25.0f},
-      {"   2.5d-1", 0.25f},
-      {"  -.5", -0.5f},
-      {"   +2", 2.0f},
-      {"     12", 12.0f},       // a whole number without a point
-      {"  -0.1359", -0.1359f},
-      {" 1.0E-40", 0.0f},       // below the smallest normal float
-      {" 1.0E-60", 0.0f},       // below even the denormals
-      {" 1.0E+39", std::nullopt},  // no float
-      {"  1.2x", std::nullopt},
-      {"  abc", std::nullopt},
-      {"   nan", std::nullopt},
-      {"   inf", std::nullopt},
-      {"  --1", std::nullopt},
-      {"  +-1", std::nullopt},
-      {"    +", std::nullopt},
-      {"    -", std::nullopt},
-      {"  1.2.3", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    const std::optional<float> value = ParseFixedReal(c.field);
-    ASSERT_EQ(value.has_value(), c.expected.has_value());
-    if (value) {
-      EXPECT_EQ(*value, *c.expected);
-    }
-  }
-}
-
-TEST(CdipFieldTest, IntegerFields) {
-  struct Case {
-    const char* field;
-    std::optional<int> expected;
-  };
-  const Case cases[] = {
-      {"  262", 262}, {"     ", 0}, {"", 0},          {" 1 2", 12},         {"  -3", -3},
-      {"  +4", 4},    {" 1.0", std::nullopt},          {"  x", std::nullopt}, {"   .", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    const std::optional<int> value = ParseFixedInt(c.field);
-    ASSERT_EQ(value.has_value(), c.expected.has_value());
-    if (value) {
-      EXPECT_EQ(*value, *c.expected);
-    }
-  }
-}
-
 TEST(CdipTimeTest, HourRoundsHalvesUpAndCanReach24) {
   struct Case {
     int yy, mo, dd, hh, mi;
@@ -241,13 +181,13 @@ TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
     const char* error;
   };
   const Case cases[] = {
-      {1, 21, "x5", "gauge.txt:75: columns 21-22 (year): \"x5\" is not a number"},
-      {1, 29, "3.", "gauge.txt:75: columns 29-30 (minute): \"3.\" is not a number"},
+      {1, 21, "x5", "gauge.txt:75: columns 21-22 (year): \"x5\" is not a whole number"},
+      {1, 29, "3.", "gauge.txt:75: columns 29-30 (minute): \"3.\" is not a whole number"},
       {4, 16, "  12,5 ", "gauge.txt:78: columns 16-22 (water depth): \"  12,5 \" is not a number"},
       {7, 8, "   1.2x", "gauge.txt:81: columns 8-14 (Hs): \"   1.2x\" is not a number"},
       {7, 39, "  *****", "gauge.txt:81: columns 39-45 (Dp): \"  *****\" is not a number"},
       {11, 15, " 1.0000E+99", "gauge.txt:85: columns 15-25 (energy density): \" 1.0000E+99\" is not a number"},
-      {74, 27, " 26.5", "gauge.txt:148: columns 27-31 (band direction): \" 26.5\" is not a number"},
+      {74, 27, " 26.5", "gauge.txt:148: columns 27-31 (band direction): \" 26.5\" is not a whole number"},
       {74, 60, "   0.1O00", "gauge.txt:148: columns 60-68 (b2): \"   0.1O00\" is not a number"},
   };
   for (const Case& c : cases) {
