@@ -41,31 +41,19 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of `value` backwards ending just before `end`, padded
-// with zeros to `min_digits`; returns the first character written. Two digits a
-// step, in 32 bits where the value allows: this loop is most of the program's work.
-char* WriteDigitsBackwards(char* end, std::uint64_t value, int min_digits) {
+// Writes exactly `count` decimal digits of `value` backwards, ending just before
+// `end` (leading zeros included); returns the first character written. Two
+// digits a step, with branches that depend on the count alone: this loop is most
+// of the program's work.
+char* WriteDigitsBackwards(char* end, std::uint64_t value, int count) {
   char* begin = end;
-  while (value >= (1ull << 32)) {
+  for (; count >= 2; count -= 2) {
     const auto pair = static_cast<unsigned>(value % 100);
     value /= 100;
     *--begin = kDigitPairs[2 * pair + 1];
     *--begin = kDigitPairs[2 * pair];
   }
-  auto small = static_cast<std::uint32_t>(value);
-  while (small >= 100) {
-    const std::uint32_t pair = small % 100;
-    small /= 100;
-    *--begin = kDigitPairs[2 * pair + 1];
-    *--begin = kDigitPairs[2 * pair];
-  }
-  if (small >= 10) {
-    *--begin = kDigitPairs[2 * small + 1];
-    *--begin = kDigitPairs[2 * small];
-  } else {
-    *--begin = static_cast<char>('0' + small);
-  }
-  while (end - begin < min_digits) *--begin = '0';
+  if (count == 1) *--begin = static_cast<char>('0' + value % 10);
   return begin;
 }
 
@@ -93,7 +81,7 @@ void AppendInt(std::string& out, long long value, int width) {
                                            : static_cast<std::uint64_t>(value);
   const int length = CountDigits(magnitude) + (negative ? 1 : 0);
   if (length > width) return AppendStars(out, width);
-  char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, 1);
+  char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, length - (negative ? 1 : 0));
   if (negative) *--begin = '-';
 }
 
@@ -119,7 +107,7 @@ void AppendReal(std::string& out, float value, int width, int decimals) {
   char* begin = AppendBlankField(out, width);
   if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
   *--begin = '.';
-  if (whole_digits > 0) begin = WriteDigitsBackwards(begin, whole, 1);
+  begin = WriteDigitsBackwards(begin, whole, whole_digits);
   if (negative) *--begin = '-';
 }
 
