@@ -8,7 +8,7 @@
 
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
-#include "formats/companion_names.h"
+#include "formats/buoy_outputs.h"
 #include "formats/fixed_format.h"
 #include "formats/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
@@ -36,34 +36,14 @@ constexpr int kFullPlaneCountWidth = 5;
 // The spreading exponent the table reports for a buoy spectrum.
 constexpr int kTableSpreading = 20;
 
-enum class OutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther };
-
-OutputChoice OutputChoiceFromAnswer(int answer) {
-  if (answer == 0) return OutputChoice::kParametersOnly;
-  if (answer == 1) return OutputChoice::kFullPlane;
-  if (answer == 2) return OutputChoice::kKelmarin;
-  return OutputChoice::kOther;  // not rejected: only the parameter file is written
-}
-
 struct CdipSettings {
   std::string input;        // gauge file name
   int start = 0;            // first TimeStamp of the window, included
   int end = 0;              // last TimeStamp of the window, included
   int interval = 0;         // n, hours; 0 every record (parameter file only)
-  OutputChoice choice = OutputChoice::kParametersOnly;
+  BuoyOutputChoice choice = BuoyOutputChoice::kParametersOnly;
   HeightMatchOption height_match = HeightMatchOption::kNone;
-  std::string parameter_name;  // full-plane parameter file
-  std::string spectrum_name;   // full 2-D or Kelmarin spectrum file
-  std::string table_name;      // "txt" companion
-  std::string half_plane_name; // "dat" companion
-};
-
-// The open output files of a run; the ones a choice does not write stay closed.
-struct CdipOutputs {
-  OutputFile parameters;  // full-plane parameter file
-  OutputFile spectrum;    // full 2-D or Kelmarin spectrum file
-  OutputFile table;       // spectral table
-  OutputFile half_plane;  // half-plane parameter file
+  BuoyOutputNames names;    // the output files
 };
 
 // What the Kelmarin set needs beyond the settings, fixed after the dialogue.
@@ -89,14 +69,6 @@ struct CdipTotals {
   std::optional<int> last_stamp;  // of the last record read
 };
 
-OutputFile CreateNamedOutput(Console& console, const CdipSettings& settings, const char* label,
-                             const std::string& name) {
-  WriteLine(console, label);
-  WriteNameLine(console, 5, name, kNameWidth);
-  RefuseToReplaceInput(settings.input, name);
-  return CreateOutputFile(name);
-}
-
 // Steps 2 to 7 of the dialogue; the input name has been read and found.
 void AskRunSettings(Console& console, CdipSettings& settings) {
   WriteEmptyLine(console);
@@ -110,18 +82,10 @@ void AskRunSettings(Console& console, CdipSettings& settings) {
   WriteLine(console, "  or n to output exact every n-hr data");
   settings.interval = ReadInt(console, "the output interval");
 
-  WriteEmptyLine(console);
-  WriteLine(console, "Type 1 to write a full 2-D spectral file");
-  WriteLine(console, "  or 2 to write a Kelmarin spectral file");
-  WriteLine(console, "  or 0 to skip:");
-  const int choice = ReadInt(console, "the output choice");
-  settings.choice = OutputChoiceFromAnswer(choice);
-
-  if (settings.choice == OutputChoice::kKelmarin) {
-    WriteLine(console, "Type 1 to use CDIP buoy half-plane wave ht");
-    WriteLine(console, "  or 2 to use CDIP buoy full-plane wave ht");
-    WriteLine(console, "  or 0 to skip (recommended):");
-    settings.height_match = HeightMatchOptionFromAnswer(ReadInt(console, "the wave height option"));
+  const int choice = AskBuoyOutputAnswer(console);
+  settings.choice = BuoyOutputChoiceFromAnswer(choice);
+  if (settings.choice == BuoyOutputChoice::kKelmarin) {
+    settings.height_match = HeightMatchOptionFromAnswer(AskHeightMatchAnswer(console, "CDIP"));
   }
 
   // Spectra are written at whole hours only.
@@ -131,17 +95,7 @@ void AskRunSettings(Console& console, CdipSettings& settings) {
     WriteLine(console, "*** Output time reset to exact every 1 hour interval");
   }
 
-  WriteEmptyLine(console);
-  if (settings.choice == OutputChoice::kParametersOnly) {
-    WriteLine(console, "Type output full-plane wave filename (*.out)");
-    settings.parameter_name = ReadFileName(console, kNameWidth, "the output file name");
-    return;
-  }
-  WriteLine(console, "Type output spectrum filename (*.eng)");
-  settings.spectrum_name = ReadFileName(console, kNameWidth, "the output spectrum file name");
-  settings.table_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "txt");
-  settings.half_plane_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "dat");
-  settings.parameter_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "out");
+  settings.names = AskBuoyOutputNames(console, settings.choice, kNameWidth);
 }
 
 // The rest of the Kelmarin dialogue after the orientation: the first pass, the
@@ -206,7 +160,7 @@ void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const Full
   ++written;
 }
 
-void WriteKelmarinSet(CdipOutputs& outputs, const KelmarinSetup& setup, const CdipRecord& record, int stamp, int h,
+void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const CdipRecord& record, int stamp, int h,
                       const HalfPlaneParameters& parameters, CdipWork& work) {
   const int nf = setup.projection.grid.nf;
   ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
@@ -249,7 +203,7 @@ void WriteKelmarinSet(CdipOutputs& outputs, const KelmarinSetup& setup, const Cd
   WriteSpectralTableRow(outputs.table, table);
 }
 
-void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSetup>& kelmarin, CdipOutputs& outputs,
+void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
   const auto work = std::make_unique<CdipWork>();
@@ -277,10 +231,10 @@ void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSe
 
     EstimateCdipSpectrum(tables, record, work->spectrum);
 
-    if (output_hour && settings.choice == OutputChoice::kFullPlane && in_window) {
+    if (output_hour && settings.choice == BuoyOutputChoice::kFullPlane && in_window) {
       WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
     }
-    if (output_hour && settings.choice == OutputChoice::kKelmarin && kelmarin) {
+    if (output_hour && settings.choice == BuoyOutputChoice::kKelmarin && kelmarin) {
       CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
       const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
       const HalfPlaneParameters parameters =
@@ -328,7 +282,7 @@ void WriteSummary(Console& console, const CdipSettings& settings, const CdipTota
   const float shown_buoy_average = totals.count == 0 ? 0.0f : buoy_average.value_or(kMissingHeightOrPeriod);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", shown_buoy_average);
-  if (settings.choice != OutputChoice::kKelmarin) return;
+  if (settings.choice != BuoyOutputChoice::kKelmarin) return;
   const float half_plane_average = AverageReportedHeight(totals.half_plane);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
@@ -336,13 +290,6 @@ void WriteSummary(Console& console, const CdipSettings& settings, const CdipTota
   const bool half_plane_known = std::isfinite(totals.half_plane.height_sum);
   WriteLineWithNumber(console, "Average wave height reduction factor    =",
                       half_plane_known ? ReductionFactor(half_plane_average, buoy_average) : 0.0f);
-}
-
-void CloseOutputs(CdipOutputs& outputs) {
-  CloseOutputFile(outputs.parameters);
-  CloseOutputFile(outputs.spectrum);
-  CloseOutputFile(outputs.table);
-  CloseOutputFile(outputs.half_plane);
 }
 
 }  // namespace
@@ -355,22 +302,12 @@ void RunCdipConverter(Console& console) {
   if (!InputFileFound(console, settings.input)) return;
   AskRunSettings(console, settings);
 
-  CdipOutputs outputs;
-  WriteEmptyLine(console);
-  outputs.parameters =
-      CreateNamedOutput(console, settings, "*** Output CDIP full-plane wave parameter file", settings.parameter_name);
-  if (settings.choice == OutputChoice::kFullPlane) {
-    outputs.spectrum =
-        CreateNamedOutput(console, settings, "*** Output full-plane 2-D wave spectral file", settings.spectrum_name);
-  }
+  BuoyOutputs outputs = CreateBuoyOutputs(console, settings.input, settings.choice, settings.names,
+                                          "*** Output CDIP full-plane wave parameter file", kNameWidth);
 
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
-  if (settings.choice == OutputChoice::kKelmarin) {
-    outputs.table = CreateNamedOutput(console, settings, "*** Output Kelmarin parameter file", settings.table_name);
-    outputs.spectrum = CreateNamedOutput(console, settings, "    Output Kelmarin spectrum file", settings.spectrum_name);
-    outputs.half_plane =
-        CreateNamedOutput(console, settings, "    Output half-plane parameter file", settings.half_plane_name);
+  if (settings.choice == BuoyOutputChoice::kKelmarin) {
     WriteEmptyLine(console);
     const float orientation = ReadGridOrientation(console);
     kelmarin = AskKelmarinSetup(console, settings, orientation);
@@ -383,7 +320,7 @@ void RunCdipConverter(Console& console) {
 
   CdipTotals totals;
   if (has_records) ProcessRecords(settings, kelmarin, outputs, totals);
-  CloseOutputs(outputs);
+  CloseBuoyOutputs(outputs);
   WriteSummary(console, settings, totals);
   FinishRun(console);
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "formats/companion_names.h"
+#include "formats/buoy_outputs.h"
 #include "formats/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -34,34 +34,14 @@ constexpr int kTableSpreading = 20;
 // The largest grid of this converter: the 42 frequencies of answer 3.
 constexpr int kMaxOutputFrequencies = 42;
 
-enum class OutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther };
-
-OutputChoice OutputChoiceFromAnswer(int answer) {
-  if (answer == 0) return OutputChoice::kParametersOnly;
-  if (answer == 1) return OutputChoice::kFullPlane;
-  if (answer == 2) return OutputChoice::kKelmarin;
-  return OutputChoice::kOther;  // not rejected: only the parameter file is written
-}
-
 struct NdbcSettings {
   std::string input;            // buoy file name
   NdbcWindow window;            // start, end and interval (0 already made 1)
-  OutputChoice choice = OutputChoice::kParametersOnly;
+  BuoyOutputChoice choice = BuoyOutputChoice::kParametersOnly;
   HeightMatchOption height_match = HeightMatchOption::kNone;
-  std::string parameter_name;   // full-plane parameter file
-  std::string spectrum_name;    // full 2-D or Kelmarin spectrum file
-  std::string table_name;       // "txt" companion
-  std::string half_plane_name;  // "dat" companion
+  BuoyOutputNames names;        // the output files
   bool include_wind = false;    // wind in the Kelmarin record headers and the table
   float table_depth = 0.0f;     // boundary depth after the skip rule, m
-};
-
-// The open output files of a run; the ones a choice does not write stay closed.
-struct NdbcOutputs {
-  OutputFile parameters;  // full-plane parameter file
-  OutputFile spectrum;    // full 2-D or Kelmarin spectrum file
-  OutputFile table;       // spectral table
-  OutputFile half_plane;  // half-plane parameter file
 };
 
 // The one observation in memory with its spectra (large: held on the heap).
@@ -85,14 +65,6 @@ struct NdbcRunState {
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
 };
 
-OutputFile CreateNamedOutput(Console& console, const NdbcSettings& settings, const char* label,
-                             const std::string& name) {
-  WriteLine(console, label);
-  WriteNameLine(console, 5, name, kNameWidth);
-  RefuseToReplaceInput(settings.input, name);
-  return CreateOutputFile(name);
-}
-
 // Steps 2 to 6 of the dialogue; the input name has been read and found.
 void AskRunSettings(Console& console, NdbcSettings& settings) {
   WriteLine(console, "Type starting time stamp (yymmddhh or 0)");
@@ -108,30 +80,11 @@ void AskRunSettings(Console& console, NdbcSettings& settings) {
   settings.window.interval = ReadInt(console, "the output interval");
   if (settings.window.interval == 0) settings.window.interval = 1;
 
-  WriteEmptyLine(console);
-  WriteLine(console, "Type 1 to write a full 2-D spectral file");
-  WriteLine(console, "  or 2 to write a Kelmarin spectral file");
-  WriteLine(console, "  or 0 to skip:");
-  settings.choice = OutputChoiceFromAnswer(ReadInt(console, "the output choice"));
-
-  if (settings.choice == OutputChoice::kKelmarin) {
-    WriteLine(console, "Type 1 to use NDBC buoy half-plane wave ht");
-    WriteLine(console, "  or 2 to use NDBC buoy full-plane wave ht");
-    WriteLine(console, "  or 0 to skip (recommended):");
-    settings.height_match = HeightMatchOptionFromAnswer(ReadInt(console, "the wave height option"));
+  settings.choice = BuoyOutputChoiceFromAnswer(AskBuoyOutputAnswer(console));
+  if (settings.choice == BuoyOutputChoice::kKelmarin) {
+    settings.height_match = HeightMatchOptionFromAnswer(AskHeightMatchAnswer(console, "NDBC"));
   }
-
-  WriteEmptyLine(console);
-  if (settings.choice == OutputChoice::kParametersOnly) {
-    WriteLine(console, "Type output full-plane wave filename (*.out)");
-    settings.parameter_name = ReadFileName(console, kNameWidth, "the output file name");
-    return;
-  }
-  WriteLine(console, "Type output spectrum filename (*.eng)");
-  settings.spectrum_name = ReadFileName(console, kNameWidth, "the output spectrum file name");
-  settings.table_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "txt");
-  settings.half_plane_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "dat");
-  settings.parameter_name = CompanionName(settings.spectrum_name, kNameWidth, CompanionStop::kDotOrBlank, "out");
+  settings.names = AskBuoyOutputNames(console, settings.choice, kNameWidth);
 }
 
 // Step 9 after the files are created: orientation, depths, wind and grid.
@@ -160,7 +113,7 @@ HalfPlaneSetup AskKelmarinSetup(Console& console, NdbcSettings& settings) {
   return MakeHalfPlaneSetup(orientation, p, grid);
 }
 
-void ProcessParameters(const NdbcObservation& observation, Console& console, NdbcOutputs& outputs,
+void ProcessParameters(const NdbcObservation& observation, Console& console, BuoyOutputs& outputs,
                        NdbcRunState& state) {
   WindInputs wind;
   wind.U = observation.U;
@@ -207,7 +160,7 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
 }
 
 void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& setup, const NdbcSpectrum& spectrum,
-                         NdbcOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
+                         BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
   const FrequencyGrid& grid = setup.grid;
   // The brackets are made at the first spectrum; a later spectrum on other
   // band frequencies gets its own, so that the weights stay within 0..1.
@@ -267,12 +220,12 @@ void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& set
 }
 
 void ProcessSpectrum(const NdbcSettings& settings, const std::optional<HalfPlaneSetup>& setup,
-                     const MemTables& tables, const NdbcSpectrum& spectrum, Console& console, NdbcOutputs& outputs,
+                     const MemTables& tables, const NdbcSpectrum& spectrum, Console& console, BuoyOutputs& outputs,
                      NdbcRunState& state, NdbcWork& work) {
   state.Tb = BuoyPeakPeriod(spectrum, state.Tb);
   EstimateNdbcSpectrum(tables, spectrum, state.last_notice_stamp, console, work.cartesian);
-  if (settings.choice == OutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
-  if (settings.choice == OutputChoice::kKelmarin && setup) {
+  if (settings.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
+  if (settings.choice == BuoyOutputChoice::kKelmarin && setup) {
     WriteKelmarinRecord(settings, *setup, spectrum, outputs, state, work);
   }
 }
@@ -293,20 +246,13 @@ void WriteSummary(Console& console, const NdbcSettings& settings, const NdbcRead
   const float buoy_average = Average(state.buoy_height_sum, state.buoy_height_count);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", buoy_average);
-  if (settings.choice != OutputChoice::kKelmarin) return;
+  if (settings.choice != BuoyOutputChoice::kKelmarin) return;
   const float half_plane_average = AverageReportedHeight(state.half_plane);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
   WriteEmptyLine(console);
   WriteLineWithNumber(console, "Average wave height reduction factor    =",
                       buoy_average != 0.0f ? half_plane_average / buoy_average : 0.0f);
-}
-
-void CloseOutputs(NdbcOutputs& outputs) {
-  CloseOutputFile(outputs.parameters);
-  CloseOutputFile(outputs.spectrum);
-  CloseOutputFile(outputs.table);
-  CloseOutputFile(outputs.half_plane);
 }
 
 }  // namespace
@@ -320,20 +266,10 @@ void RunNdbcConverter(Console& console) {
   InputFile buoy_file = OpenInputFile(settings.input);
   AskRunSettings(console, settings);
 
-  NdbcOutputs outputs;
-  WriteEmptyLine(console);
-  outputs.parameters =
-      CreateNamedOutput(console, settings, "*** Output NDBC full-plane wave parameter file", settings.parameter_name);
-  if (settings.choice == OutputChoice::kFullPlane) {
-    outputs.spectrum =
-        CreateNamedOutput(console, settings, "*** Output full-plane 2-D wave spectral file", settings.spectrum_name);
-  }
+  BuoyOutputs outputs = CreateBuoyOutputs(console, settings.input, settings.choice, settings.names,
+                                          "*** Output NDBC full-plane wave parameter file", kNameWidth);
   std::optional<HalfPlaneSetup> setup;
-  if (settings.choice == OutputChoice::kKelmarin) {
-    outputs.table = CreateNamedOutput(console, settings, "*** Output Kelmarin parameter file", settings.table_name);
-    outputs.spectrum = CreateNamedOutput(console, settings, "    Output Kelmarin spectrum file", settings.spectrum_name);
-    outputs.half_plane =
-        CreateNamedOutput(console, settings, "    Output half-plane parameter file", settings.half_plane_name);
+  if (settings.choice == BuoyOutputChoice::kKelmarin) {
     setup = AskKelmarinSetup(console, settings);
     WriteSpectralTableHeader(outputs.table);
     WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(setup->grid), kHalfPlaneDirections);
@@ -356,7 +292,7 @@ void RunNdbcConverter(Console& console) {
   }
 
   reader->file.stream.close();
-  CloseOutputs(outputs);
+  CloseBuoyOutputs(outputs);
   WriteSummary(console, settings, *reader, state);
   FinishRun(console);
 }
