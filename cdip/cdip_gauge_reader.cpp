@@ -2,9 +2,7 @@
 
 #include "formats/fixed_fields.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace quellan {
 namespace {
@@ -14,16 +12,6 @@ constexpr int kPositionLine = 3;
 constexpr int kDepthLine = 4;
 constexpr int kHeaderValueLine = 6;
 constexpr int kWaveLine = 7;
-
-using Columns = FieldColumns;
-
-float RealField(const InputFile& file, const std::string& line, Columns columns) {
-  return ReadRealField(file, line, columns);
-}
-
-int IntField(const InputFile& file, const std::string& line, Columns columns) {
-  return ReadIntField(file, line, columns);
-}
 
 char CharField(const std::string& line, int column) {
   const size_t at = static_cast<size_t>(column - 1);
@@ -48,36 +36,36 @@ bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == st
 }
 
 void ParseTimeLine(const InputFile& file, const std::string& line, CdipRecord& record) {
-  record.yy = IntField(file, line, {21, 22, "year"});
-  record.mo = IntField(file, line, {23, 24, "month"});
-  record.dd = IntField(file, line, {25, 26, "day"});
-  record.hh = IntField(file, line, {27, 28, "hour"});
-  record.mi = IntField(file, line, {29, 30, "minute"});
+  record.yy = ReadIntField(file, line, {21, 22, "year"});
+  record.mo = ReadIntField(file, line, {23, 24, "month"});
+  record.dd = ReadIntField(file, line, {25, 26, "day"});
+  record.hh = ReadIntField(file, line, {27, 28, "hour"});
+  record.mi = ReadIntField(file, line, {29, 30, "minute"});
 }
 
 void ParsePositionLine(const InputFile& file, const std::string& line, CdipRecord& record) {
-  record.latitude_degrees = IntField(file, line, {10, 12, "latitude degrees"});
-  record.latitude_minutes = RealField(file, line, {13, 19, "latitude minutes"});
+  record.latitude_degrees = ReadIntField(file, line, {10, 12, "latitude degrees"});
+  record.latitude_minutes = ReadRealField(file, line, {13, 19, "latitude minutes"});
   record.latitude_hemisphere = CharField(line, 20);
-  record.longitude_degrees = IntField(file, line, {21, 24, "longitude degrees"});
-  record.longitude_minutes = RealField(file, line, {25, 31, "longitude minutes"});
+  record.longitude_degrees = ReadIntField(file, line, {21, 24, "longitude degrees"});
+  record.longitude_minutes = ReadRealField(file, line, {25, 31, "longitude minutes"});
   record.longitude_hemisphere = CharField(line, 32);
 }
 
 void ParseDepthLine(const InputFile& file, const std::string& line, CdipRecord& record) {
-  record.depth = RealField(file, line, {16, 22, "water depth"});
+  record.depth = ReadRealField(file, line, {16, 22, "water depth"});
 }
 
 void ParseBandLine(const InputFile& file, const std::string& line, CdipBand& band) {
-  band.frequency = RealField(file, line, {1, 7, "band frequency"});
-  band.bandwidth = RealField(file, line, {8, 14, "band width"});
-  band.E = RealField(file, line, {15, 25, "energy density"});
-  band.mean_direction = IntField(file, line, {27, 31, "band direction"});
-  band.a1 = RealField(file, line, {33, 41, "a1"});
-  band.b1 = RealField(file, line, {42, 50, "b1"});
-  band.a2 = RealField(file, line, {51, 59, "a2"});
-  band.b2 = RealField(file, line, {60, 68, "b2"});
-  band.check = RealField(file, line, {70, 75, "check factor"});
+  band.frequency = ReadRealField(file, line, {1, 7, "band frequency"});
+  band.bandwidth = ReadRealField(file, line, {8, 14, "band width"});
+  band.E = ReadRealField(file, line, {15, 25, "energy density"});
+  band.mean_direction = ReadIntField(file, line, {27, 31, "band direction"});
+  band.a1 = ReadRealField(file, line, {33, 41, "a1"});
+  band.b1 = ReadRealField(file, line, {42, 50, "b1"});
+  band.a2 = ReadRealField(file, line, {51, 59, "a2"});
+  band.b2 = ReadRealField(file, line, {60, 68, "b2"});
+  band.check = ReadRealField(file, line, {70, 75, "check factor"});
 }
 
 }  // namespace
@@ -98,14 +86,14 @@ bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
       case kPositionLine: ParsePositionLine(file, line, record); break;
       case kDepthLine: ParseDepthLine(file, line, record); break;
       case kHeaderValueLine:
-        record.header_integer = IntField(file, line, {18, 24, "header value"});
-        record.header_real = RealField(file, line, {47, 53, "header value"});
+        record.header_integer = ReadIntField(file, line, {18, 24, "header value"});
+        record.header_real = ReadRealField(file, line, {47, 53, "header value"});
         break;
       case kWaveLine:
-        record.Hs = RealField(file, line, {8, 14, "Hs"});
-        record.Tp = RealField(file, line, {22, 28, "Tp"});
-        record.Dp = RealField(file, line, {39, 45, "Dp"});
-        record.Ta = RealField(file, line, {52, 58, "Ta"});
+        record.Hs = ReadRealField(file, line, {8, 14, "Hs"});
+        record.Tp = ReadRealField(file, line, {22, 28, "Tp"});
+        record.Dp = ReadRealField(file, line, {39, 45, "Dp"});
+        record.Ta = ReadRealField(file, line, {52, 58, "Ta"});
         break;
       default: break;  // lines 2, 5, 8, 9 and 10 are passed over
     }
