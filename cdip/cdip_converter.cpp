@@ -9,7 +9,6 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
 #include "formats/buoy_outputs.h"
-#include "formats/fixed_format.h"
 #include "formats/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"

@@ -4,7 +4,6 @@
 // into the Cartesian and nautical going-to copies.
 
 #include <array>
-#include <span>
 
 #include "cdip/cdip_gauge_reader.h"
 #include "formats/frequency_grid.h"
