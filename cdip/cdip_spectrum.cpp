@@ -9,6 +9,10 @@ namespace {
 // A result 0..143 also for negative arguments.
 constexpr int Modulo144(int value) { return ((value % kDirectionBins) + kDirectionBins) % kDirectionBins; }
 
+// The 0-based target index of 1-based source bin i in each copy.
+constexpr int CartesianIndex(int source_bin) { return Modulo144(107 - source_bin); }
+constexpr int NauticalIndex(int source_bin) { return Modulo144(source_bin + 71); }
+
 // The 0-based target index of each 0-based source bin, worked out once.
 struct BinMaps {
   std::array<int, kDirectionBins> cartesian{};
@@ -18,8 +22,8 @@ struct BinMaps {
 constexpr BinMaps MakeBinMaps() {
   BinMaps maps;
   for (int i = 1; i <= kDirectionBins; ++i) {
-    maps.cartesian[static_cast<size_t>(i - 1)] = Modulo144(107 - i);
-    maps.nautical[static_cast<size_t>(i - 1)] = Modulo144(i + 71);
+    maps.cartesian[static_cast<size_t>(i - 1)] = CartesianIndex(i);
+    maps.nautical[static_cast<size_t>(i - 1)] = NauticalIndex(i);
   }
   return maps;
 }
@@ -30,9 +34,9 @@ constexpr BinMaps kBinMaps = MakeBinMaps();
 
 int CdipBandTableOffset(const FrequencyGrid& grid) { return grid.ff0 == 0.06f ? 2 : 0; }
 
-int CdipCartesianBin(int source_bin) { return Modulo144(107 - source_bin) + 1; }
+int CdipCartesianBin(int source_bin) { return CartesianIndex(source_bin) + 1; }
 
-int CdipNauticalBin(int source_bin) { return Modulo144(source_bin + 71) + 1; }
+int CdipNauticalBin(int source_bin) { return NauticalIndex(source_bin) + 1; }
 
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum) {
   spectrum.bands = kCdipBands;
