@@ -56,7 +56,6 @@ DirectionBracket BracketOf(float a) {
 HalfPlaneSetup MakeHalfPlaneSetup(float typed_orientation, float depth_exponent, const FrequencyGrid& grid) {
   HalfPlaneSetup setup;
   setup.orientation = OrientationInRange(typed_orientation);
-  setup.depth_exponent = depth_exponent;
   setup.grid = grid;
   for (int k = 1; k <= kHalfPlaneDirections; ++k) {
     const int at = k - 1;

@@ -31,10 +31,9 @@ struct DirectionBracket {
   float lower_weight = 0.0f; // Wk, 0..1; the upper bin gets 1 - Wk
 };
 
-/// Everything fixed for a run: orientation, depth exponent, grid and direction tables.
+/// Everything fixed for a run: orientation, grid and direction tables with their depth factors.
 struct HalfPlaneSetup {
   float orientation = 0.0f;     // GridOrientation x, Cartesian degrees, after OrientationInRange
-  float depth_exponent = 0.0f;  // p of the depth factor
   FrequencyGrid grid;           // output frequencies, Hz
   std::array<float, kHalfPlaneDirections> theta{};         // θk = 5k - 90, degrees from the x-axis
   std::array<float, kHalfPlaneDirections> cos_theta{};     // cos θk
