@@ -24,21 +24,10 @@
 #include "spectral/mem_estimator.h"
 #include "tests/cdip/gauge_file_text.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using quellan::gauge_text::Block;
-
-// The program runs with flush-to-zero and denormals-are-zero; so do these.
-void SetFlushToZero() {
-#if defined(__SSE__)
-  _mm_setcsr(_mm_getcsr() | 0x8000u | 0x0040u);
-#endif
-}
 
 // A swell-and-sea record: a peaked spectrum from the west, narrow at the peak
 // and broader away from it, the direction veering with frequency.
@@ -76,7 +65,6 @@ std::vector<quellan::gauge_text::Band> Bands() {
 }
 
 void BM_CdipEstimateBand(benchmark::State& state) {
-  SetFlushToZero();
   const quellan::MemTables tables = quellan::MakeMemTables();
   const auto bands = Bands();
   quellan::DirectionRow density{};
@@ -93,7 +81,6 @@ BENCHMARK(BM_CdipEstimateBand);
 // The floor of the estimator: 288 exponentials of arguments of the same size,
 // in two passes of 144 like the estimator's.
 void BM_CdipPlain288Exp(benchmark::State& state) {
-  SetFlushToZero();
   std::array<float, 144> args{};
   for (int d = 0; d < 144; ++d) args[static_cast<size_t>(d)] = 3.0f * std::cos(0.043633226f * static_cast<float>(d + 1));
   std::array<float, 144> out{};
@@ -112,7 +99,6 @@ BENCHMARK(BM_CdipPlain288Exp);
 
 // One record's estimate: 64 bands into both copies.
 void BM_CdipEstimateRecord(benchmark::State& state) {
-  SetFlushToZero();
   const quellan::MemTables tables = quellan::MakeMemTables();
   auto record = std::make_unique<quellan::CdipRecord>();
   const Block block = SeaState(3);
@@ -136,7 +122,6 @@ BENCHMARK(BM_CdipEstimateRecord);
 // One record's projection on the 42-frequency grid with a depth factor and
 // height matching to the full-plane height.
 void BM_CdipProjectRecord(benchmark::State& state) {
-  SetFlushToZero();
   const quellan::MemTables tables = quellan::MakeMemTables();
   auto record = std::make_unique<quellan::CdipRecord>();
   const Block block = SeaState(2);
@@ -208,7 +193,6 @@ long MaxRssKilobytes() {
 // links to /dev/null: the formatting is timed, not the disk. The peak memory
 // of the process is reported before and after, to show it stays flat.
 void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
-  SetFlushToZero();
   const int hours = static_cast<int>(state.range(0));
   const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);

@@ -5,10 +5,6 @@
 #include <unistd.h>
 #include <sys/resource.h>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quellan::testing_lines;
-
-// The program runs with flush-to-zero and denormals-are-zero; so do these loops.
-void SetFlushToZero() {
-#if defined(__SSE__)
-  _mm_setcsr(_mm_getcsr() | 0x8040u);
-#endif
-}
 
 // A spread of realistic lines: light to strong winds, stable to unstable air,
 // a few with the air temperature missing (power law).
@@ -53,7 +42,6 @@ std::vector<quellan::WindInputs> WindLines() {
 }
 
 void BM_NdbcWindAdjustment(benchmark::State& state) {
-  SetFlushToZero();
   const std::vector<quellan::WindInputs> lines = WindLines();
   std::istringstream in;
   std::ostringstream out;
@@ -130,7 +118,6 @@ long MaxResidentKilobytes() {
 // Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
-  SetFlushToZero();
   const fs::path folder = fs::temp_directory_path() / ("quellan-ndbc-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const fs::path previous = fs::current_path();
