@@ -97,11 +97,9 @@ void BM_CdipPlain288Exp(benchmark::State& state) {
 }
 BENCHMARK(BM_CdipPlain288Exp);
 
-// One record's estimate: 64 bands into both copies.
-void BM_CdipEstimateRecord(benchmark::State& state) {
-  const quellan::MemTables tables = quellan::MakeMemTables();
+// The bands of `block` as a record (on the heap: it is large).
+std::unique_ptr<quellan::CdipRecord> RecordOf(const Block& block) {
   auto record = std::make_unique<quellan::CdipRecord>();
-  const Block block = SeaState(3);
   for (size_t b = 0; b < 64; ++b) {
     record->bands[b].frequency = block.bands[b].frequency;
     record->bands[b].E = block.bands[b].E;
@@ -110,6 +108,13 @@ void BM_CdipEstimateRecord(benchmark::State& state) {
     record->bands[b].a2 = block.bands[b].a2;
     record->bands[b].b2 = block.bands[b].b2;
   }
+  return record;
+}
+
+// One record's estimate: 64 bands into both copies.
+void BM_CdipEstimateRecord(benchmark::State& state) {
+  const quellan::MemTables tables = quellan::MakeMemTables();
+  const auto record = RecordOf(SeaState(3));
   auto spectrum = std::make_unique<quellan::FullPlaneSpectrum>();
   for (auto _ : state) {
     quellan::EstimateCdipSpectrum(tables, *record, *spectrum);
@@ -123,15 +128,8 @@ BENCHMARK(BM_CdipEstimateRecord);
 // height matching to the full-plane height.
 void BM_CdipProjectRecord(benchmark::State& state) {
   const quellan::MemTables tables = quellan::MakeMemTables();
-  auto record = std::make_unique<quellan::CdipRecord>();
   const Block block = SeaState(2);
-  for (size_t b = 0; b < 64; ++b) {
-    record->bands[b].E = block.bands[b].E;
-    record->bands[b].a1 = block.bands[b].a1;
-    record->bands[b].b1 = block.bands[b].b1;
-    record->bands[b].a2 = block.bands[b].a2;
-    record->bands[b].b2 = block.bands[b].b2;
-  }
+  const auto record = RecordOf(block);
   auto spectrum = std::make_unique<quellan::FullPlaneSpectrum>();
   quellan::EstimateCdipSpectrum(tables, *record, *spectrum);
   const quellan::FrequencyGrid grid = quellan::FixedFrequencyGrid(3);
