@@ -12,16 +12,16 @@ void AppendStars(std::string& out, int width) {
   if (width > 0) out.append(static_cast<size_t>(width), '*');
 }
 
-// The digits are written straight into their final columns: building a field
-// elsewhere and copying it would read back bytes just stored one at a time,
-// which stalls the processor on every number.
 int CountDigits(std::uint64_t value) {
   int digits = 1;
   for (std::uint64_t limit = 10; digits < 20 && value >= limit; limit *= 10) ++digits;
   return digits;
 }
 
-// Appends `width` blanks and returns the end of the new field.
+// Appends `width` blanks and returns the end of the new field. The digits are
+// written straight into their final columns: building a field elsewhere and
+// copying it would read back bytes just stored one at a time, which stalls the
+// processor on every number.
 char* AppendBlankField(std::string& out, int width) {
   const size_t start = out.size();
   out.append(static_cast<size_t>(width), ' ');
