@@ -78,9 +78,9 @@ void AppendInt(std::string& out, long long value, int width) {
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                            : static_cast<std::uint64_t>(value);
-  const int length = CountDigits(magnitude) + (negative ? 1 : 0);
-  if (length > width) return AppendStars(out, width);
-  char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, length - (negative ? 1 : 0));
+  const int digits = CountDigits(magnitude);
+  if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
+  char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, digits);
   if (negative) *--begin = '-';
 }
 
