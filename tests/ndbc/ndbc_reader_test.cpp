@@ -16,12 +16,6 @@ using namespace testing_lines;
 
 constexpr int kStation = 46042;
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 // Runs the reader over `text` and describes its events one per entry:
 // "P stamp", "X stamp" (ignored parameters), "S stamp n", "end <cause>".
 struct ReaderRun {

@@ -129,4 +129,11 @@ inline std::string DensityLine(int station, const std::string& time, const std::
   return line;
 }
 
+/// The lines as the text of a file, each ended by a newline.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace quellan::testing_lines
