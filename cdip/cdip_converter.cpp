@@ -32,9 +32,6 @@ constexpr int kNoPreviousHour = 100;
 // The counts of the full 2-D variant's first line, each in 5 columns.
 constexpr int kFullPlaneCountWidth = 5;
 
-// The spreading exponent the table reports for a buoy spectrum.
-constexpr int kTableSpreading = 20;
-
 struct CdipSettings {
   std::string input;        // gauge file name
   int start = 0;            // first TimeStamp of the window, included
@@ -183,23 +180,8 @@ void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const Cd
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
 
-  SpectralTableRow table;
-  table.stamp = stamp;
-  table.height = parameters.reported_height;
-  if (parameters.has_energy) {
-    table.angle = parameters.grid_mean_direction;
-    table.peak_period = parameters.Tp;
-    table.gamma = 3.0f + std::tanh(parameters.Tp);  // the buoy converters use Tp without the factor 0.1
-  } else {
-    // No energy in the half plane: no direction, period or peak shape to give.
-    table.angle = kTableNotSupplied;
-    table.peak_period = kTableNotSupplied;
-    table.gamma = kTableNotSupplied;
-  }
-  table.wind = 0.0f;
-  table.nn = kTableSpreading;
-  table.depth = setup.table_depth;
-  WriteSpectralTableRow(outputs.table, table);
+  const float gamma = 3.0f + std::tanh(parameters.Tp);  // the buoy converters use Tp without the factor 0.1
+  WriteSpectralTableRow(outputs.table, HalfPlaneTableRow(stamp, parameters, gamma, 0.0f, setup.table_depth));
 }
 
 void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,

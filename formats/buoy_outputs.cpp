@@ -5,6 +5,9 @@
 namespace quellan {
 namespace {
 
+// The spreading exponent the table reports for a buoy spectrum.
+constexpr int kTableSpreading = 20;
+
 OutputFile CreateAnnounced(Console& console, const std::string& input, const char* label, const std::string& name,
                            int width) {
   WriteLine(console, label);
@@ -77,6 +80,27 @@ void CloseBuoyOutputs(BuoyOutputs& outputs) {
   CloseOutputFile(outputs.spectrum);
   CloseOutputFile(outputs.table);
   CloseOutputFile(outputs.half_plane);
+}
+
+SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma, float wind,
+                                   float depth) {
+  SpectralTableRow table;
+  table.stamp = stamp;
+  table.height = parameters.reported_height;
+  if (parameters.has_energy) {
+    table.angle = parameters.grid_mean_direction;
+    table.peak_period = parameters.Tp;
+    table.gamma = gamma;
+  } else {
+    // No energy in the half plane: no direction, period or peak shape to give.
+    table.angle = kTableNotSupplied;
+    table.peak_period = kTableNotSupplied;
+    table.gamma = kTableNotSupplied;
+  }
+  table.wind = wind;
+  table.nn = kTableSpreading;
+  table.depth = depth;
+  return table;
 }
 
 }  // namespace quellan

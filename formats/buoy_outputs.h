@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "app/console.h"
+#include "formats/spectral_table_file.h"
 #include "formats/text_files.h"
+#include "spectral/half_plane.h"
 
 namespace quellan {
 
@@ -51,5 +53,11 @@ struct BuoyOutputs {
 
 /// Closes every file of the run (reporting a failure with the file's name).
 void CloseBuoyOutputs(BuoyOutputs& outputs);
+
+/// The spectral table row of one half-plane record, spreading exponent 20. A
+/// record without energy has no direction, period or peak shape to give: those
+/// columns are not supplied (999) and `gamma` is not used.
+[[nodiscard]] SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma,
+                                                 float wind, float depth);
 
 }  // namespace quellan

@@ -28,9 +28,6 @@ constexpr int kNameWidth = 30;
 // The counts of the full 2-D variant's first line, each in 4 columns.
 constexpr int kFullPlaneCountWidth = 4;
 
-// The spreading exponent the table reports for a buoy spectrum.
-constexpr int kTableSpreading = 20;
-
 // The largest grid of this converter: the 42 frequencies of answer 3.
 constexpr int kMaxOutputFrequencies = 42;
 
@@ -184,23 +181,9 @@ void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& set
                                              static_cast<size_t>(grid.nf * kHalfPlaneDirections)),
                       kHalfPlaneDirections);
 
-  SpectralTableRow table;
-  table.stamp = spectrum.stamp;
-  table.height = parameters.reported_height;
-  if (parameters.has_energy) {
-    table.angle = parameters.grid_mean_direction;
-    table.peak_period = parameters.Tp;
-    table.gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
-  } else {
-    // No energy in the half plane: no direction, period or peak shape to give.
-    table.angle = kTableNotSupplied;
-    table.peak_period = kTableNotSupplied;
-    table.gamma = kTableNotSupplied;
-  }
-  table.wind = wind.U;
-  table.nn = kTableSpreading;
-  table.depth = settings.table_depth;
-  WriteSpectralTableRow(outputs.table, table);
+  const float gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
+  WriteSpectralTableRow(outputs.table,
+                        HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, settings.table_depth));
 
   WaveParameterRow row;
   row.yy = spectrum.stamp / 1000000;
