@@ -180,7 +180,7 @@ void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const Cd
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
 
-  const float gamma = 3.0f + std::tanh(parameters.Tp);  // the buoy converters use Tp without the factor 0.1
+  const float gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
   WriteSpectralTableRow(outputs.table, HalfPlaneTableRow(stamp, parameters, gamma, 0.0f, setup.table_depth));
 }
 
