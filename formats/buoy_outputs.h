@@ -1,7 +1,8 @@
 #pragma once
 // The output files of the two buoy converters (NDBC and CDIP), which ask for
 // them alike: the output question, the height matching question, the output
-// name with its companions, and the announced creation of each file.
+// name with its companions, the announced creation of each file, and the
+// spectral table row of a half-plane record.
 
 #include <string>
 #include <string_view>
