@@ -1,6 +1,5 @@
 // End-to-end cases of the CDIP converter (menu item 2) through the real executable.
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,6 @@ std::string Script(const std::vector<std::string>& answers) {
   std::string text = "2\n";
   for (const std::string& answer : answers) text += answer + "\n";
   return text + "\n9\n";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
@@ -60,7 +52,7 @@ std::string OneDay() {
 // The hour column (15-16) of each line of a whole-hour parameter file.
 std::vector<int> Hours(const std::string& text) {
   std::vector<int> hours;
-  for (const std::string& line : Lines(text)) hours.push_back(std::stoi(line.substr(14, 2)));
+  for (const std::string& line : SplitLines(text)) hours.push_back(std::stoi(line.substr(14, 2)));
   return hours;
 }
 
@@ -158,7 +150,7 @@ TEST(CdipE2eTest, OutputHoursFollowTheRoundedHour) {
     const std::string text = ReadText(folder / "hours.out");
     EXPECT_EQ(Hours(text), c.hours);
     std::vector<std::string> heights;
-    for (const std::string& line : Lines(text)) heights.push_back(line.substr(18, 5));
+    for (const std::string& line : SplitLines(text)) heights.push_back(line.substr(18, 5));
     EXPECT_EQ(heights, c.heights);
   }
 }
@@ -178,10 +170,10 @@ TEST(CdipE2eTest, IntervalsThreeAndFiveOverADay) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Hours(ReadText(folder / "b.out")), c.hours);
     EXPECT_EQ(Hours(ReadText(folder / "b.dat")), c.hours);
-    EXPECT_EQ(Lines(ReadText(folder / "b.txt")).size(), c.hours.size() + 2);
+    EXPECT_EQ(SplitLines(ReadText(folder / "b.txt")).size(), c.hours.size() + 2);
     // The boundary depth was skipped: DEPTH carries the buoy depth, 100 m.
-    EXPECT_EQ(Lines(ReadText(folder / "b.txt"))[2].substr(216), "    100.0000");
-    EXPECT_EQ(Lines(ReadText(folder / "b.eng")).size(), 4 + c.hours.size() * (1 + 30 * 5));
+    EXPECT_EQ(SplitLines(ReadText(folder / "b.txt"))[2].substr(216), "    100.0000");
+    EXPECT_EQ(SplitLines(ReadText(folder / "b.eng")).size(), 4 + c.hours.size() * (1 + 30 * 5));
     // The buoy average counts all 24 records, the half-plane one only those written.
     EXPECT_TRUE(Contains(run.out, " Average full-plane  (Buoy)  wave height = 1.115"));
   }
@@ -212,7 +204,7 @@ TEST(CdipE2eTest, SixHundredthsGridTakesBandEightFirst) {
   WriteText(folder / "gauge.txt", BlockText(block));
   const RunResult run = RunQuellan(folder, Script({"gauge.txt", "0", "99999999", "1", "2", "0", "g.eng", "30", "0", "2"}));
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> lines = Lines(ReadText(folder / "g.eng"));
+  const std::vector<std::string> lines = SplitLines(ReadText(folder / "g.eng"));
   ASSERT_EQ(lines.size(), 1 + 4 + 1 + 40 * 5u);
   EXPECT_EQ(lines[0], " 40 35");
   EXPECT_EQ(lines[1].substr(0, 16), " 0.06000 0.07000");
@@ -269,8 +261,8 @@ TEST(CdipE2eTest, NoRecordInTheWindowPrintsZerosNotNaN) {
   EXPECT_TRUE(Contains(run.out, " ending wave parameter stamp = 5123121\n\n Average full-plane  (Buoy)  wave height = 0\n\n"
                                 " Average half-plane (Target) wave height = 0\n\n Average wave height reduction factor    = 0\n"));
   EXPECT_FALSE(Contains(run.out, "nan"));
-  EXPECT_EQ(Lines(ReadText(folder / "n.txt")).size(), 2u);  // title and header only
-  EXPECT_EQ(Lines(ReadText(folder / "n.eng")).size(), 4u);  // count and frequency lines only
+  EXPECT_EQ(SplitLines(ReadText(folder / "n.txt")).size(), 2u);  // title and header only
+  EXPECT_EQ(SplitLines(ReadText(folder / "n.eng")).size(), 4u);  // count and frequency lines only
 }
 
 TEST(CdipE2eTest, SummaryDividesByTheBuoyAverageAndNeverShowsInf) {
@@ -324,13 +316,13 @@ TEST(CdipE2eTest, RecordWithoutHalfPlaneEnergyWritesZerosAndMarkers) {
   WriteText(folder / "gauge.txt", Blocks({calm, At(5, 12, 31, 22, 0, 1.0f)}));
   const RunResult run = RunQuellan(folder, Script({"gauge.txt", "0", "99999999", "1", "2", "2", "z.eng", "0", "0", "1"}));
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> dat = Lines(ReadText(folder / "z.dat"));
+  const std::vector<std::string> dat = SplitLines(ReadText(folder / "z.dat"));
   ASSERT_EQ(dat.size(), 2u);
   EXPECT_EQ(dat[0], "   0  5 12 31 21   0.00  99.0  99.0  999.  99.0  999.");
   EXPECT_EQ(dat[1].substr(23), "  25.0   5.4  270.  99.0  999.");
-  const std::vector<std::string> table = Lines(ReadText(folder / "z.txt"));
+  const std::vector<std::string> table = SplitLines(ReadText(folder / "z.txt"));
   EXPECT_EQ(table[2].substr(48, 48), "    999.0000      0.0000    999.0000    999.0000");
-  const std::vector<std::string> eng = Lines(ReadText(folder / "z.eng"));
+  const std::vector<std::string> eng = SplitLines(ReadText(folder / "z.eng"));
   EXPECT_EQ(eng[4], " 5123121     0.0         0.   0.00000    0.00");
   EXPECT_EQ(eng[5], "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000");
   EXPECT_EQ(eng[155], " 5123122     0.0         0.   0.04000    0.00");
@@ -347,10 +339,10 @@ TEST(CdipE2eTest, BuoyDepthOfZeroMeansNoDepthFactor) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(Contains(run.out, " CDIP buoy location depth (m) = 0\n\n Type the seaward grid boundary depth (m)\n   or 0 to skip\n"
                                 " *** No buoy depth in the gauge file: no depth factor applied\n\n Type 1 to select"));
-  const std::vector<std::string> lines = Lines(ReadText(folder / "d.eng"));
+  const std::vector<std::string> lines = SplitLines(ReadText(folder / "d.eng"));
   EXPECT_EQ(lines[5], "    0.15915    0.15915    0.15915    0.15915    0.15915    0.15915    0.15915");
   EXPECT_EQ(lines[9], "    0.15915    0.15915    0.15915    0.15915    0.15915    0.15915    0.15915");
-  EXPECT_EQ(Lines(ReadText(folder / "d.txt"))[2].substr(216), "     20.0000");
+  EXPECT_EQ(SplitLines(ReadText(folder / "d.txt"))[2].substr(216), "     20.0000");
 }
 
 TEST(CdipE2eTest, OtherChoicesWriteOnlyTheParameterCompanion) {
@@ -406,9 +398,9 @@ TEST(CdipE2eTest, CutAndUnreadableFilesEndTheProgramAfterCompleteRecords) {
     EXPECT_FALSE(Contains(run.out, "Finished"));
     // The first record is complete in every file.
     EXPECT_EQ(ReadText(folder / "c.out"), "   0  5 12 31 21   1.00  12.5   7.8  262.  99.0  999.\n");
-    EXPECT_EQ(Lines(ReadText(folder / "c.dat")).size(), 1u);
-    EXPECT_EQ(Lines(ReadText(folder / "c.txt")).size(), 3u);
-    EXPECT_EQ(Lines(ReadText(folder / "c.eng")).size(), 4 + 151u);
+    EXPECT_EQ(SplitLines(ReadText(folder / "c.dat")).size(), 1u);
+    EXPECT_EQ(SplitLines(ReadText(folder / "c.txt")).size(), 3u);
+    EXPECT_EQ(SplitLines(ReadText(folder / "c.eng")).size(), 4 + 151u);
   }
 }
 
@@ -442,7 +434,7 @@ TEST(CdipE2eTest, SampleGaugeFileConvertsFromTheExamples) {
   EXPECT_EQ(Hours(ReadText(folder / "bound.out")), (std::vector<int>{21, 0}));
   // Waves from 262 degrees travel toward Cartesian 8 degrees: with the x-axis
   // east the half-plane mean direction lies a little north of the axis.
-  const std::vector<std::string> table = Lines(ReadText(folder / "bound.txt"));
+  const std::vector<std::string> table = SplitLines(ReadText(folder / "bound.txt"));
   ASSERT_EQ(table.size(), 4u);
   for (size_t row = 2; row < table.size(); ++row) {
     const float angle = std::stof(table[row].substr(48, 12));
@@ -455,7 +447,7 @@ TEST(CdipE2eTest, SampleGaugeFileConvertsFromTheExamples) {
   CopyInto(full, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");
   run = RunQuellan(full, Script({"sp098_c32b201.txt", "0", "99999999", "1", "1", "full.eng"}));
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> lines = Lines(ReadText(full / "full.eng"));
+  const std::vector<std::string> lines = SplitLines(ReadText(full / "full.eng"));
   ASSERT_EQ(lines.size(), 1 + 7 + 4 * (1 + 64 * 21u));
   const size_t band12 = 1 + 7 + 1 + 11 * 21;
   int peak_bin = 0;

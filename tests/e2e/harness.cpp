@@ -51,6 +51,13 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 void WriteText(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quellan::e2e {
 
@@ -33,6 +34,9 @@ RunResult RunQuellan(const TempFolder& folder, std::string_view input);
 
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, std::string_view text);
+
+/// The lines of `text`, without their newlines.
+std::vector<std::string> SplitLines(const std::string& text);
 
 /// A file below tests/e2e/golden, or below examples/.
 std::filesystem::path GoldenPath(std::string_view relative);

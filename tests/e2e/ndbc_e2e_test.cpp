@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,6 @@ namespace {
 using namespace testing_lines;
 
 constexpr int kStation = 46042;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The console of one menu-item-1 run: menu, dialogue, summary, menu again.
 std::string Transcript(const std::string& run_lines) { return MenuText() + run_lines + MenuText(); }

@@ -1,7 +1,6 @@
 // The output file layouts, checked against their column tables and worked examples.
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,8 @@ namespace quellan {
 namespace {
 
 using e2e::ReadText;
+using e2e::SplitLines;
 using e2e::TempFolder;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Columns first..last (counted from 1) of `line`.
 std::string Columns(const std::string& line, size_t first, size_t last) {
@@ -86,7 +79,7 @@ TEST(SpectralTableFileTest, HeaderAndWorkedRow) {
   WriteSpectralTableHeader(file);
   WriteSpectralTableRow(file, SpectralTableRow{95010100, -12.5f, 1.234f, 8.0f, 3.6640367f, 5.5f, 67, 20.0f});
   CloseOutputFile(file);
-  const auto lines = Lines(ReadText(folder / "bound.txt"));
+  const auto lines = SplitLines(ReadText(folder / "bound.txt"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "SPECTRAL TABLE");
   EXPECT_EQ(lines[1],
@@ -132,7 +125,7 @@ TEST(KelmarinSpectrumFileTest, OneRecordOnTheDefaultGrid) {
   WriteSpectrumRecord(file, SpectrumRecordHeader{5123124, 7.25f, -90.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities,
                       35);
   CloseOutputFile(file);
-  const auto lines = Lines(ReadText(folder / "bound.eng"));
+  const auto lines = SplitLines(ReadText(folder / "bound.eng"));
   ASSERT_EQ(lines.size(), 1u + 3u + 1u + 150u);
   EXPECT_EQ(lines[0], " 30 35");
   EXPECT_EQ(lines[1], " 0.04000 0.05000 0.06000 0.07000 0.08000 0.09000 0.10000 0.11000 0.12000 0.13000");
@@ -152,7 +145,7 @@ TEST(KelmarinSpectrumFileTest, OrvaneHeaderAndLongerGrids) {
   WriteSpectrumRecord(file, SpectrumRecordHeader{95010100, 5.5f, 123.456f, 0.125f}, SpectrumHeaderLayout::kOrvane,
                       densities, 72);
   CloseOutputFile(file);
-  const auto lines = Lines(ReadText(folder / "full.eng"));
+  const auto lines = SplitLines(ReadText(folder / "full.eng"));
   ASSERT_EQ(lines.size(), 1u + 5u + 1u + 42u * 11u);
   EXPECT_EQ(lines[0], " 42 72");
   EXPECT_EQ(lines[5], " 0.44000 0.45000");
@@ -171,7 +164,7 @@ TEST(KelmarinSpectrumFileTest, FullTwoDimensionalCountLines) {
   WriteSpectrumRecord(file, SpectrumRecordHeader{95010100, 99.0f, 999.0f, 0.0833333f}, SpectrumHeaderLayout::kBuoy,
                       densities, 144);
   CloseOutputFile(file);
-  const auto lines = Lines(ReadText(folder / "full2d.eng"));
+  const auto lines = SplitLines(ReadText(folder / "full2d.eng"));
   ASSERT_EQ(lines.size(), 4u + 2u * 21u);
   EXPECT_EQ(lines[0], "  47 144");
   EXPECT_EQ(lines[1], "   64  144");
