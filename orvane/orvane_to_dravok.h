@@ -4,7 +4,7 @@
 
 namespace quellan {
 
-/// Runs the converter's dialogue, record loop and summary, then returns to the menu.
+/// Runs the converter's dialogue and record loop, then returns to the menu.
 void RunOrvaneToDravok(Console& console);
 
 }  // namespace quellan
