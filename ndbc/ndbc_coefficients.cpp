@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "spectral/half_plane.h"
+
 namespace quellan {
 namespace {
 
-constexpr float kDegrees = 0.01745329f;        // radians per degree, for α1
-constexpr float kDoubleDegrees = 0.03490658f;  // twice that, for the angle 2α2
+constexpr float kDoubleDegrees = 0.03490658f;  // twice kDegreesToRadians, for the angle 2α2
 
 }  // namespace
 
 CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2) {
-  const float angle1 = alpha1 * kDegrees;
+  const float angle1 = alpha1 * kDegreesToRadians;
   const float angle2 = alpha2 * kDoubleDegrees;
   return {-r1 * std::sin(angle1), -r1 * std::cos(angle1), -r2 * std::cos(angle2), r2 * std::sin(angle2)};
 }
