@@ -3,7 +3,6 @@
 // hourly gauge file through the Kelmarin set.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
@@ -180,12 +180,6 @@ void WriteGaugeFile(const fs::path& path, int hours) {
   }
 }
 
-long MaxRssKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // A whole hourly gauge file through the Kelmarin set (hourly output, 42
 // frequencies, depth factor, height matching). The four output files are
 // links to /dev/null: the formatting is timed, not the disk. The peak memory
@@ -202,7 +196,7 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   }
   const std::string answers = gauge.string() + "\n0\n99999999\n1\n2\n2\n" + (folder / "b.eng").string() +
                               "\n10\n20\n3\n\n";
-  const long rss_before = MaxRssKilobytes();
+  const long rss_before = quellan::bench::MaxResidentKilobytes();
   for (auto _ : state) {
     std::istringstream in(answers);
     std::ostringstream out;
@@ -211,7 +205,7 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
     benchmark::DoNotOptimize(out.str().size());
   }
   state.counters["max_rss_before_MB"] = static_cast<double>(rss_before) / 1024.0;
-  state.counters["max_rss_after_MB"] = static_cast<double>(MaxRssKilobytes()) / 1024.0;
+  state.counters["max_rss_after_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * hours);
   fs::remove_all(folder);
 }

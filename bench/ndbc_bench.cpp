@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "ndbc/ndbc_converter.h"
 #include "ndbc/wind_adjustment.h"
 #include "tests/ndbc/ndbc_test_lines.h"
@@ -109,12 +109,6 @@ long WriteTenYearFile(const fs::path& path) {
   return observations;
 }
 
-long MaxResidentKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
@@ -123,7 +117,7 @@ void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   const long observations = WriteTenYearFile("46042_years.11");
-  const long rss_before = MaxResidentKilobytes();
+  const long rss_before = quellan::bench::MaxResidentKilobytes();
   for (auto _ : state) {
     std::istringstream in("46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n");
     std::ostringstream out;
@@ -134,7 +128,7 @@ void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * observations);
   state.counters["observations"] = static_cast<double>(observations);
   state.counters["file_MB"] = static_cast<double>(fs::file_size("46042_years.11")) / 1e6;
-  state.counters["rss_growth_MB"] = static_cast<double>(MaxResidentKilobytes() - rss_before) / 1024.0;
+  state.counters["rss_growth_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes() - rss_before) / 1024.0;
   fs::current_path(previous);
   fs::remove_all(folder);
 }

@@ -2,7 +2,6 @@
 // its output lines), and a ten-year hourly station file through items 4 and 3.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "bench/peak_memory.h"
 #include "formats/dravok_format_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -104,13 +104,6 @@ struct StationFolder {
   }
 };
 
-// The largest resident set so far, in megabytes: flat when one record is held at a time.
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&), const std::string& answers) {
   StationFolder folder;
   for (auto _ : state) {
@@ -121,7 +114,7 @@ void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&),
     benchmark::DoNotOptimize(out.str().size());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTenYearsHourly);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
 }
 
 void BM_OrvaneToDravokTenYears(benchmark::State& state) {
