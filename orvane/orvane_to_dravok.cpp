@@ -62,6 +62,7 @@ void RunOrvaneToDravok(Console& console) {
   int previous_stamp = 0;
   OrvaneRecord record;
   while (ReadOrvaneRecord(reader, record)) {
+    const ShapeParameters shape = ComputeShapeParameters(record.peak_period, spreading);
     if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
     previous_stamp = record.stamp;
     if (record.stamp < window[0]) continue;
@@ -78,7 +79,6 @@ void RunOrvaneToDravok(Console& console) {
                             ParameterVariant::kD);
     }
     if (!OnOutputInterval(record.hh, interval)) continue;
-    const ShapeParameters shape = ComputeShapeParameters(record.peak_period, spreading);
     DravokRecord line;
     line.stamp = record.stamp;
     line.direction = adjusted.direction;
