@@ -201,12 +201,12 @@ void RunOrvaneToKelmarin(Console& console) {
     last_stamp = record.stamp;
     if (record.stamp < run.start) continue;
     if (record.stamp > run.end) break;
-    if (!OnOutputInterval(record.hh, run.interval)) continue;
     const float theta_m =
         KelmarinMeanDirection(record.direction, run.grid_orientation, run.direction_option, run.layout);
     const float height = record.height * run.height_factor;
     SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, run.spreading, run.grid, bins, spectrum);
     const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, run.grid_orientation);
+    if (!OnOutputInterval(record.hh, run.interval)) continue;
     // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
     // times deeper than the station) carries the densities past single precision,
     // and their sums become inf or NaN: say so rather than write a meaningless record.
