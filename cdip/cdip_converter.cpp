@@ -197,33 +197,35 @@ void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSe
     const int h = RoundedHour(record);
     totals.last_stamp = stamp;
     if (stamp > settings.end) break;
+    const bool in_window = stamp >= settings.start;
     const bool output_hour = IsOutputHour(h, previous_h, settings.interval);
-    previous_h = h;
-    if (stamp < settings.start) continue;
 
-    totals.height_sum += record.Hs;
-    totals.count += 1;
-    if (settings.interval == 0) {
-      WriteFullPlaneParameters(outputs.parameters, record, h, true);
-    } else if (output_hour) {
-      WriteFullPlaneParameters(outputs.parameters, record, h, false);
+    if (in_window) {
+      totals.height_sum += record.Hs;
+      totals.count += 1;
+      if (settings.interval == 0) {
+        WriteFullPlaneParameters(outputs.parameters, record, h, true);
+      } else if (output_hour) {
+        WriteFullPlaneParameters(outputs.parameters, record, h, false);
+      }
     }
-    if (!output_hour) continue;
 
-    // Only a record that is written needs its spectrum.
-    if (settings.choice == BuoyOutputChoice::kFullPlane) {
-      EstimateCdipSpectrum(tables, record, work->spectrum);
+    EstimateCdipSpectrum(tables, record, work->spectrum);
+
+    if (output_hour && settings.choice == BuoyOutputChoice::kFullPlane && in_window) {
       WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
     }
-    if (settings.choice == BuoyOutputChoice::kKelmarin && kelmarin) {
-      EstimateCdipSpectrum(tables, record, work->spectrum);
+    if (output_hour && settings.choice == BuoyOutputChoice::kKelmarin && kelmarin) {
       CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
       const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
       const HalfPlaneParameters parameters =
           Project(kelmarin->projection, rows, record.Hs, record.Dp, settings.height_match, work->half_plane);
-      WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
-      CountRecord(totals.half_plane, parameters);
+      if (in_window) {
+        WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
+        CountRecord(totals.half_plane, parameters);
+      }
     }
+    previous_h = h;
   }
 }
 
