@@ -210,6 +210,8 @@ void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSe
       }
     }
 
+    // Every record read is estimated, and output hours are projected before the
+    // window test: the work per record is the same wherever the window falls.
     EstimateCdipSpectrum(tables, record, work->spectrum);
 
     if (output_hour && settings.choice == BuoyOutputChoice::kFullPlane && in_window) {

@@ -204,6 +204,7 @@ void RunOrvaneToKelmarin(Console& console) {
     const float theta_m =
         KelmarinMeanDirection(record.direction, run.grid_orientation, run.direction_option, run.layout);
     const float height = record.height * run.height_factor;
+    // Every record in the window is built, written or not.
     SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, run.spreading, run.grid, bins, spectrum);
     const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, run.grid_orientation);
     if (!OnOutputInterval(record.hh, run.interval)) continue;
