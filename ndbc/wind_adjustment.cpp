@@ -46,6 +46,29 @@ float ScalarAtReference(float zr, float surface, float at_zr, float star, float 
   return at_zr + (star / kKappa) * psi_r;
 }
 
+// A scalar's value at zr and its scale, iterated as the wind is: the scale
+// from the air-sea difference, the value at zr from the scale, until the value
+// settles (at most ten updates). Temperature and humidity take the same steps;
+// `air` starts the scale, `air_at_zr` (the potential temperature for
+// temperature) anchors the profile, `profile` is ln(zx/zr) + ψ(zr) - ψ(zx).
+struct ScalarProfile {
+  float at_zr = 0.0f;  // the scalar at zr
+  float star = 0.0f;   // its scale, θ* or q*
+};
+
+ScalarProfile IterateScalar(float air, float air_at_zr, float surface, float U10, float u_star, float profile) {
+  ScalarProfile out;
+  out.star = kExchange * (air - surface) * U10 / u_star;
+  out.at_zr = air_at_zr - (out.star / kKappa) * profile;
+  float previous = kStartPrevious;
+  for (int i = 0; i < kInnerUpdates && !Settled(previous, out.at_zr); ++i) {
+    previous = out.at_zr;
+    out.star = kExchange * (out.at_zr - surface) * U10 / u_star;
+    out.at_zr = air_at_zr - (out.star / kKappa) * profile;
+  }
+  return out;
+}
+
 }  // namespace
 
 float PowerLawProfile(float U, float z) {
@@ -105,27 +128,14 @@ StabilityResult StabilityProfile(const StabilityInputs& in) {
     const float z0 = zr / std::exp(psi_m_r + kKappa * Ur / u_star);
     const float U10 = (u_star / kKappa) * std::log(zr / z0);
 
-    // Temperature at zr.
-    float theta_star = kExchange * (Ta - Ts) * U10 / u_star;
-    float Tr = theta_a - (theta_star / kKappa) * (ell_T + psi_h_r - psi_h_T);
-    previous = kStartPrevious;
-    for (int i = 0; i < kInnerUpdates && !Settled(previous, Tr); ++i) {
-      previous = Tr;
-      theta_star = kExchange * (Tr - Ts) * U10 / u_star;
-      Tr = theta_a - (theta_star / kKappa) * (ell_T + psi_h_r - psi_h_T);
-    }
-    const float T10 = ScalarAtReference(zr, Ts, Tr, theta_star, psi_h_r);
-
-    // Humidity at zr.
-    float q_star = kExchange * (qa - qs) * U10 / u_star;
-    float qr = qa - (q_star / kKappa) * (ell_q + psi_h_r - psi_h_q);
-    previous = kStartPrevious;
-    for (int i = 0; i < kInnerUpdates && !Settled(previous, qr); ++i) {
-      previous = qr;
-      q_star = kExchange * (qr - qs) * U10 / u_star;
-      qr = qa - (q_star / kKappa) * (ell_q + psi_h_r - psi_h_q);
-    }
-    const float q10 = ScalarAtReference(zr, qs, qr, q_star, psi_h_r);
+    // Temperature and humidity at zr.
+    const ScalarProfile temperature =
+        IterateScalar(Ta, theta_a, Ts, U10, u_star, ell_T + psi_h_r - psi_h_T);
+    const float theta_star = temperature.star;
+    const float T10 = ScalarAtReference(zr, Ts, temperature.at_zr, theta_star, psi_h_r);
+    const ScalarProfile humidity = IterateScalar(qa, qa, qs, U10, u_star, ell_q + psi_h_r - psi_h_q);
+    const float q_star = humidity.star;
+    const float q10 = ScalarAtReference(zr, qs, humidity.at_zr, q_star, psi_h_r);
 
     // Obukhov length, with the buoyancy of moisture.
     const float T10_kelvin = T10 + kKelvin;
