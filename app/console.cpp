@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 namespace {

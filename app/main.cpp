@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/menu.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

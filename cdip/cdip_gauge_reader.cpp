@@ -1,6 +1,6 @@
 #include "cdip/cdip_gauge_reader.h"
 
-#include "formats/fixed_fields.h"
+#include "core/fixed_fields.h"
 
 #include <cmath>
 

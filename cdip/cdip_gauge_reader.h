@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 

@@ -9,7 +9,7 @@
 
 #include "app/console.h"
 #include "formats/spectral_table_file.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 #include "spectral/half_plane.h"
 
 namespace quellan {

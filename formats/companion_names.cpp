@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 

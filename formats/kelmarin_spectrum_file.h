@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 

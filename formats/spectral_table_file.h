@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 

@@ -10,7 +10,7 @@
 #include "formats/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "ndbc/ndbc_coefficients.h"
 #include "ndbc/ndbc_reader.h"

@@ -1,6 +1,6 @@
 #include "ndbc/ndbc_reader.h"
 
-#include "formats/fixed_fields.h"
+#include "core/fixed_fields.h"
 
 #include <algorithm>
 #include <optional>

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/console.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 

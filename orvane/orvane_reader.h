@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/console.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 
 namespace quellan {

@@ -4,7 +4,7 @@
 
 #include "formats/companion_names.h"
 #include "formats/dravok_format_file.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "orvane/orvane_reader.h"
 #include "orvane/parametric_spectrum.h"

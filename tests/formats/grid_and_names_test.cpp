@@ -5,7 +5,7 @@
 #include "e2e/harness.h"
 #include "formats/companion_names.h"
 #include "formats/frequency_grid.h"
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 namespace {

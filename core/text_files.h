@@ -1,26 +1,15 @@
 #pragma once
-// Errors that end the program, and the text files every converter reads and writes.
+// The text files every converter reads and writes.
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace quellan {
-
-/// Ends the whole program: `main` writes the message on standard error and exits
-/// with status 1. Files still open are flushed and closed as the stack unwinds.
-struct FatalError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-/// Throws a FatalError with `message`.
-[[noreturn]] void Fail(const std::string& message);
-
-/// The one form of a located error: `buoy.txt:17: columns 21-26: "12.3x" is not a number`.
-std::string LocatedError(std::string_view file, long line, std::string_view what);
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

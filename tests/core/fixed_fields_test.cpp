@@ -1,4 +1,4 @@
-#include "formats/fixed_fields.h"
+#include "core/fixed_fields.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,17 +9,6 @@ namespace {
 std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
-
-void Fail(const std::string& message) { throw FatalError(message); }
-
-std::string LocatedError(std::string_view file, long line, std::string_view what) {
-  std::string text(file);
-  text += ':';
-  text += std::to_string(line);
-  text += ": ";
-  text += what;
-  return text;
-}
 
 OutputFile CreateOutputFile(const std::string& name) {
   errno = 0;

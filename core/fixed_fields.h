@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/text_files.h"
+#include "core/text_files.h"
 
 namespace quellan {
 
