@@ -24,6 +24,11 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddOrvaneCommand(app, action);
   AddDravokCommand(app, action);
 
+  // The importers of today's buoy data are subcommands of `import`: each one adds
+  // itself here with its own Add...Command(*import, action).
+  CLI::App* import = app.add_subcommand("import", "import today's buoy data into the layouts the converters read");
+  import->require_subcommand(1);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
