@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -195,10 +196,11 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
                         std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form"));
     }
     record.stamp = *stamp;
-    record.yy = record.stamp / 1000000;
-    record.mm = record.stamp % 1000000 / 10000;
-    record.dd = record.stamp % 10000 / 100;
-    record.hh = record.stamp % 100;
+    const StampParts parts = SplitTimeStamp(record.stamp);
+    record.yy = parts.yy;
+    record.mm = parts.mm;
+    record.dd = parts.dd;
+    record.hh = parts.hh;
     return true;
   }
 }
