@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace quellan {
 namespace {
@@ -14,7 +15,11 @@ OutputFile CreateOutputFile(const std::string& name) {
   errno = 0;
   std::FILE* stream = std::fopen(name.c_str(), "w");
   if (stream == nullptr) Fail("cannot create output file '" + name + "': " + SystemReason());
-  return OutputFile{name, std::unique_ptr<std::FILE, FileCloser>(stream)};
+  // glibc ignores the size asked for with a null buffer, so the file brings its own.
+  // Should setvbuf refuse, the stream keeps its default buffer and writes the same bytes.
+  auto buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
+  std::setvbuf(stream, buffer.get(), _IOFBF, kOutputBufferSize);
+  return OutputFile{name, std::move(buffer), std::unique_ptr<std::FILE, FileCloser>(stream)};
 }
 
 void WriteLine(OutputFile& file, std::string_view line) {

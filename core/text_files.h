@@ -15,9 +15,13 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+/// The stdio buffer of every output file: large writes instead of one system call per 4 KiB.
+constexpr size_t kOutputBufferSize = size_t{1} << 20;
+
 /// A text file being written, one whole line at a time.
 struct OutputFile {
   std::string name;                               // as typed or derived, used in errors
+  std::unique_ptr<char[]> buffer;                 // the stream's buffer; declared first, so freed after the close
   std::unique_ptr<std::FILE, FileCloser> stream;  // null once closed
 };
 
