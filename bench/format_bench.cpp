@@ -181,17 +181,57 @@ void BM_FormatMixLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
   quellan::AllowVectorLineFormat(true);
 }
-BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineScalar");
+BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineVectorOff");
 BENCHMARK(BM_FormatMixLine<true>)->Name("BM_FormatMixLine");
 
-// The density lines alone, the bulk of every spectrum file.
-template <bool kVector>
-void BM_FormatDensityLines(benchmark::State& state) {
-  quellan::AllowVectorLineFormat(kVector);
+// The density lines alone, the bulk of every spectrum file: seven values a line,
+// each a blank and F10.5, three ways as above.
+std::vector<float> Densities() {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> decade(-6.0f, 1.5f);
   std::vector<float> densities(7 * 1024);
   for (float& d : densities) d = std::pow(10.0f, decade(random));
+  return densities;
+}
+
+void BM_FormatDensityLinesSnprintf(benchmark::State& state) {
+  const std::vector<float> densities = Densities();
+  char buffer[128];
+  size_t at = 0;
+  for (auto _ : state) {
+    int pos = 0;
+    for (size_t k = 0; k < 7; ++k) {
+      pos += std::snprintf(buffer + pos, sizeof buffer - static_cast<size_t>(pos), " %#10.5f",
+                           static_cast<double>(densities[at + k]));
+    }
+    at = (at + 7) % densities.size();
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+}
+BENCHMARK(BM_FormatDensityLinesSnprintf);
+
+void BM_FormatDensityLinesFieldByField(benchmark::State& state) {
+  const std::vector<float> densities = Densities();
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    text.clear();
+    for (size_t k = 0; k < 7; ++k) {
+      text += ' ';
+      quellan::AppendReal(text, densities[at + k], 10, 5);
+    }
+    at = (at + 7) % densities.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+}
+BENCHMARK(BM_FormatDensityLinesFieldByField);
+
+template <bool kVector>
+void BM_FormatDensityLines(benchmark::State& state) {
+  quellan::AllowVectorLineFormat(kVector);
+  const std::vector<float> densities = Densities();
   std::string text;
   size_t at = 0;
   for (auto _ : state) {
@@ -203,7 +243,7 @@ void BM_FormatDensityLines(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
   quellan::AllowVectorLineFormat(true);
 }
-BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesScalar");
+BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
 BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
 
 }  // namespace

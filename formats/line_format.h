@@ -3,10 +3,12 @@
 // (seven densities, ten frequencies, a row of parameters).
 //
 // The text is exactly what AppendBlanks and AppendReal (formats/fixed_format.h)
-// write field by field, for every value: the common values take a short path
-// that writes eight digits in one machine word, and every value that path does
-// not cover (asterisks, negative values that round to zero, NaN and infinities,
-// more than eight columns before the point) is handed to AppendReal itself.
+// write field by field, for every value. Where the processor has AVX2 the
+// common values go four at a time through vector registers; every value that
+// path does not cover (asterisks, negative values that round to zero, NaN and
+// infinities, more than eight digits before the point, fields of more than 16
+// columns with their blanks) and every value on other processors is handed to
+// AppendReal itself.
 
 #include <span>
 #include <string>
@@ -30,8 +32,8 @@ void AppendRealRun(std::string& out, std::span<const float> values, RealField fi
 void AppendRealLine(std::string& out, std::span<const float> values, std::span<const RealField> fields);
 
 /// Whether the vector path may be used where the processor has it (the
-/// default); tests turn it off to check the scalar path alone. Not thread-safe
-/// against formatting running at the same time.
+/// default); tests and benchmarks turn it off to check the exact path alone.
+/// Safe from any thread; a line already being formatted may use either path.
 void AllowVectorLineFormat(bool allowed);
 
 }  // namespace quellan

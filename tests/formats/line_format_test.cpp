@@ -1,5 +1,5 @@
 // The line formatter against the C library and against the field-by-field
-// formatter, on both of its paths.
+// formatter, with its vector path and without.
 
 #include "formats/line_format.h"
 
@@ -28,7 +28,7 @@ constexpr RealField kWriterFields[] = {
     {0, 11, 2}, {0, 10, 1}, {0, 8, 0}, {0, 4, 1}, {0, 5, 2}, {0, 6, 2}, {0, 6, 1}, {0, 8, 1},
     {0, 9, 2},  {0, 6, 0},  {3, 9, 4}, {0, 12, 4}};
 
-// Both paths where the processor has the vector one; the scalar path alone otherwise.
+// With the vector path allowed (taken where the processor has AVX2) and forced off.
 class LineFormatTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { AllowVectorLineFormat(GetParam()); }
@@ -36,7 +36,7 @@ class LineFormatTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, LineFormatTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Vector" : "Scalar"; });
+                         [](const auto& info) { return info.param ? "Vector" : "VectorOff"; });
 
 // Formats `values` as one run in `field` and compares every field with the C
 // library's text; returns the number of mismatches (reported up to a few).
@@ -63,7 +63,7 @@ int CompareRun(const std::vector<float>& values, RealField field) {
   return failures;
 }
 
-// Values that stress each part of the short path: every float pattern
+// Values that stress each part of the vector path: every float pattern
 // (NaN, infinities, subnormals), magnitudes spread over the range that fits the
 // fields, and values within a few units in the last place of a rounding tie.
 std::vector<float> RandomValues(std::mt19937& random, int decimals, size_t count) {
@@ -140,7 +140,7 @@ TEST_P(LineFormatTest, EveryWidthAtItsLimits) {
   EXPECT_EQ(failures, 0);
 }
 
-// A mixed line is the field-by-field text, fields the short path does not take
+// A mixed line is the field-by-field text, fields the vector path does not take
 // (no room for the point, decimals out of range, negative counts) included.
 TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
   const RealField fields[] = {{1, 10, 5}, {0, 5, 1}, {2, 0, 1},  {0, 3, 3},  {0, 9, 7},
