@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace quellan {
 namespace {
@@ -10,34 +9,6 @@ namespace {
 std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
-
-OutputFile CreateOutputFile(const std::string& name) {
-  errno = 0;
-  std::FILE* stream = std::fopen(name.c_str(), "w");
-  if (stream == nullptr) Fail("cannot create output file '" + name + "': " + SystemReason());
-  // glibc ignores the size asked for with a null buffer, so the file brings its own.
-  // Should setvbuf refuse, the stream keeps its default buffer and writes the same bytes.
-  auto buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
-  std::setvbuf(stream, buffer.get(), _IOFBF, kOutputBufferSize);
-  return OutputFile{name, std::move(buffer), std::unique_ptr<std::FILE, FileCloser>(stream)};
-}
-
-void WriteLine(OutputFile& file, std::string_view line) {
-  std::FILE* stream = file.stream.get();
-  if (stream == nullptr) Fail("internal error: writing to closed file '" + file.name + "'");
-  if (std::fwrite(line.data(), 1, line.size(), stream) != line.size() || std::fputc('\n', stream) == EOF) {
-    Fail("cannot write output file '" + file.name + "': " + SystemReason());
-  }
-}
-
-void CloseOutputFile(OutputFile& file) {
-  std::FILE* stream = file.stream.release();
-  if (stream == nullptr) return;
-  errno = 0;
-  const bool flushed = std::fflush(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  if (!flushed || !closed) Fail("cannot finish output file '" + file.name + "': " + SystemReason());
-}
 
 InputFile OpenInputFile(const std::string& name) {
   InputFile file;

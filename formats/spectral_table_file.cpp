@@ -37,16 +37,16 @@ std::string FormatSpectralTableRow(const SpectralTableRow& row) {
   AppendInt(line, 0, 3);  // METHOD
   AppendBlanks(line, 9);
   AppendInt(line, -1, 3);  // OPTION
-  AppendReal(line, kTableNotSupplied, 12, 4);  // TIME
+  AppendReal(line, kMissingDirection, 12, 4);  // TIME
   AppendBlanks(line, 4);
   AppendInt(line, row.stamp, 8);  // INDEX
   const float waves[] = {row.angle, row.height, row.peak_period, row.gamma,
-                         kTableNotSupplied, kTableNotSupplied, kTableNotSupplied, kTableNotSupplied,  // the second wave system
-                         row.wind, kTableNotSupplied};  // FETCH
+                         kMissingDirection, kMissingDirection, kMissingDirection, kMissingDirection,  // the second wave system
+                         row.wind, kMissingDirection};  // FETCH
   AppendRealRun(line, waves, kTableReal);
   AppendTableInt(line, row.nn);
   AppendTableInt(line, 0);  // NN(2)
-  const float spreads[] = {kTableNotSupplied, kTableNotSupplied, row.depth};  // STDDEV(1), STDDEV(2), DEPTH
+  const float spreads[] = {kMissingDirection, kMissingDirection, row.depth};  // STDDEV(1), STDDEV(2), DEPTH
   AppendRealRun(line, spreads, kTableReal);
   return line;
 }

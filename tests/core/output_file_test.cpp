@@ -1,4 +1,4 @@
-#include "core/text_files.h"
+#include "core/output_file.h"
 
 #include <filesystem>
 #include <string>
