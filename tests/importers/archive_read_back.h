@@ -1,0 +1,45 @@
+#pragma once
+// Reads an archive text back with menu item 1's own reader, for the round trips.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "e2e/harness.h"
+#include "ndbc/ndbc_reader.h"
+
+namespace quellan::testing_archive {
+
+/// What item 1's reader made of an archive file.
+struct ReadBack {
+  std::vector<NdbcObservation> observations;  // parameter events, in file order
+  std::vector<NdbcSpectrum> spectra;          // completed spectra, in file order
+  std::string console;                        // the reader's notices
+  NdbcRunEnd end = NdbcRunEnd::kNotYet;       // why the run ended
+};
+
+inline ReadBack ReadArchive(const std::filesystem::path& path) {
+  ReadBack back;
+  std::istringstream in;
+  std::ostringstream out;
+  Console console{in, out};
+  NdbcReader reader = StartNdbcReader(OpenInputFile(path.string()), NdbcWindow{});
+  for (;;) {
+    const NdbcEventKind kind = NextNdbcEvent(reader, console);
+    if (kind == NdbcEventKind::kEnd) break;
+    if (kind == NdbcEventKind::kSpectrum) back.spectra.push_back(reader.spectrum);
+    if (kind == NdbcEventKind::kParameters) back.observations.push_back(reader.observation);
+  }
+  back.end = reader.end;
+  back.console = out.str();
+  return back;
+}
+
+inline ReadBack ReadArchiveText(const std::string& text) {
+  e2e::TempFolder folder;
+  e2e::WriteText(folder / "archive.arc", text);
+  return ReadArchive(folder / "archive.arc");
+}
+
+}  // namespace quellan::testing_archive
