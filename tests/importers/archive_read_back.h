@@ -1,11 +1,10 @@
 #pragma once
 // Reads an archive text back with menu item 1's own reader, for the round trips.
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "core/notices.h"
 #include "e2e/harness.h"
 #include "ndbc/ndbc_reader.h"
 
@@ -15,24 +14,22 @@ namespace quellan::testing_archive {
 struct ReadBack {
   std::vector<NdbcObservation> observations;  // parameter events, in file order
   std::vector<NdbcSpectrum> spectra;          // completed spectra, in file order
-  std::string console;                        // the reader's notices
+  std::string console;                        // the reader's notices, one per line
   NdbcRunEnd end = NdbcRunEnd::kNotYet;       // why the run ended
 };
 
 inline ReadBack ReadArchive(const std::filesystem::path& path) {
   ReadBack back;
-  std::istringstream in;
-  std::ostringstream out;
-  Console console{in, out};
+  CollectedNotices notices;
   NdbcReader reader = StartNdbcReader(OpenInputFile(path.string()), NdbcWindow{});
   for (;;) {
-    const NdbcEventKind kind = NextNdbcEvent(reader, console);
+    const NdbcEventKind kind = NextNdbcEvent(reader, notices);
     if (kind == NdbcEventKind::kEnd) break;
     if (kind == NdbcEventKind::kSpectrum) back.spectra.push_back(reader.spectrum);
     if (kind == NdbcEventKind::kParameters) back.observations.push_back(reader.observation);
   }
   back.end = reader.end;
-  back.console = out.str();
+  for (const std::string& line : notices.lines()) back.console += line + "\n";
   return back;
 }
 

@@ -77,7 +77,7 @@ TEST(NdbcArchiveWriterTest, RoundTripThroughTheArchiveReaderKeepsEveryFieldToIts
     EXPECT_FLOAT_EQ(s.alpha2[k], r.bands[k].alpha2);
   }
   // 4.1 m is not a whole metre: item 1 notes it on the first B line, and reads 4.1 all the same.
-  EXPECT_EQ(back.console, " ihum, hum (conflict) = 41 40\n");
+  EXPECT_EQ(back.console, "ihum, hum (conflict) = 41 40\n");
 }
 
 TEST(NdbcArchiveWriterTest, MissingValuesAreWrittenAsTheMarkersTheReaderTreatsAsMissing) {
