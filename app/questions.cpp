@@ -148,7 +148,7 @@ OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool) {
     layout.form = ReadInt(console, "the time stamp form");
     WriteEmptyLine(console);
   } else {
-    layout.form = kelmarin ? 4 : 3;  // the form that leaves the built stamp unchanged
+    layout.form = ShortLayoutStampForm(tool);
   }
   return layout;
 }

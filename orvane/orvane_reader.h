@@ -80,6 +80,9 @@ struct OrvaneReader {
 /// (a count of 0 reads no value at all, and a line holds at most 100 values).
 void CheckOrvaneColumnCount(int count);
 
+/// The stamp form of the short layout: the one that leaves the built stamp unchanged.
+[[nodiscard]] inline int ShortLayoutStampForm(OrvaneTool tool) { return tool == OrvaneTool::kKelmarin ? 4 : 3; }
+
 /// Ends the run, naming the column, unless every column of `layout` lies within 1..abs(count).
 void CheckOrvaneColumns(const OrvaneColumnLayout& layout);
 
