@@ -32,6 +32,9 @@ struct RunResult {
 /// Runs quellan in `folder.work` with `input` as its standard input.
 RunResult RunQuellan(const TempFolder& folder, std::string_view input);
 
+/// Runs quellan in `folder.work` with the command-line arguments `args` (and `input`).
+RunResult RunQuellan(const TempFolder& folder, const std::vector<std::string>& args, std::string_view input = "");
+
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, std::string_view text);
 
