@@ -63,11 +63,10 @@ void WriteText(const fs::path& path, std::string_view text) {
   out << text;
 }
 
-RunResult RunQuellan(const TempFolder& folder, std::string_view input) { return RunQuellan(folder, {}, input); }
-
-RunResult RunQuellan(const TempFolder& folder, const std::vector<std::string>& args, std::string_view input) {
+RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
+                     const char* stdout_path) {
   const fs::path in_path = folder.base / "stdin.txt";
-  const fs::path out_path = folder.base / "stdout.txt";
+  const fs::path out_path = stdout_path != nullptr ? fs::path(stdout_path) : folder.base / "stdout.txt";
   const fs::path err_path = folder.base / "stderr.txt";
   WriteText(in_path, input);
 
@@ -93,7 +92,7 @@ RunResult RunQuellan(const TempFolder& folder, const std::vector<std::string>& a
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = ReadText(out_path);
+  if (stdout_path == nullptr) result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   ReplaceAll(result.out, folder.work.string(), "<folder>");
   ReplaceAll(result.err, folder.work.string(), "<folder>");

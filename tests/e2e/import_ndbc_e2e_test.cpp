@@ -80,7 +80,7 @@ TEST(ImportNdbcE2eTest, HistoricalFilesOf41010ImportAndConvertWithTheirSpectralH
     args.push_back(Shared(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
   }
   args.insert(args.end(), {"-o", "41010_19.arc"});
-  const RunResult import = RunQuellan(folder, args);
+  const RunResult import = RunQuellan(folder, "", args);
   ASSERT_EQ(import.status, 0) << import.err;
   EXPECT_EQ(import.err, "");
   EXPECT_NE(import.out.find("station 41010: 99 records written to 41010_19.arc\n"), std::string::npos) << import.out;
@@ -143,7 +143,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
     args.push_back(Shared(std::string("ndbc-44013-realtime/44013.") + ending));
   }
   args.insert(args.end(), {"--anemometer-height", "3.8", "-o", "44013_rt.arc"});
-  const RunResult import = RunQuellan(folder, args);
+  const RunResult import = RunQuellan(folder, "", args);
   ASSERT_EQ(import.status, 0) << import.err;
   EXPECT_EQ(import.err, "");
   // 1,075 spectra: 6 without directional records, 2 earlier copies of an hour.
@@ -192,7 +192,7 @@ TEST(ImportNdbcE2eTest, AFailedImportEndsWithStatusOneAndLeavesNoOutput) {
     CopyInto(folder, Shared(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"),
              std::string("41010") + kind + "2019.txt.gz");
   }
-  const RunResult run = RunQuellan(folder, {"import", "ndbc", "41010w2019.txt", "41010d2019.txt.gz",
+  const RunResult run = RunQuellan(folder, "", {"import", "ndbc", "41010w2019.txt", "41010d2019.txt.gz",
                                             "41010i2019.txt.gz", "41010j2019.txt.gz", "41010k2019.txt.gz",
                                             "-o", "41010.arc"});
   EXPECT_EQ(run.status, 1);
@@ -202,7 +202,7 @@ TEST(ImportNdbcE2eTest, AFailedImportEndsWithStatusOneAndLeavesNoOutput) {
   EXPECT_FALSE(fs::exists(folder / "41010.arc.part"));
 
   WriteText(folder / "41010h2019.txt", "#YY  MM DD hh mm WDIR WSPD WVHT\n");
-  const RunResult height = RunQuellan(folder, {"import", "ndbc", "41010d2019.txt.gz", "41010h2019.txt", "-o", "x.arc"});
+  const RunResult height = RunQuellan(folder, "", {"import", "ndbc", "41010d2019.txt.gz", "41010h2019.txt", "-o", "x.arc"});
   EXPECT_EQ(height.status, 2);
   EXPECT_EQ(height.err,
             "quellan: --anemometer-height METRES is required with the meteorological file 41010h2019.txt: no NDBC "
