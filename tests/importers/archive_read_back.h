@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/notices.h"
-#include "e2e/harness.h"
+#include "support/files.h"
 #include "ndbc/ndbc_reader.h"
 
 namespace quellan::testing_archive {
@@ -34,8 +34,8 @@ inline ReadBack ReadArchive(const std::filesystem::path& path) {
 }
 
 inline ReadBack ReadArchiveText(const std::string& text) {
-  e2e::TempFolder folder;
-  e2e::WriteText(folder / "archive.arc", text);
+  test::TempFolder folder;
+  test::WriteText(folder / "archive.arc", text);
   return ReadArchive(folder / "archive.arc");
 }
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/files.h"
 #include "importers/archive_read_back.h"
 
 namespace quellan {
@@ -105,7 +105,7 @@ TEST(NdbcArchiveWriterTest, MissingValuesAreWrittenAsTheMarkersTheReaderTreatsAs
   EXPECT_EQ(back.console, "");
   // Every field the reader reads is numeric: numbers stand right-aligned, so
   // the last column of each field holds a digit (line column = payload column + 16).
-  const std::string b_line = e2e::SplitLines(text)[1];
+  const std::string b_line = test::SplitLines(text)[1];
   for (int payload_last : {13, 17, 21, 26, 30, 34, 51, 54, 57, 61, 67, 80, 90}) {
     SCOPED_TRACE(payload_last);
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(b_line.at(static_cast<size_t>(payload_last + 15)))));
@@ -165,7 +165,7 @@ TEST(NdbcArchiveWriterTest, ValuesBeyondTheFieldsAreRefusedNamingTheRecord) {
 }
 
 TEST(NdbcArchiveWriterTest, TheOutputAppearsOnlyWhenFinished) {
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   const std::filesystem::path output = folder / "out.arc";
   {
     NdbcArchiveWriter writer(output.string());
@@ -180,7 +180,7 @@ TEST(NdbcArchiveWriterTest, TheOutputAppearsOnlyWhenFinished) {
   writer.Write(FullRecord(), 4.1f);
   writer.Finish();
   EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
-  EXPECT_EQ(e2e::ReadText(output), Archive({FullRecord()}));
+  EXPECT_EQ(test::ReadText(output), Archive({FullRecord()}));
 }
 
 }  // namespace

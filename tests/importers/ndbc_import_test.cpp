@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 #include "importers/archive_read_back.h"
 #include "importers/ndbc_import_files.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_archive::ReadArchive;
-using testing_import::ErrorOf;
 using testing_import::SharedFile;
 
 // One row of a hand-made historical set: its time and, per kind, its values of two bands.
@@ -44,7 +44,7 @@ class NdbcImportTest : public ::testing::Test {
         text += r.time + " " + v + "\n";
       }
       const fs::path path = folder_ / (std::string("41010") + kind + "2019.txt");
-      e2e::WriteText(path, text);
+      test::WriteText(path, text);
       paths.push_back(path.string());
     }
     return paths;
@@ -60,7 +60,7 @@ class NdbcImportTest : public ::testing::Test {
 
   std::string output() const { return (folder_ / "out.arc").string(); }
 
-  e2e::TempFolder folder_;
+  test::TempFolder folder_;
   CollectedNotices notices_;
 };
 
@@ -137,7 +137,7 @@ TEST_F(NdbcImportTest, JoinOnStampsDropsAndKeepsWhatTheArchiveCanCarry) {
 
 TEST_F(NdbcImportTest, MeteorologicalValuesComeFromTheSameStampElseTheNearestRowOfTheHour) {
   const std::vector<std::string> inputs = WriteSet({{"2019 01 01 00 40"}, {"2019 01 01 03 40"}});
-  e2e::WriteText(folder_ / "41010h2019.txt",
+  test::WriteText(folder_ / "41010h2019.txt",
                  "#YY  MM DD hh mm WDIR WSPD GST  WVHT   DPD   APD MWD   PRES  ATMP  WTMP  DEWP  VIS  TIDE\n"
                  "#yr  mo dy hr mn degT m/s  m/s     m   sec   sec deg    hPa  degC  degC  degC  nmi    ft\n"
                  "2019 01 01 00 30 100  5.0 99.0  1.50 10.00  6.00 200 1010.0  10.0  12.0   8.0 99.0 99.00\n"
@@ -147,7 +147,7 @@ TEST_F(NdbcImportTest, MeteorologicalValuesComeFromTheSameStampElseTheNearestRow
                  "2019 01 01 04 10 140  9.0 99.0  1.90 13.00  9.00 230 1014.0  14.0  16.0  11.0 99.0 99.00\n");
   std::vector<std::string> all = inputs;
   all.push_back((folder_ / "41010h2019.txt").string());
-  EXPECT_EQ(ErrorOf([&] { (void)Import(all); }),
+  EXPECT_FATAL(((void)Import(all)),
             "the anemometer height is not given: the meteorological file needs it and no NDBC data file holds "
             "it; the station's page on the NDBC web site lists it (\"anemometer height\", metres above the sea)");
   const NdbcImportSummary summary = Import(all, 4.1f);
@@ -172,24 +172,24 @@ TEST_F(NdbcImportTest, MeteorologicalValuesComeFromTheSameStampElseTheNearestRow
 
 TEST_F(NdbcImportTest, FaultsOfTheSetEndTheRunAndLeaveNoOutput) {
   const std::vector<std::string> inputs = WriteSet({{"2019 01 01 00 40"}});
-  e2e::WriteText(folder_ / "41010k2019.txt", "#YY  MM DD hh mm  .0500  .1100\n2019 01 01 00 40    60     50\n");
-  EXPECT_EQ(ErrorOf([&] { (void)Import(inputs); }),
+  test::WriteText(folder_ / "41010k2019.txt", "#YY  MM DD hh mm  .0500  .1100\n2019 01 01 00 40    60     50\n");
+  EXPECT_FATAL(((void)Import(inputs)),
             inputs[4] + ":1: the band frequencies differ from those of " + inputs[0] + ":1");
   EXPECT_FALSE(fs::exists(output()));
   EXPECT_FALSE(fs::exists(output() + ".part"));
 
-  EXPECT_EQ(ErrorOf([&] { (void)Import({inputs[0], inputs[1], inputs[2]}); }),
+  EXPECT_FATAL(((void)Import({inputs[0], inputs[1], inputs[2]})),
             inputs[0] + ": the spectra of item 1 need the density and all four directional files; missing: r1 (j, "
                         ".swr1), r2 (k, .swr2)");
 
-  e2e::WriteText(folder_ / "42a01w2019.txt", kHeader);
+  test::WriteText(folder_ / "42a01w2019.txt", kHeader);
   const std::string cman = (folder_ / "42a01w2019.txt").string();
-  EXPECT_EQ(ErrorOf([&] { (void)Import({cman}); }),
+  EXPECT_FATAL(((void)Import({cman})),
             cman + ": station 42a01 is not a five-digit number; the archive's station field holds digits only, so "
                    "stations such as C-MAN stations cannot be imported");
-  EXPECT_EQ(ErrorOf([&] { (void)Import({inputs[0], cman}); }),
+  EXPECT_FATAL(((void)Import({inputs[0], cman})),
             cman + ": station 42a01 is not the station 41010 of " + inputs[0] + "; import one station at a time");
-  EXPECT_EQ(ErrorOf([&] { (void)Import(inputs, 25.0f); }),
+  EXPECT_FATAL(((void)Import(inputs, 25.0f)),
             "anemometer height 25.000000 m: the archive holds heights of 2.1 to 19.9 m");
 }
 
@@ -210,7 +210,7 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
   const fs::path dump = folder_ / "dump.txt";
   const std::string command = "ncdump -v spectral_wave_density,wave_spectrum_r1 -d 9 '" + nc + "' > '" + dump.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string text = e2e::ReadText(dump);
+  const std::string text = test::ReadText(dump);
   const auto first_values = [&](const std::string& name) {
     const size_t at = text.find(name + " =", text.find("data:"));
     std::vector<float> values;
@@ -237,7 +237,7 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
 
 TEST_F(NdbcImportTest, NetcdfWithoutDirectionsIsRefusedForItem1) {
   const fs::path cdl = folder_ / "density.cdl";
-  e2e::WriteText(cdl,
+  test::WriteText(cdl,
                  "netcdf density {\n"
                  "dimensions: time = 1 ; frequency = 2 ;\n"
                  "variables:\n"
@@ -251,7 +251,7 @@ TEST_F(NdbcImportTest, NetcdfWithoutDirectionsIsRefusedForItem1) {
                  "}\n");
   const std::string nc = (folder_ / "42098w9999.nc").string();
   ASSERT_EQ(std::system(("ncgen -k nc4 -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
-  EXPECT_EQ(ErrorOf([&] { (void)Import({nc}); }),
+  EXPECT_FATAL(((void)Import({nc})),
             nc + ": variable mean_wave_dir: not in the file: it holds densities only, and item 1 needs the "
                  "directional values (mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
 }

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 #include "importers/ndbc_import_files.h"
 
 namespace quellan {
@@ -63,7 +64,7 @@ TEST(NdbcFileNameTest, KindStationAndPeriodComeFromTheName) {
     EXPECT_EQ(name.realtime, c.realtime);
     EXPECT_EQ(name.period, c.period);
   }
-  EXPECT_EQ(ErrorOf([] { (void)ClassifyNdbcFile("44013.spec"); }),
+  EXPECT_FATAL(((void)ClassifyNdbcFile("44013.spec")),
             "44013.spec: not a file name the NDBC importer reads (historical {station}{w,d,i,j,k,h}{year}.txt[.gz], "
             "realtime {station}.data_spec, .swdir, .swdir2, .swr1, .swr2, .txt, or NDBC netCDF .nc)");
 }
@@ -80,13 +81,13 @@ TEST(NdbcSpectralFileTest, EveryHeaderFormGivesTheTimeAndTheHeadersFrequencies) 
       {"YYYY MM DD hh mm  .0200  .0325", "2006 03 04 05 50   0.50 120.25", {2006, 3, 4, 5, 50}},
       {"#YY  MM DD hh mm  .0200  .0325", "2019 02 06 00 40   0.50 120.25", {2019, 2, 6, 0, 40}},
   };
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
     // Gzipped and plain read alike.
     const std::string text = std::string(c.header) + "\n" + c.row + "\r\n";
     testing_import::WriteGzip(folder / "41010w2019.txt.gz", text);
-    e2e::WriteText(folder / "41010w2019.txt", text);
+    test::WriteText(folder / "41010w2019.txt", text);
     for (const char* name : {"41010w2019.txt.gz", "41010w2019.txt"}) {
       const std::vector<NdbcSpectralRow> rows = ReadSpectral((folder / name).string());
       ASSERT_EQ(rows.size(), 1u);
@@ -177,8 +178,8 @@ TEST(NdbcMetFileTest, ColumnsAreFoundByLabelAndMarkersLeaveValuesEmpty) {
   EXPECT_EQ(newest.sea_temperature, 13.9f);
 
   // The old labels WD and BAR, two-digit years, no minute.
-  e2e::TempFolder folder;
-  e2e::WriteText(folder / "46042h1996.txt",
+  test::TempFolder folder;
+  test::WriteText(folder / "46042h1996.txt",
                  "YY MM DD hh WD   WSPD GST  WVHT  DPD   APD  MWD  BAR    ATMP  WTMP  DEWP  VIS\n"
                  "96 01 01 00 310  8.3  9.9  2.35 11.11  7.52 999 1021.4  11.5  12.6 999.0 99.0\n");
   const std::vector<NdbcMetRow> old = ReadMet((folder / "46042h1996.txt").string());
@@ -191,7 +192,7 @@ TEST(NdbcMetFileTest, ColumnsAreFoundByLabelAndMarkersLeaveValuesEmpty) {
 }
 
 TEST(NdbcTextFilesTest, FaultsEndTheRunNamingTheFileAndLine) {
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   const std::string gz = (folder / "41010w2019.txt.gz").string();
   const std::string w = (folder / "41010w2019.txt").string();
   const std::string h = (folder / "41010h2019.txt").string();
@@ -201,7 +202,7 @@ TEST(NdbcTextFilesTest, FaultsEndTheRunNamingTheFileAndLine) {
     std::string path;
     std::string message;
   };
-  std::string cut = e2e::ReadText(SharedFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
+  std::string cut = test::ReadText(SharedFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
   cut.resize(cut.size() / 2);
   const Case cases[] = {
       {"web page", "<!DOCTYPE html>\n<html>Not found</html>\n", w,
@@ -219,7 +220,7 @@ TEST(NdbcTextFilesTest, FaultsEndTheRunNamingTheFileAndLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::WriteText(c.path, c.text);
+    test::WriteText(c.path, c.text);
     const std::string message = ErrorOf([&] {
       if (c.path == h) {
         (void)ReadMet(c.path);
@@ -229,7 +230,7 @@ TEST(NdbcTextFilesTest, FaultsEndTheRunNamingTheFileAndLine) {
     });
     EXPECT_EQ(message, c.message);
   }
-  e2e::WriteText(gz, cut);
+  test::WriteText(gz, cut);
   const std::string message = ErrorOf([&] { (void)ReadSpectral(gz); });
   EXPECT_NE(message.find(gz + ":"), std::string::npos) << message;
   EXPECT_NE(message.find(": the compressed data ends early (a cut or damaged .gz file)"), std::string::npos) << message;
