@@ -28,12 +28,14 @@ struct LineBuilder {
               std::to_string(first + width - 1) + " (" + name + "): " + std::string(value) + " does not fit";
   }
 
-  // The most decimals (five down to none) that leave the value inside its columns.
-  void Real(float value, int width, const char* name) {
+  // The most decimals (five down to none) that leave the value inside its
+  // columns, and a blank before it when `apart`, so that a reader of the file
+  // sees where the field before it ends.
+  void Real(float value, int width, const char* name, bool apart = true) {
     for (int decimals = kMostDecimals; decimals >= 0; --decimals) {
       std::string field;
       AppendReal(field, value, width, decimals);
-      if (field.find('*') != std::string::npos) continue;
+      if (field.find('*') != std::string::npos || (apart && field.front() != ' ')) continue;
       text += field;
       return;
     }
@@ -50,11 +52,12 @@ struct LineBuilder {
     }
   }
 
-  // Exponent form, d.ddddde±xx: eleven columns for any finite non-negative float.
+  // Exponent form with a blank before it, " d.ddddE±xx": eleven columns for any
+  // finite non-negative float; a negative density does not fit.
   void Exponent(float value, int width, const char* name) {
     char field[32];
-    const int length = std::snprintf(field, sizeof field, "%*.5E", width, static_cast<double>(value));
-    if (length == width && std::isfinite(value)) {
+    const int length = std::snprintf(field, sizeof field, "%*.*E", width, width - 7, static_cast<double>(value));
+    if (length == width && field[0] == ' ' && std::isfinite(value)) {
       text += field;
       return;
     }
@@ -74,7 +77,8 @@ void AppendLine(std::string& block, LineBuilder& builder) {
 }
 
 void AppendBand(std::string& block, LineBuilder& line, const CdipBand& band) {
-  line.Real(band.frequency, 7, "band frequency");
+  // The line starts with the frequency: all seven columns hold 0.10125.
+  line.Real(band.frequency, 7, "band frequency", false);
   line.Real(band.bandwidth, 7, "band width");
   line.Exponent(band.E, 11, "energy density");
   line.Blank();

@@ -1,8 +1,9 @@
 #pragma once
 // Writes CDIP records as the 74-line blocks of a gauge file, every field in
 // the columns the gauge reader takes it from, labels in the columns it skips.
-// Each real carries as many decimals as its columns allow (at most five); the
-// energy density is written in exponent form with five decimals.
+// Each real carries as many decimals as its columns allow (at most five) with
+// a blank before it, except the band frequency, which fills its seven columns
+// (0.10125); the energy density is written in exponent form, d.ddddE±xx.
 
 #include <optional>
 #include <string>
