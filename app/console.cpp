@@ -6,15 +6,11 @@
 #include <istream>
 #include <ostream>
 
+#include "core/free_format.h"
 #include "core/text_files.h"
 
 namespace quellan {
 namespace {
-
-std::string_view TrimRight(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
 
@@ -41,6 +37,8 @@ void WriteLine(Console& console, std::string_view text) {
   console.out << ' ' << text << '\n';
 }
 
+void ConsoleNotices::Notice(std::string_view line) { WriteLine(console_, line); }
+
 void WriteEmptyLine(Console& console) { console.out << '\n'; }
 
 void WriteRawLine(Console& console, std::string_view line) { console.out << line << '\n'; }
@@ -56,24 +54,12 @@ void ShowMessage(Console& console, std::initializer_list<std::string_view> texts
   for (std::string_view text : texts) WriteLine(console, TrimRight(text));
 }
 
-void AppendFreeReal(std::string& out, float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 void WriteLineWithNumber(Console& console, std::string_view text, long long value) {
-  std::string line(TrimRight(text));
-  line += ' ';
-  line += std::to_string(value);
-  WriteLine(console, line);
+  WriteLine(console, TextWithNumber(text, value));
 }
 
 void WriteLineWithNumber(Console& console, std::string_view text, float value) {
-  std::string line(TrimRight(text));
-  line += ' ';
-  AppendFreeReal(line, value);
-  WriteLine(console, line);
+  WriteLine(console, TextWithNumber(text, value));
 }
 
 std::vector<std::string> ReadAnswerFields(Console& console, int count, std::string_view what) {

@@ -7,7 +7,7 @@
 #include <array>
 #include <span>
 
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "formats/wave_parameter_file.h"
 #include "ndbc/ndbc_coefficients.h"
 #include "ndbc/ndbc_reader.h"

@@ -36,12 +36,6 @@ float OrientationInRange(float typed_degrees) {
   return x;
 }
 
-float ReadGridOrientation(Console& console) {
-  WriteLine(console, "Type the Kelmarin x-axis orientation in");
-  WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
-  return ReadReal(console, "the Kelmarin x-axis orientation");
-}
-
 DirectionBracket BracketOf(float a) {
   for (int i = 1; i <= kDirectionBins - 1; ++i) {
     const float centre = 2.5f * static_cast<float>(i);
