@@ -36,6 +36,9 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
 
+/// Each importer adds its subcommand to the `import` command.
+void AddImportCdipCommand(CLI::App& import, CommandAction& action);
+
 /// Runs the command line `argv` (with at least one argument); returns the exit
 /// status: 0 done, 1 a failed run, 2 a usage error.
 [[nodiscard]] int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams);

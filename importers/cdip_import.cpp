@@ -226,7 +226,7 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   return summary;
 }
 
-std::vector<std::string> CdipSummaryLines(const CdipImportSummary& summary) {
+std::vector<std::string> CdipImportSummaryLines(const CdipImportSummary& summary) {
   std::vector<std::string> lines;
   lines.push_back(summary.input + ": " + Count(summary.records_in_file, "record", "records") + ", " +
                   std::to_string(summary.source_bands) + " bands" +

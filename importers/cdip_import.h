@@ -47,7 +47,7 @@ struct CdipImportSummary {
 [[nodiscard]] CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices);
 
 /// The summary as lines for the user, without leading blanks or newlines.
-[[nodiscard]] std::vector<std::string> CdipSummaryLines(const CdipImportSummary& summary);
+[[nodiscard]] std::vector<std::string> CdipImportSummaryLines(const CdipImportSummary& summary);
 
 /// yyyy-mm-dd hh:mm of a sample start in seconds since 1970-01-01 UTC, to the nearest minute.
 [[nodiscard]] std::string CdipSampleTimeText(long long seconds);

@@ -45,7 +45,7 @@ TEST_P(CdipImportTest, SummaryCountsWrittenFlaggedAndZeroed) {
   EXPECT_EQ(summary.records_written, 2);
   EXPECT_EQ(summary.skipped_by_flag, (std::map<int, long>{{4, 1}}));
   EXPECT_EQ(summary.zeroed_bands, 3);
-  const std::vector<std::string> lines = CdipSummaryLines(summary);
+  const std::vector<std::string> lines = CdipImportSummaryLines(summary);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], job.input + ": 3 records, 64 bands written band for band");
   EXPECT_EQ(lines[1], job.output + ": 2 records written, sample starts 2019-02-06 00:00 to 2019-02-06 01:00 UTC");
@@ -109,7 +109,7 @@ TEST_P(CdipImportTest, TheFinerLayoutKeepsEachRecordsEnergy) {
   const CdipImportJob job = Job("cdip_100");
   NoNotices notices;
   const CdipImportSummary summary = ImportCdip(job, notices);
-  EXPECT_EQ(CdipSummaryLines(summary)[0], job.input + ": 2 records, 100 bands redistributed onto the gauge file's 64 bands");
+  EXPECT_EQ(CdipImportSummaryLines(summary)[0], job.input + ": 2 records, 100 bands redistributed onto the gauge file's 64 bands");
   const std::vector<CdipRecord> gauge = ReadGauge(job.output);
   ASSERT_EQ(gauge.size(), 2u);
   const CdipNetcdfSource source = OpenCdipNetcdf(job.input);
