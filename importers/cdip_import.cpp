@@ -165,7 +165,7 @@ std::string CdipSampleTimeText(long long seconds) {
 CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   CheckWindow(job);
   RefuseOutputAsInput(job);
-  const CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
   NoticeStation(source, notices);
 
   CdipImportSummary summary;

@@ -95,6 +95,15 @@ NetcdfVariable RequireVariable(const NetcdfFile& file, const char* name) {
   return *variable;
 }
 
+void LimitChunkCache(const NetcdfVariable& variable, std::size_t bytes) {
+  int format = 0;
+  Check(nc_inq_format(variable.file_id, &format), variable);
+  if (format != NC_FORMAT_NETCDF4 && format != NC_FORMAT_NETCDF4_CLASSIC) return;
+  constexpr std::size_t kSlots = 1009;   // a prime well above the chunks that fit
+  constexpr float kPreemption = 0.75f;  // the library's default
+  Check(nc_set_var_chunk_cache(variable.file_id, variable.id, bytes, kSlots, kPreemption), variable);
+}
+
 std::vector<std::string> DimensionNames(const NetcdfVariable& variable) {
   const int file = variable.file_id;
   int dimensions = 0;

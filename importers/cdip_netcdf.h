@@ -52,6 +52,11 @@ struct NetcdfVariable {
 /// The variable `name`; a file without it ends the run: `file: variable name: not in the file`.
 [[nodiscard]] NetcdfVariable RequireVariable(const NetcdfFile& file, const char* name);
 
+/// Caps the library's cache of decompressed chunks of a netCDF-4 variable at
+/// `bytes` (the default keeps up to 16 MiB of each variable a file is read
+/// through); classic files have no such cache and nothing changes.
+void LimitChunkCache(const NetcdfVariable& variable, std::size_t bytes);
+
 /// The names of the variable's dimensions, in order.
 [[nodiscard]] std::vector<std::string> DimensionNames(const NetcdfVariable& variable);
 

@@ -2,6 +2,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -117,19 +118,42 @@ void ReadRecordValues(const NetcdfFile& file, std::size_t records, CdipNetcdfSou
   source.Dp = ReadWhole(source.Dp_fill, records);
 }
 
+// The records are read once, in order: a chunk is not wanted again once its
+// records are written, so a cache of a few chunks does (16 MiB a variable would
+// grow to 120 MB over a ten-year file).
+constexpr std::size_t kChunkCacheBytes = 1 << 20;
+
 void FindBandVariables(const NetcdfFile& file, CdipNetcdfSource& source) {
   const std::vector<std::string> dims = {kTime, kFrequency};
-  source.energy = FloatVariable(file, "waveEnergyDensity", dims);
-  source.direction = FloatVariable(file, "waveMeanDirection", dims);
-  source.a1 = FloatVariable(file, "waveA1Value", dims);
-  source.b1 = FloatVariable(file, "waveB1Value", dims);
-  source.a2 = FloatVariable(file, "waveA2Value", dims);
-  source.b2 = FloatVariable(file, "waveB2Value", dims);
-  source.check = FloatVariable(file, "waveCheckFactor", dims);
+  CdipFloatVariable* variables[] = {&source.energy, &source.direction, &source.a1, &source.b1,
+                                    &source.a2,     &source.b2,        &source.check};
+  const char* names[] = {"waveEnergyDensity", "waveMeanDirection", "waveA1Value",    "waveB1Value",
+                         "waveA2Value",       "waveB2Value",       "waveCheckFactor"};
+  for (std::size_t v = 0; v < std::size(variables); ++v) {
+    *variables[v] = FloatVariable(file, names[v], dims);
+    LimitChunkCache(variables[v]->variable, kChunkCacheBytes);
+  }
 }
 
-std::vector<float> ReadRow(const CdipFloatVariable& variable, std::size_t index, std::size_t bands) {
-  return ReadFloats(variable.variable, {index, 0}, {1, bands});
+// Records per block: 512 records of 64 bands are 128 KiB a variable, and a
+// call to the library costs about as much as copying a few thousand values.
+constexpr std::size_t kBlockRecords = 512;
+
+void ReadBlock(CdipNetcdfSource& source, std::size_t index) {
+  CdipBandBlock& block = source.block;
+  const std::size_t bands = source.bands.size();
+  block.first = index;
+  block.count = std::min(kBlockRecords, CdipRecordCount(source) - index);
+  const auto read = [&](const CdipFloatVariable& variable) {
+    return ReadFloats(variable.variable, {index, 0}, {block.count, bands});
+  };
+  block.E = read(source.energy);
+  block.direction = read(source.direction);
+  block.a1 = read(source.a1);
+  block.b1 = read(source.b1);
+  block.a2 = read(source.a2);
+  block.b2 = read(source.b2);
+  block.check = read(source.check);
 }
 
 }  // namespace
@@ -149,7 +173,7 @@ CdipNetcdfSource OpenCdipNetcdf(const std::string& name) {
 
 std::size_t CdipRecordCount(const CdipNetcdfSource& source) { return source.sample_starts.size(); }
 
-void ReadCdipNetcdfRecord(const CdipNetcdfSource& source, std::size_t index, CdipNetcdfRecord& record) {
+void ReadCdipNetcdfRecord(CdipNetcdfSource& source, std::size_t index, CdipNetcdfRecord& record) {
   record.sample_start = source.sample_starts[index];
   record.flag = source.flags[index];
   record.Hs = Present(source.Hs[index], source.Hs_fill.fill);
@@ -158,13 +182,16 @@ void ReadCdipNetcdfRecord(const CdipNetcdfSource& source, std::size_t index, Cdi
   record.Dp = Present(source.Dp[index], source.Dp_fill.fill);
 
   const std::size_t bands = source.bands.size();
-  const std::vector<float> E = ReadRow(source.energy, index, bands);
-  const std::vector<float> direction = ReadRow(source.direction, index, bands);
-  const std::vector<float> a1 = ReadRow(source.a1, index, bands);
-  const std::vector<float> b1 = ReadRow(source.b1, index, bands);
-  const std::vector<float> a2 = ReadRow(source.a2, index, bands);
-  const std::vector<float> b2 = ReadRow(source.b2, index, bands);
-  const std::vector<float> check = ReadRow(source.check, index, bands);
+  const CdipBandBlock& block = source.block;
+  if (block.count == 0 || index < block.first || index >= block.first + block.count) ReadBlock(source, index);
+  const std::size_t row = (index - block.first) * bands;
+  const float* E = block.E.data() + row;
+  const float* direction = block.direction.data() + row;
+  const float* a1 = block.a1.data() + row;
+  const float* b1 = block.b1.data() + row;
+  const float* a2 = block.a2.data() + row;
+  const float* b2 = block.b2.data() + row;
+  const float* check = block.check.data() + row;
 
   record.bands.assign(bands, CdipBand{});
   record.zeroed_bands = 0;

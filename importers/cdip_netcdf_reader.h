@@ -38,8 +38,17 @@ struct CdipNetcdfStation {
   std::optional<float> depth;       // metaWaterDepth, m; nothing when absent or fill
 };
 
+/// The per-band values of a run of consecutive records, read together: one
+/// library call per variable and block instead of per record.
+struct CdipBandBlock {
+  std::size_t first = 0;  // index of the block's first record
+  std::size_t count = 0;  // records in the block; 0 before the first read
+  std::vector<float> E, direction, a1, b1, a2, b2, check;  // count × bands values each, record by record
+};
+
 /// An open CDIP file: its station, its bands and the per-record values, which
-/// are read whole when it is opened; the per-band values are read one record at a time.
+/// are read whole when it is opened; the per-band values are read a block of
+/// records at a time.
 struct CdipNetcdfSource {
   NetcdfFile file;                      // open read-only
   CdipNetcdfStation station{};            // from the meta variables
@@ -51,6 +60,7 @@ struct CdipNetcdfSource {
   std::vector<float> Hs{}, Tp{}, Ta{}, Dp{};     // m, s, s, degrees coming from; fill as in the file
   CdipFloatVariable Hs_fill{}, Tp_fill{}, Ta_fill{}, Dp_fill{};  // markers of the per-record values
   CdipFloatVariable energy{}, direction{}, a1{}, b1{}, a2{}, b2{}, check{};  // the per-band variables
+  CdipBandBlock block{};                 // the block that holds the record read last
 };
 
 /// One record as the file holds it.
@@ -75,10 +85,11 @@ struct CdipNetcdfRecord {
 /// The number of records (the length of waveTime).
 [[nodiscard]] std::size_t CdipRecordCount(const CdipNetcdfSource& source);
 
-/// Reads record `index` (0-based) into `record`. A band whose frequency flag is
+/// Reads record `index` (0-based) into `record`, reading the block of records
+/// from `index` on when `source.block` does not hold it. A band whose frequency flag is
 /// not 1, or whose density or a1..b2 is fill, NaN or (density) negative, is
 /// given E = 0 and a1..b2 = 0 and direction kCdipNoDirection; a fill mean
 /// direction alone gives kCdipNoDirection, a fill check factor 0.
-void ReadCdipNetcdfRecord(const CdipNetcdfSource& source, std::size_t index, CdipNetcdfRecord& record);
+void ReadCdipNetcdfRecord(CdipNetcdfSource& source, std::size_t index, CdipNetcdfRecord& record);
 
 }  // namespace quellan

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "tests/importers/cdip_fixtures.h"
 
 namespace quellan {
 namespace {
@@ -88,17 +89,7 @@ TEST(CdipGaugeWriterTest, TheGaugeReaderReadsEveryFieldBack) {
     EXPECT_NEAR(read.Ta, 7.85f, 0.5e-4f);
     for (int b = 0; b < kCdipBands; ++b) {
       SCOPED_TRACE(b);
-      const CdipBand& in = written.bands[static_cast<size_t>(b)];
-      const CdipBand& out = read.bands[static_cast<size_t>(b)];
-      EXPECT_NEAR(out.frequency, in.frequency, 0.6e-5f);
-      EXPECT_NEAR(out.bandwidth, in.bandwidth, 0.6e-4f);
-      EXPECT_NEAR(out.E, in.E, 0.6e-4f * in.E);  // five significant digits
-      EXPECT_EQ(out.mean_direction, in.mean_direction);
-      EXPECT_NEAR(out.a1, in.a1, 0.6e-5f);
-      EXPECT_NEAR(out.b1, in.b1, 0.6e-5f);
-      EXPECT_NEAR(out.a2, in.a2, 0.6e-5f);
-      EXPECT_NEAR(out.b2, in.b2, 0.6e-5f);
-      EXPECT_NEAR(out.check, in.check, 0.6e-3f);
+      cdip_fixtures::ExpectBandReadBack(read.bands[static_cast<size_t>(b)], written.bands[static_cast<size_t>(b)]);
     }
   }
   EXPECT_FALSE(ReadCdipRecord(reader, read));

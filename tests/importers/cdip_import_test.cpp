@@ -63,7 +63,7 @@ TEST_P(CdipImportTest, TheGaugeReaderGetsTheNetcdfValuesBack) {
   const std::vector<CdipRecord> gauge = ReadGauge(job.output);
   ASSERT_EQ(gauge.size(), 2u);
 
-  const CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
   const size_t good_records[] = {0, 2};
   const int hours[] = {0, 1};
   for (size_t r = 0; r < gauge.size(); ++r) {
@@ -87,18 +87,7 @@ TEST_P(CdipImportTest, TheGaugeReaderGetsTheNetcdfValuesBack) {
     EXPECT_NEAR(read.Dp, *from.Dp, 0.5e-3f);
     for (size_t b = 0; b < from.bands.size(); ++b) {
       SCOPED_TRACE(b);
-      const CdipBand& in = from.bands[b];
-      const CdipBand& out = read.bands[b];
-      // Frequency 0.ddddd; width 0.dddd; density d.ddddE±xx; a1..b2 -0.ddddd; check d.ddd.
-      EXPECT_NEAR(out.frequency, in.frequency, 0.6e-5f);
-      EXPECT_NEAR(out.bandwidth, in.bandwidth, 0.6e-4f);
-      EXPECT_NEAR(out.E, in.E, 0.6e-4f * in.E);
-      EXPECT_EQ(out.mean_direction, in.mean_direction);
-      EXPECT_NEAR(out.a1, in.a1, 0.6e-5f);
-      EXPECT_NEAR(out.b1, in.b1, 0.6e-5f);
-      EXPECT_NEAR(out.a2, in.a2, 0.6e-5f);
-      EXPECT_NEAR(out.b2, in.b2, 0.6e-5f);
-      EXPECT_NEAR(out.check, in.check, 0.6e-3f);
+      cdip_fixtures::ExpectBandReadBack(read.bands[b], from.bands[b]);
     }
   }
 }
@@ -112,7 +101,7 @@ TEST_P(CdipImportTest, TheFinerLayoutKeepsEachRecordsEnergy) {
   EXPECT_EQ(CdipImportSummaryLines(summary)[0], job.input + ": 2 records, 100 bands redistributed onto the gauge file's 64 bands");
   const std::vector<CdipRecord> gauge = ReadGauge(job.output);
   ASSERT_EQ(gauge.size(), 2u);
-  const CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
   for (size_t r = 0; r < gauge.size(); ++r) {
     SCOPED_TRACE(r);
     CdipNetcdfRecord from;

@@ -20,7 +20,7 @@ class CdipNetcdfReaderTest : public testing::TestWithParam<const char*> {
 
 // The expected values are those of cdip_64.cdl, as written there.
 TEST_P(CdipNetcdfReaderTest, ReadsStationRecordsAndBands) {
-  const CdipNetcdfSource source = OpenCdipNetcdf(Path("cdip_64"));
+  CdipNetcdfSource source = OpenCdipNetcdf(Path("cdip_64"));
   EXPECT_EQ(source.layout, CdipLayoutKind::kGauge);
   EXPECT_EQ(source.station.name, "041p1 sample (NDBC 41010 values)");
   EXPECT_DOUBLE_EQ(*source.station.latitude, static_cast<double>(28.878f));
