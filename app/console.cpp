@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/free_format.h"
+#include "core/number_lexer.h"
 #include "core/text_files.h"
 
 namespace quellan {
@@ -21,15 +22,6 @@ std::string ReadConsoleLine(Console& console, std::string_view what) {
   return line;
 }
 
-// A leading plus sign and a Fortran D exponent are accepted as well.
-std::string NormalizedNumber(std::string_view field) {
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  std::string text(field);
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -80,21 +72,22 @@ std::vector<std::string> ReadAnswerFields(Console& console, int count, std::stri
 }
 
 int ParseIntAnswer(std::string_view field, std::string_view what) {
-  const std::string text = NormalizedNumber(field);
+  const std::optional<LexedNumber> number = LexWholeNumber(field);
   int value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) {
+  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+                             : std::from_chars_result{field.data(), std::errc::invalid_argument};
+  if (!number || result.ec != std::errc() || result.ptr != number->end()) {
     Fail("expected a whole number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;
 }
 
 float ParseRealAnswer(std::string_view field, std::string_view what) {
-  const std::string text = NormalizedNumber(field);
+  const std::optional<LexedNumber> number = LexReal(field);
   float value = 0.0f;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty() ||
-      !std::isfinite(value)) {
+  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+                             : std::from_chars_result{field.data(), std::errc::invalid_argument};
+  if (!number || result.ec != std::errc() || result.ptr != number->end() || !std::isfinite(value)) {
     Fail("expected a number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;

@@ -74,9 +74,9 @@ SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& paramet
     table.gamma = gamma;
   } else {
     // No energy in the half plane: no direction, period or peak shape to give.
-    table.angle = kTableNotSupplied;
-    table.peak_period = kTableNotSupplied;
-    table.gamma = kTableNotSupplied;
+    table.angle = kMissingDirection;
+    table.peak_period = kMissingDirection;
+    table.gamma = kMissingDirection;
   }
   table.wind = wind;
   table.nn = kTableSpreading;
@@ -93,7 +93,7 @@ std::optional<float> BuoyAverage(float sum, int count) {
 
 float ShownBuoyAverage(float sum, int count) {
   if (count == 0) return 0.0f;
-  return BuoyAverage(sum, count).value_or(kMissingHeightOrPeriod);
+  return BuoyAverage(sum, count).value_or(kMissingValue);
 }
 
 float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average) {

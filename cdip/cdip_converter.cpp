@@ -69,7 +69,7 @@ void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h,
   row.peak_period = record.Tp;
   row.mean_period = record.Ta;
   row.direction = record.Dp;
-  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(file, row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
 }
@@ -109,7 +109,7 @@ void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const Cd
   row.peak_period = parameters.Tp;
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
-  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
 

@@ -6,15 +6,10 @@
 #include "spectral/half_plane.h"
 
 namespace quellan {
-namespace {
-
-constexpr float kDoubleDegrees = 0.03490658f;  // twice kDegreesToRadians, for the angle 2α2
-
-}  // namespace
 
 CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2) {
-  const float angle1 = alpha1 * kDegreesToRadians;
-  const float angle2 = alpha2 * kDoubleDegrees;
+  const float angle1 = alpha1 * kRadiansPerDegree;
+  const float angle2 = alpha2 * (2.0f * kRadiansPerDegree);
   return {-r1 * std::sin(angle1), -r1 * std::cos(angle1), -r2 * std::cos(angle2), r2 * std::sin(angle2)};
 }
 

@@ -19,6 +19,7 @@
 #include "ndbc/wind_adjustment.h"
 #include "spectral/depth.h"
 #include "spectral/half_plane.h"
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -126,16 +127,17 @@ void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float 
                         HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, table_depth));
 
   WaveParameterRow row;
-  row.yy = spectrum.stamp / 1000000;
-  row.mm = spectrum.stamp / 10000 % 100;
-  row.dd = spectrum.stamp / 100 % 100;
-  row.hour = spectrum.stamp % 100;
+  const StampParts stamp = SplitTimeStamp(spectrum.stamp);
+  row.yy = stamp.yy;
+  row.mm = stamp.mm;
+  row.dd = stamp.dd;
+  row.hour = stamp.hh;
   row.height = parameters.reported_height;
   row.peak_period = parameters.Tp;
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
-  row.wind_speed = state.last.U == 0.0f && state.last.Udir > 900.0f ? kMissingWindSpeed : state.last.U;
+  row.wind_speed = state.last.U == 0.0f && state.last.Udir > 900.0f ? kMissingValue : state.last.U;
   row.wind_direction = state.last.Udir;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kC);
 

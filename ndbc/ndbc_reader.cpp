@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -274,7 +275,7 @@ NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn) {
       }
     }
   }
-  return {yy, mm, dd, hh, yy * 1000000 + mm * 10000 + dd * 100 + hh};
+  return {yy, mm, dd, hh, MakeTimeStamp(yy, mm, dd, hh)};
 }
 
 NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {

@@ -158,7 +158,7 @@ StabilityResult StabilityProfile(const StabilityInputs& in) {
 }
 
 AdjustedWind AdjustWind(const WindInputs& in, NoticeSink& notices) {
-  if (in.U == 0.0f && in.Udir == 0.0f) return {kMissingWindSpeed, kMissingWindDirection};
+  if (in.U == 0.0f && in.Udir == 0.0f) return {kMissingValue, kMissingDirection};
   AdjustedWind out{in.U, in.Udir};
   if (in.z == 10.0f || in.U < 1.0f || in.U > 90.0f) return out;
 

@@ -4,13 +4,10 @@
 // for the stability of the air over the sea, or a simple power law where that
 // profile does not apply. The result is the equivalent neutral 10-m wind.
 
+#include "core/missing.h"
 #include "core/notices.h"
 
 namespace quellan {
-
-/// Missing markers of the wind in the parameter files.
-inline constexpr float kMissingWindSpeed = 99.0f;
-inline constexpr float kMissingWindDirection = 999.0f;
 
 /// The measured wind and the air and sea state of one parameter line.
 struct WindInputs {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include "core/time_stamps.h"
+#include "core/number_lexer.h"
 
 namespace quellan {
 namespace {
@@ -31,16 +33,10 @@ std::string ValueFault(int position, std::string_view field, std::string_view re
 // optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
 // numbers here, and neither is a value beyond the single-precision range.
 LineParseResult ParseField(std::string_view field, int position, double& value) {
-  std::string text(field);
-  if (!text.empty() && text.front() == '+') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  const size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
-  const bool starts_well = first < text.size() && (text[first] == '.' || (text[first] >= '0' && text[first] <= '9'));
-  if (!starts_well) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc::invalid_argument || result.ptr != text.data() + text.size()) {
+  const std::optional<LexedNumber> number = LexReal(field);
+  if (!number) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
+  const auto result = std::from_chars(number->begin(), number->end(), value);
+  if (result.ec == std::errc::invalid_argument || result.ptr != number->end()) {
     return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
   }
   if (result.ec == std::errc::result_out_of_range ||
@@ -195,10 +191,11 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
                         std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form"));
     }
     record.stamp = *stamp;
-    record.yy = record.stamp / 1000000;
-    record.mm = record.stamp % 1000000 / 10000;
-    record.dd = record.stamp % 10000 / 100;
-    record.hh = record.stamp % 100;
+    const StampParts parts = SplitTimeStamp(record.stamp);
+    record.yy = parts.yy;
+    record.mm = parts.mm;
+    record.dd = parts.dd;
+    record.hh = parts.hh;
     return true;
   }
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <span>
 
+#include "core/angles.h"
+#include "core/missing.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
@@ -15,13 +17,6 @@ namespace quellan {
 
 /// The number of half-plane directions.
 inline constexpr int kHalfPlaneDirections = 35;
-
-/// The degree-to-radian factor used for every angle.
-inline constexpr float kDegreesToRadians = 0.01745329f;
-
-/// Missing-value markers of the buoy converters' parameter files.
-inline constexpr float kMissingHeightOrPeriod = 99.0f;
-inline constexpr float kMissingDirection = 999.0f;
 
 /// The two bins an output direction falls between (1-based bins of a DirectionRow).
 struct DirectionBracket {
