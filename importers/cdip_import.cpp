@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/errors.h"
-#include "core/text_files.h"
+#include "core/output_file.h"
 #include "importers/cdip_band_layout.h"
 #include "importers/cdip_gauge_writer.h"
 #include "importers/cdip_netcdf_reader.h"

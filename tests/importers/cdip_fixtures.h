@@ -20,20 +20,6 @@ inline std::string Fixture(std::string_view name, std::string_view kind) {
 /// Runs a parameterised test once per netCDF kind.
 inline auto Kinds() { return testing::Values("nc3", "nc4"); }
 
-/// The message of the FatalError that `run` throws, from the file name on
-/// (without the folder), or "" when it throws none.
-template <typename Run>
-std::string ErrorFrom(std::string_view file_name, Run run) {
-  try {
-    run();
-  } catch (const std::exception& error) {
-    const std::string text = error.what();
-    const std::size_t at = text.find(file_name);
-    return at == std::string::npos ? text : text.substr(at);
-  }
-  return "";
-}
-
 /// Expects a band read back from a gauge file to be the band written, to half a
 /// unit of each field's last decimal: frequency 0.ddddd, width 0.dddd, density
 /// d.ddddE±xx, a1..b2 -0.ddddd, check factor d.ddd.

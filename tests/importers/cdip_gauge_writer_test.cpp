@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/files.h"
 #include "tests/importers/cdip_fixtures.h"
 
 namespace quellan {
@@ -54,7 +54,7 @@ std::string BlockOf(const CdipRecord& record) {
 }
 
 TEST(CdipGaugeWriterTest, LinesKeepTheReadersColumns) {
-  const std::vector<std::string> lines = e2e::SplitLines(BlockOf(SampleRecord()));
+  const std::vector<std::string> lines = test::SplitLines(BlockOf(SampleRecord()));
   ASSERT_EQ(lines.size(), 74u);
   EXPECT_EQ(lines[0], "Sample time (UTC):  0512312330");
   EXPECT_EQ(lines[1], "Station: test gauge");
@@ -68,9 +68,9 @@ TEST(CdipGaugeWriterTest, LinesKeepTheReadersColumns) {
 // Every field read back by the gauge reader, to half a unit of its last decimal.
 TEST(CdipGaugeWriterTest, TheGaugeReaderReadsEveryFieldBack) {
   const CdipRecord written = SampleRecord();
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   const std::string name = (folder / "gauge.txt").string();
-  e2e::WriteText(name, BlockOf(written) + BlockOf(written));
+  test::WriteText(name, BlockOf(written) + BlockOf(written));
   CdipGaugeReader reader = OpenCdipGaugeReader(name);
   CdipRecord read;
   for (int block = 0; block < 2; ++block) {

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "cdip/cdip_gauge_reader.h"
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 #include "importers/cdip_netcdf_reader.h"
 #include "tests/importers/cdip_fixtures.h"
 
 namespace quellan {
 namespace {
 
-using cdip_fixtures::ErrorFrom;
 using cdip_fixtures::Fixture;
 
 class CdipImportTest : public testing::TestWithParam<const char*> {
@@ -33,7 +33,7 @@ class CdipImportTest : public testing::TestWithParam<const char*> {
     while (ReadCdipRecord(reader, record)) records.push_back(record);
     return records;
   }
-  e2e::TempFolder folder_;
+  test::TempFolder folder_;
 };
 
 TEST_P(CdipImportTest, SummaryCountsWrittenFlaggedAndZeroed) {
@@ -141,10 +141,12 @@ TEST_P(CdipImportTest, TheWindowTakesSampleStartsByTheHour) {
 
 TEST_P(CdipImportTest, AFailedImportLeavesTheOutputAsItWas) {
   CdipImportJob job = Job("cdip_9band");
-  e2e::WriteText(job.output, "earlier gauge file\n");
+  test::WriteText(job.output, "earlier gauge file\n");
   NoNotices notices;
-  EXPECT_NE(ErrorFrom("cdip_9band", [&] { (void)ImportCdip(job, notices); }), "");
-  EXPECT_EQ(e2e::ReadText(job.output), "earlier gauge file\n");
+  EXPECT_FATAL((void)ImportCdip(job, notices),
+               job.input + ": variable waveFrequency: 9 frequency bands: only the 64-band and the 100-band "
+                           "layouts can be written as a gauge file");
+  EXPECT_EQ(test::ReadText(job.output), "earlier gauge file\n");
   EXPECT_FALSE(std::filesystem::exists(job.output + ".partial"));
 }
 
@@ -155,15 +157,14 @@ TEST(CdipImportJobTest, RefusesAnOutputThatIsTheInputAndAnEmptyWindow) {
   CdipImportJob same;
   same.input = Fixture("cdip_64", "nc3");
   same.output = same.input;
-  EXPECT_EQ(ErrorFrom("cdip_64", [&] { (void)ImportCdip(same, notices); }),
-            "cdip_64.nc3.nc: the output would replace the input file");
+  EXPECT_FATAL((void)ImportCdip(same, notices), same.input + ": the output would replace the input file");
   CdipImportJob backwards;
   backwards.input = Fixture("cdip_64", "nc3");
   backwards.output = "unused.txt";
   backwards.start = 2019020602;
   backwards.end = 2019020601;
-  EXPECT_EQ(ErrorFrom("cdip_64", [&] { (void)ImportCdip(backwards, notices); }),
-            "cdip_64.nc3.nc: the window starts at 2019020602, after its end 2019020601");
+  EXPECT_FATAL((void)ImportCdip(backwards, notices),
+               backwards.input + ": the window starts at 2019020602, after its end 2019020601");
 }
 
 TEST(CdipSampleTimeTest, RoundsToTheMinute) {

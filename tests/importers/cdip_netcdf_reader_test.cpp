@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 #include "tests/importers/cdip_fixtures.h"
 
 namespace quellan {
 namespace {
 
-using cdip_fixtures::ErrorFrom;
 using cdip_fixtures::Fixture;
 
 class CdipNetcdfReaderTest : public testing::TestWithParam<const char*> {
@@ -92,19 +92,18 @@ TEST_P(CdipNetcdfReaderTest, RefusesWhatTheGaugeFileCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    const std::string file = std::string(c.fixture) + "." + GetParam() + ".nc";
-    EXPECT_EQ(ErrorFrom(file, [&] { (void)OpenCdipNetcdf(Path(c.fixture)); }), file + c.error);
+    const std::string path = Path(c.fixture);
+    EXPECT_FATAL((void)OpenCdipNetcdf(path), path + c.error);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CdipNetcdfReaderTest, cdip_fixtures::Kinds());
 
 TEST(CdipNetcdfFileTest, ATextFileIsNotNetcdf) {
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   const std::string name = (folder / "gauge.txt").string();
-  e2e::WriteText(name, "Sample time (UTC):  0512312100\n");
-  EXPECT_EQ(ErrorFrom("gauge.txt", [&] { (void)OpenCdipNetcdf(name); }),
-            "gauge.txt: cannot open as netCDF: NetCDF: Unknown file format");
+  test::WriteText(name, "Sample time (UTC):  0512312100\n");
+  EXPECT_FATAL((void)OpenCdipNetcdf(name), name + ": cannot open as netCDF: NetCDF: Unknown file format");
 }
 
 }  // namespace
