@@ -40,6 +40,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action);
 
 /// Each importer adds its subcommand to the `import` command.
 void AddImportNdbcCommand(CLI::App& import, CommandAction& action);
+void AddImportCdipCommand(CLI::App& import, CommandAction& action);
 
 /// Writes the error line of a failed run, `quellan: what`, and after a failed write
 /// one line per output file with the complete records it kept.
