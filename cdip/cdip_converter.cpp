@@ -125,9 +125,11 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   const auto work = std::make_unique<CdipWork>();
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
+  long records = 0;
   for (long read = 0; read < kMaxRecords; ++read) {
     CdipRecord& record = work->record;
     if (!ReadCdipRecord(reader, record)) break;
+    CountProgress(job.progress, records, reader.file);
     const int stamp = TimeStampOf(record);
     const int h = RoundedHour(record);
     totals.last_stamp = stamp;

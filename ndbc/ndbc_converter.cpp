@@ -178,9 +178,11 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   const auto work = std::make_unique<NdbcWork>();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
+  long records = 0;
   for (;;) {
     const NdbcEventKind event = NextNdbcEvent(*reader, notices);
     if (event == NdbcEventKind::kEnd) break;
+    CountProgress(job.progress, records, reader->file);
     if (event == NdbcEventKind::kParameters) {
       ProcessParameters(reader->observation, notices, outputs, state);
     } else if (event == NdbcEventKind::kIgnoredParameters) {
