@@ -187,11 +187,17 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
 
 void AddCdipCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
   AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
   AddBuoyOptions(*command, *o);
-  command->callback([&action, o] {
-    action = [o](CommandStreams& streams) {
+  command
+      ->add_option("--threads", *threads,
+                   "threads estimating the spectra (default: every core, or QUELLAN_THREADS; the files are the "
+                   "same whatever the number)")
+      ->check(CLI::Range(1, 256));
+  command->callback([&action, o, threads] {
+    action = [o, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       CdipJob job;
       job.input = o->window.input;
@@ -204,6 +210,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");
