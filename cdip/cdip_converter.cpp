@@ -185,48 +185,38 @@ void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, Buo
 
 // Reads the records in order, in batches: the window, the output hours and the
 // parameter rows are decided as each record is read; the spectra of a batch are
-// estimated and formatted on every worker; then the batch is written in input order.
-// The files are thus the same whatever the number of threads.
+// estimated and formatted on every worker while the batch before is written in
+// input order. The files are thus the same whatever the number of threads.
 void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<CdipWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<CdipWork>());
-  std::vector<CdipSlot> batch(kBatchRecords);
-  std::vector<size_t> to_estimate;
   // Only a spectrum that is written is estimated: nothing else uses it.
-  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || (job.choice == BuoyOutputChoice::kKelmarin && kelmarin);
+  const std::optional<KelmarinSetup>& projection = job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt;
+  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || projection.has_value();
 
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
   long records = 0;
-  long read = 0;
-  bool ended = false;
-  while (!ended) {
-    size_t filled = 0;
-    std::exception_ptr read_error;
-    to_estimate.clear();
-    for (; filled < batch.size(); ++filled) {
-      CdipSlot& slot = batch[filled];
+  const auto fill = [&](std::vector<CdipSlot>& batch) {
+    BatchFill filled;
+    for (; filled.count < batch.size(); ++filled.count) {
+      CdipSlot& slot = batch[filled.count];
       try {
-        if (read >= kMaxRecords || !ReadCdipRecord(reader, slot.record)) {
-          ended = true;
-          break;
-        }
+        filled.more = records < kMaxRecords && ReadCdipRecord(reader, slot.record);
       } catch (...) {
-        read_error = std::current_exception();  // written after the records before it
-        ended = true;
-        break;
+        filled.error = std::current_exception();  // raised after the records before it are written
       }
-      ++read;
+      if (!filled.more || filled.error) break;
       CountProgress(job.progress, records, reader.file);
       const CdipRecord& record = slot.record;
       slot.stamp = TimeStampOf(record);
       slot.h = RoundedHour(record);
       totals.last_stamp = slot.stamp;
       if (slot.stamp > job.end) {
-        ended = true;
+        filled.more = false;
         break;
       }
       const bool in_window = slot.stamp >= job.start;
@@ -242,15 +232,16 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
         else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
       }
       slot.spectrum = spectra && output_hour && in_window;
-      if (slot.spectrum) to_estimate.push_back(filled);
     }
-    pool.Run(to_estimate.size(), [&](size_t index, int worker) {
-      EstimateSlot(job, job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt, tables,
-                   batch[to_estimate[index]], *work[static_cast<size_t>(worker)]);
-    });
-    for (size_t i = 0; i < filled; ++i) WriteSlot(job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt, batch[i], outputs, totals);
-    if (read_error) std::rethrow_exception(read_error);
-  }
+    return filled;
+  };
+  const auto estimate = [&](CdipSlot& slot, int worker) {
+    if (slot.spectrum) EstimateSlot(job, projection, tables, slot, *work[static_cast<size_t>(worker)]);
+  };
+  const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(projection, batch[i], outputs, totals);
+  };
+  RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
 
 }  // namespace
