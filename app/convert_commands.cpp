@@ -209,6 +209,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       }
 
       (void)OpenInputFile(job.input);
+      RequireCdipBlock(job.input);
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
       if (job.choice == BuoyOutputChoice::kKelmarin) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);

@@ -170,6 +170,11 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   return true;
 }
 
+void RequireCdipBlock(const std::string& input) {
+  if (FirstRecordDepth(input)) return;
+  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
+}
+
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
   return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce);
 }
