@@ -16,6 +16,7 @@
 #include "app/dialogues.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
+#include "core/finite_values.h"
 #include "ndbc/ndbc_converter.h"
 #include "orvane/orvane_to_dravok.h"
 #include "orvane/orvane_to_kelmarin.h"
@@ -27,7 +28,7 @@ namespace {
 class StreamNotices final : public NoticeSink {
  public:
   explicit StreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
+  void Notice(std::string_view line) override { err_ << Printable(line) << '\n'; }
 
  private:
   std::ostream& err_;
@@ -392,6 +393,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       if (nf < 11 || nf > kMaxGridFrequencies || !(ff0 > 0.0f) || !(delf > 0.0f)) {
         throw UsageError("--grid needs nf of 11 to 95 and ff0 and delf above 0");
       }
+      if (!AllFinite(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
+        throw UsageError("--grid: the highest frequency ff0 + (nf - 1) delf exceeds single precision");
+      }
 
       OrvaneKelmarinJob job;
       job.input = o->window.input;
@@ -420,7 +424,8 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
           StreamNotices(streams.err).Notice(*notice);
         }
       }
-      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files)));
+      StreamNotices notices(streams.err);
+      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files, notices)));
     };
   });
 }
@@ -448,7 +453,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
                                           "(with a direction option above 0)")
                           ->capture_default_str();
   command->callback([&action, o] {
-    action = [o](CommandStreams&) {
+    action = [o](CommandStreams& streams) {
       CheckAdjustmentOptions(o->adjustments, true, "dravok");
       const bool sector = o->adjustments.direction_option > 0;
       RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
@@ -472,7 +477,8 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
-      ConvertOrvaneToDravok(job, parameter_file);
+      StreamNotices notices(streams.err);
+      ConvertOrvaneToDravok(job, parameter_file, notices);
     };
   });
 }

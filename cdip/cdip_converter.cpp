@@ -12,6 +12,7 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
@@ -53,6 +54,9 @@ struct CdipTotals {
   std::optional<int> last_stamp;  // of the last record read
 };
 
+// The first line of the block just read, its time line.
+long BlockStartLine(const InputFile& file) { return file.line_number - kCdipBlockLines + 1; }
+
 bool IsOutputHour(int h, int previous_h, int interval) {
   if (interval == 0 || h == previous_h || h == 24) return false;
   return static_cast<long long>(h) % std::llabs(static_cast<long long>(interval)) == 0;
@@ -90,9 +94,14 @@ void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const Full
 }
 
 void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const CdipRecord& record, int stamp, int h,
-                      const HalfPlaneParameters& parameters, CdipWork& work) {
+                      const HalfPlaneParameters& parameters, const InputFile& file, CdipWork& work) {
   const int nf = setup.projection.grid.nf;
   ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  RequireFiniteRecord(file.name, BlockStartLine(file),
+                      std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
+                      "the spectrum", "the buoy and boundary depths");
   SpectrumRecordHeader header;
   header.stamp = stamp;
   header.peak_frequency = parameters.fp;
@@ -150,6 +159,9 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
     if (!output_hour || !in_window || !(full_plane || half_plane)) continue;
     EstimateCdipSpectrum(tables, record, work->spectrum);
     if (full_plane) {
+      for (const DirectionRow& row : work->spectrum.nautical) {
+        RequireFiniteRecord(reader.file.name, BlockStartLine(reader.file), row, "the spectrum", "the energy densities");
+      }
       WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
       continue;
     }
@@ -157,7 +169,7 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
     const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, record.Hs, record.Dp, job.height_match, work->half_plane);
-    WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
+    WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, reader.file, *work);
     CountRecord(totals.half_plane, parameters);
   }
 }
