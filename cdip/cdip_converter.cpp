@@ -15,6 +15,7 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
 #include "core/worker_pool.h"
 #include "core/text_files.h"
@@ -57,6 +58,7 @@ struct CdipSlot {
   CdipRecord record;
   int stamp = 0;                   // TimeStamp of the rounded hour
   int h = 0;                       // rounded hour
+  long line = 0;                   // its first line (the time line) in the gauge file
   std::string parameter_row;       // the full-plane parameter row, when the record has one
   bool spectrum = false;           // its spectrum is estimated and written
   std::string spectrum_text;       // the spectrum record's lines
@@ -97,7 +99,10 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
 }
 
 // The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
+  for (const DirectionRow& row : spectrum.nautical) {
+    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
+  }
   SpectrumRecordHeader header;
   header.stamp = slot.stamp;
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
@@ -110,10 +115,15 @@ void FormatFullPlaneRecord(CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
 }
 
 // The Kelmarin set's lines of a slot, estimated and projected.
-void FormatKelmarinSet(CdipSlot& slot, const KelmarinSetup& setup, const HalfPlaneParameters& parameters,
-                       CdipWork& work) {
+void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& setup,
+                       const HalfPlaneParameters& parameters, CdipWork& work) {
   const int nf = setup.projection.grid.nf;
   ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  RequireFiniteRecord(job.input, slot.line,
+                      std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
+                      "the spectrum", "the buoy and boundary depths");
   SpectrumRecordHeader header;
   header.stamp = slot.stamp;
   header.peak_frequency = parameters.fp;
@@ -145,14 +155,14 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
   try {
     EstimateCdipSpectrum(tables, slot.record, work.spectrum);
     if (!kelmarin) {
-      FormatFullPlaneRecord(slot, work.spectrum);
+      FormatFullPlaneRecord(job, slot, work.spectrum);
       return;
     }
     CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
-    FormatKelmarinSet(slot, *kelmarin, parameters, work);
+    FormatKelmarinSet(job, slot, *kelmarin, parameters, work);
   } catch (...) {
     slot.error = std::current_exception();
   }
@@ -214,6 +224,7 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       const CdipRecord& record = slot.record;
       slot.stamp = TimeStampOf(record);
       slot.h = RoundedHour(record);
+      slot.line = reader.file.line_number - kCdipBlockLines + 1;
       totals.last_stamp = slot.stamp;
       if (slot.stamp > job.end) {
         filled.more = false;
@@ -250,6 +261,11 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   if (output_answer <= 0 || job.interval != 0) return false;
   job.interval = 1;
   return true;
+}
+
+void RequireCdipBlock(const std::string& input) {
+  if (FirstRecordDepth(input)) return;
+  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {

@@ -153,11 +153,12 @@ std::optional<std::string> OrvaneDepthNotice(float station_depth, float boundary
   return std::nullopt;
 }
 
-OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
+                                              NoticeSink& notices) {
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin);
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &notices);
   OrvaneKelmarinSummary summary;
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<ParametricSpectrum>> spectra;
