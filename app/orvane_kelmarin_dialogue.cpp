@@ -26,17 +26,7 @@ FrequencyGrid AskGrid(Console& console) {
 
 // The window, the interval, the mode and in Kelmarin mode the direction and spreading answers.
 void AskRunSettings(Console& console, OrvaneKelmarinJob& job) {
-  WriteEmptyLine(console);
-  WriteLine(console, "type start and end time stamps (yymmddhh)");
-  WriteLine(console, "    (i.e., 0 99999999)");
-  int window[2] = {};
-  ReadInts(console, window, "the start and end time stamps");
-  job.start = window[0];
-  job.end = window[1];
-  WriteEmptyLine(console);
-  WriteLine(console, "type n to output very n-hr data");
-  WriteLine(console, "  or 0 to output all data");
-  job.interval = ReadInt(console, "the output interval");
+  AskOrvaneWindow(console, job.start, job.end, job.interval);
 
   WriteEmptyLine(console);
   WriteLine(console, "Type 1 to write a full 2-D spectral file");

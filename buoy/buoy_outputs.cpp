@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/free_format.h"
 #include "formats/companion_names.h"
 
 namespace quellan {
@@ -99,6 +100,11 @@ std::optional<float> BuoyAverage(float sum, int count) {
 float ShownBuoyAverage(float sum, int count) {
   if (count == 0) return 0.0f;
   return BuoyAverage(sum, count).value_or(kMissingValue);
+}
+
+void AppendHalfPlaneSummary(std::vector<std::string>& lines, float half_plane_average, float reduction) {
+  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", half_plane_average), "",
+                             TextWithNumber("Average wave height reduction factor    =", reduction)});
 }
 
 float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average) {

@@ -234,9 +234,7 @@ std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
       "",
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
-  if (!summary.kelmarin) return lines;
-  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", summary.half_plane_average),
-                             "", TextWithNumber("Average wave height reduction factor    =", summary.reduction)});
+  if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
   return lines;
 }
 
