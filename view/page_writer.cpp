@@ -426,7 +426,7 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
     out += gaps;
     AddPath(out, d,
             "class=\"series\" stroke=\"" + std::string(colour) + "\" fill=\"none\" data-file=\"" +
-                EscapeMarkup(series.file) + "\" data-points=\"" + std::to_string(drawn) + "\"");
+                EscapeMarkup(series.file) + "\" data-quantity=\"" + QuantityName(quantity) + "\" data-points=\"" + std::to_string(drawn) + "\"");
   }
   if (!any) AddText(out, kPanelLeft + 0.5f * w, kPanelTop + 0.5f * h, "middle", "no file of this plane");
   CloseSvg(out);
