@@ -387,7 +387,9 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   AddText(out, kPanelLeft, 14.0f, "start",
           std::string(QuantityName(quantity)) + " (" + QuantityUnit(quantity) + "), " + plane_name,
           "class=\"panel-title\"");
-  const float step = NiceStep((range.high - range.low) / 4.0f);
+  // Compass directions tick by quarters.
+  const bool compass = range.low == 0.0f && range.high == 360.0f;
+  const float step = compass ? 90.0f : NiceStep((range.high - range.low) / 4.0f);
   for (float v = range.low; v <= range.high + 0.5f * step; v += step) {
     const float y = y_of(v);
     AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
@@ -432,6 +434,10 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   CloseSvg(out);
 }
 
+bool HasPlane(const PageData& page, Plane plane) {
+  return std::any_of(page.series.begin(), page.series.end(), [plane](const Series& s) { return s.plane == plane; });
+}
+
 void AppendSeriesSection(std::string& out, const PageData& page) {
   out += "<section id=\"series\">\n<h2>Time series</h2>\n";
   if (page.reduction_factor) {
@@ -451,8 +457,9 @@ void AppendSeriesSection(std::string& out, const PageData& page) {
                                      [quantity](const Series& s) { return s.quantity == quantity; });
     if (!present) continue;
     out += "<div class=\"row\">\n";
-    AppendPanel(out, page, quantity, Plane::kFull);
-    AppendPanel(out, page, quantity, Plane::kHalf);
+    for (Plane plane : {Plane::kFull, Plane::kHalf}) {
+      if (HasPlane(page, plane)) AppendPanel(out, page, quantity, plane);
+    }
     out += "</div>\n";
   }
   out += "</section>\n";
