@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 #include "core/text_files.h"
 
@@ -26,9 +27,13 @@ void SetFlushToZero() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   SetFlushToZero();
   std::ios::sync_with_stdio(false);
+  if (argc > 1) {
+    quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    return quellan::RunCommandLine(argc, argv, streams);
+  }
   quellan::Console console{std::cin, std::cout, isatty(STDOUT_FILENO) == 1};
   try {
     quellan::RunToolMenu(console);
@@ -38,5 +43,9 @@ int main() {
     return 1;
   }
   std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "quellan: cannot write standard output\n";
+    return 1;
+  }
   return 0;
 }

@@ -39,20 +39,20 @@ std::string FormatSpectralTableRow(const SpectralTableRow& row) {
   AppendInt(line, 0, 3);  // METHOD
   AppendBlanks(line, 9);
   AppendInt(line, -1, 3);  // OPTION
-  AppendReal(line, kTableNotSupplied, 12, 4);  // TIME
+  AppendReal(line, kMissingDirection, 12, 4);  // TIME
   AppendBlanks(line, 4);
   AppendInt(line, row.stamp, 8);  // INDEX
   AppendTableReal(line, row.angle);
   AppendTableReal(line, row.height);
   AppendTableReal(line, row.peak_period);
   AppendTableReal(line, row.gamma);
-  for (int i = 0; i < 4; ++i) AppendTableReal(line, kTableNotSupplied);  // the second wave system
+  for (int i = 0; i < 4; ++i) AppendTableReal(line, kMissingDirection);  // the second wave system
   AppendTableReal(line, row.wind);
-  AppendTableReal(line, kTableNotSupplied);  // FETCH
+  AppendTableReal(line, kMissingDirection);  // FETCH
   AppendTableInt(line, row.nn);
   AppendTableInt(line, 0);  // NN(2)
-  AppendTableReal(line, kTableNotSupplied);  // STDDEV(1)
-  AppendTableReal(line, kTableNotSupplied);  // STDDEV(2)
+  AppendTableReal(line, kMissingDirection);  // STDDEV(1)
+  AppendTableReal(line, kMissingDirection);  // STDDEV(2)
   AppendTableReal(line, row.depth);
   return line;
 }

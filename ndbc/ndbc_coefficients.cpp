@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "core/free_format.h"
 #include "spectral/half_plane.h"
 
 namespace quellan {
-namespace {
-
-constexpr float kDoubleDegrees = 0.03490658f;  // twice kDegreesToRadians, for the angle 2α2
-
-}  // namespace
 
 CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2) {
-  const float angle1 = alpha1 * kDegreesToRadians;
-  const float angle2 = alpha2 * kDoubleDegrees;
+  const float angle1 = alpha1 * kRadiansPerDegree;
+  const float angle2 = alpha2 * (2.0f * kRadiansPerDegree);
   return {-r1 * std::sin(angle1), -r1 * std::cos(angle1), -r2 * std::cos(angle2), r2 * std::sin(angle2)};
 }
 
@@ -23,14 +19,14 @@ int NauticalBin(int cartesian_bin) {
 }
 
 void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
-                          std::optional<int>& last_notice_stamp, Console& console, NdbcDirectionRows& rows) {
+                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
   for (int b = 0; b < spectrum.n; ++b) {
     const size_t at = static_cast<size_t>(b);
     const CartesianCoefficients c =
         ToCartesian(spectrum.r1[at], spectrum.r2[at], spectrum.alpha1[at], spectrum.alpha2[at]);
     const bool renormalised = EstimateBand(tables, spectrum.E[at], c.a1, c.b1, c.a2, c.b2, rows[at]);
     if (renormalised && last_notice_stamp != spectrum.stamp) {
-      WriteLineWithNumber(console, "no MEM soluation at", static_cast<long long>(spectrum.stamp));
+      notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(spectrum.stamp)));
       last_notice_stamp = spectrum.stamp;
     }
   }

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "core/angles.h"
+
 namespace quellan {
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // Multipliers longer than this make the exponential too sharp for single
 // precision; they are scaled to length 1, which gives a broad distribution.

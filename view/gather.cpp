@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/missing.h"
+#include "core/time_stamps.h"
 #include "formats/dravok_format_reader.h"
 #include "formats/kelmarin_spectrum_reader.h"
 #include "formats/output_layout.h"
@@ -15,9 +17,6 @@
 
 namespace quellan {
 namespace {
-
-constexpr float kMissingValue = 99.0f;      // heights, periods and speeds
-constexpr float kMissingDirection = 999.0f; // directions, and every column the table does not supply
 
 bool IsDirectionLike(Quantity quantity) {
   return quantity == Quantity::kDirection || quantity == Quantity::kGridAngle || quantity == Quantity::kWindDirection;
@@ -99,7 +98,7 @@ void GatherWaveParameters(const std::string& name, FileSummary& summary, FileSer
     TimedValues record;
     record.hours = DateHours(row.yy, row.mm, row.dd, hour);
     const int whole_hour = hour_real ? static_cast<int>(row.hour_of_day) : row.hour;
-    const int stamp = row.yy * 1000000 + row.mm * 10000 + row.dd * 100 + whole_hour;
+    const int stamp = MakeTimeStamp(row.yy, row.mm, row.dd, whole_hour);
     if (!record.hours) NoteUntimed(notices, name, reader.file.line_number, std::to_string(stamp));
     record.values[static_cast<size_t>(Quantity::kHeight)] = row.height;
     record.values[static_cast<size_t>(Quantity::kPeakPeriod)] = row.peak_period;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/angles.h"
 #include "view/conventions.h"
 #include "view/page_script.h"
 #include "view/spectrum_sums.h"
@@ -13,8 +14,6 @@
 
 namespace quellan {
 namespace {
-
-constexpr float kRadiansPerDegree = 0.01745329f;
 
 // A sequential ramp from pale (no energy) to dark blue (the record's largest density);
 // the script reads the same stops from the page's numbers.

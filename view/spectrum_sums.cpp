@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
+
 namespace quellan {
-namespace {
-
-constexpr float kRadiansPerDegree = 0.01745329f;
-
-}  // namespace
 
 std::vector<float> FrequencyEdges(std::span<const float> frequencies) {
   std::vector<float> edges;

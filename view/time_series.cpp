@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/time_stamps.h"
+
 namespace quellan {
 namespace {
 
@@ -64,12 +66,10 @@ std::optional<double> DateHours(int year, int month, int day, double hour) {
 
 std::optional<double> StampHours(int stamp) {
   if (stamp < 0) return std::nullopt;
-  const int hour = stamp % 100;
-  const int day = stamp / 100 % 100;
-  const int month = stamp / 10000 % 100;
-  const int year = stamp / 1000000;
-  if (stamp >= 100000000 && year < 1000) return std::nullopt;
-  return DateHours(year, month, day, static_cast<double>(hour));
+  // A ten-digit stamp keeps a four-digit year in its leading digits.
+  const StampParts parts = SplitTimeStamp(stamp);
+  if (stamp >= 100000000 && parts.yy < 1000) return std::nullopt;
+  return DateHours(parts.yy, parts.mm, parts.dd, static_cast<double>(parts.hh));
 }
 
 std::string DateText(double hours) {

@@ -29,8 +29,11 @@ struct RunResult {
   std::string err;   // standard error, likewise
 };
 
-/// Runs quellan in `folder.work` with `input` as its standard input.
-RunResult RunQuellan(const TempFolder& folder, std::string_view input);
+/// Runs quellan in `folder.work` with `input` as its standard input and `args` as
+/// its arguments (none: the menu). Standard output goes to `stdout_path` when one
+/// is given (such as /dev/full), and is then not captured.
+RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args = {},
+                     const char* stdout_path = nullptr);
 
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, std::string_view text);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/console.h"
+#include "app/questions.h"
 #include "e2e/harness.h"
 #include "formats/companion_names.h"
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "core/text_files.h"
 
 namespace quellan {

@@ -8,7 +8,7 @@
 
 #include "e2e/harness.h"
 #include "formats/dravok_format_file.h"
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
 #include "formats/wave_parameter_file.h"

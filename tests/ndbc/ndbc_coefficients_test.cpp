@@ -31,11 +31,9 @@ NdbcSpectrum OneBand(float E, float r1, float r2, float alpha1, float alpha2) {
 class NdbcCoefficientsTest : public ::testing::Test {
  protected:
   DirectionRow Estimate(const NdbcSpectrum& s) {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    NoNotices notices;
     std::optional<int> last;
-    EstimateNdbcSpectrum(tables_, s, last, console, rows_);
+    EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
     return rows_[0];
   }
 
@@ -102,15 +100,13 @@ TEST_F(NdbcCoefficientsTest, RenormalisationNoticeOncePerSpectrum) {
     s.alpha1[b] = 270.0f;
     s.alpha2[b] = 270.0f;
   }
-  std::istringstream in;
-  std::ostringstream out;
-  Console console{in, out};
+  CollectedNotices notices;
   std::optional<int> last;
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);  // the same time again: no second notice
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);  // the same time again: no second notice
   s.stamp = 95110113;
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);
-  EXPECT_EQ(out.str(), " no MEM soluation at 95110112\n no MEM soluation at 95110113\n");
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
+  EXPECT_EQ(notices.lines(), (std::vector<std::string>{"no MEM soluation at 95110112", "no MEM soluation at 95110113"}));
   EXPECT_EQ(last, 95110113);
 }
 

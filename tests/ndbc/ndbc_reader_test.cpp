@@ -40,12 +40,10 @@ class NdbcReaderTest : public ::testing::Test {
   ReaderRun Run(const std::string& text, NdbcWindow window = {}) {
     e2e::WriteText(folder_ / "buoy.txt", text);
     ReaderRun run;
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    CollectedNotices notices;
     run.reader = StartNdbcReader(OpenBuoyFile(), window);
     for (;;) {
-      const NdbcEventKind kind = NextNdbcEvent(run.reader, console);
+      const NdbcEventKind kind = NextNdbcEvent(run.reader, notices);
       if (kind == NdbcEventKind::kEnd) break;
       if (kind == NdbcEventKind::kSpectrum) {
         spectra_.push_back(run.reader.spectrum);
@@ -58,7 +56,7 @@ class NdbcReaderTest : public ::testing::Test {
       }
     }
     run.events.push_back("end " + EndName(run.reader.end));
-    run.console = out.str();
+    for (const std::string& line : notices.lines()) run.console += " " + line + "\n";
     return run;
   }
 
@@ -347,12 +345,10 @@ TEST_F(NdbcReaderTest, UnreadableFieldsEndTheProgramNamingLineAndColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     e2e::WriteText(folder_ / "buoy.txt", Lines(c.lines));
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    NoNotices notices;
     NdbcReader reader = StartNdbcReader(OpenBuoyFile(), {});
     try {
-      while (NextNdbcEvent(reader, console) != NdbcEventKind::kEnd) {
+      while (NextNdbcEvent(reader, notices) != NdbcEventKind::kEnd) {
       }
       ADD_FAILURE() << "no error";
     } catch (const FatalError& error) {
