@@ -6,29 +6,11 @@
 
 #include "app/command_line.h"
 #include "app/menu.h"
+#include "core/float_mode.h"
 #include "core/text_files.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
-namespace {
-
-// Results below the smallest normal float are flushed to zero and such inputs read
-// as zero, for the whole run: the single-precision arithmetic of the converters
-// is defined that way.
-void SetFlushToZero() {
-#if defined(__SSE__)
-  constexpr unsigned kFlushToZero = 0x8000;
-  constexpr unsigned kDenormalsAreZero = 0x0040;
-  _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  SetFlushToZero();
+  quellan::SetFlushToZero();
   std::ios::sync_with_stdio(false);
   if (argc > 1) {
     quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};

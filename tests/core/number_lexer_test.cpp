@@ -47,10 +47,14 @@ TEST(NumberLexerTest, EveryReaderAgreesOnWhatARealIs) {
     SCOPED_TRACE(c.text);
     const auto lexed = LexReal(c.text);
     ASSERT_EQ(lexed.has_value(), c.real);
-    if (lexed) EXPECT_EQ(std::string(lexed->begin(), lexed->end()), c.lexed);
+    if (lexed) {
+      EXPECT_EQ(std::string(lexed->begin(), lexed->end()), c.lexed);
+    }
     EXPECT_EQ(ParseFixedReal(c.text).has_value(), c.real);
     EXPECT_EQ(ConsoleReadsReal(c.text), c.real);
-    if (std::string(c.text) != "1,5") EXPECT_EQ(OrvaneReadsReal(c.text), c.real);  // a comma separates Orvane values
+    if (std::string(c.text) != "1,5") {  // a comma separates Orvane values
+      EXPECT_EQ(OrvaneReadsReal(c.text), c.real);
+    }
   }
 }
 
@@ -64,7 +68,9 @@ TEST(NumberLexerTest, WholeNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(LexWholeNumber(c.text).has_value(), c.whole);
-    if (*c.text != '\0') EXPECT_EQ(ParseFixedInt(c.text).has_value(), c.whole);  // a blank field reads 0
+    if (*c.text != '\0') {  // a blank field reads 0
+      EXPECT_EQ(ParseFixedInt(c.text).has_value(), c.whole);
+    }
     bool console = true;
     try {
       (void)ParseIntAnswer(c.text, "a whole number");

@@ -27,42 +27,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "quellan-e2e-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  base = fs::canonical(buffer.data());
-  work = base / "work";
-  fs::create_directory(work);
-}
-
-TempFolder::~TempFolder() {
-  const char* keep = std::getenv("QUELLAN_KEEP_E2E");
-  if (keep != nullptr && std::string(keep) == "1") return;
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
 RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
                      const char* stdout_path) {
   const fs::path in_path = folder.base / "stdin.txt";

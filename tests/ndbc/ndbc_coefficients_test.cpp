@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/spectra.h"
+
 namespace quellan {
 namespace {
 
-int PeakBin(const DirectionRow& row) {
-  int peak = 0;
-  for (int i = 1; i < kDirectionBins; ++i) {
-    if (row[static_cast<size_t>(i)] > row[static_cast<size_t>(peak)]) peak = i;
-  }
-  return peak + 1;
-}
+using test::PeakBin;
 
 NdbcSpectrum OneBand(float E, float r1, float r2, float alpha1, float alpha2) {
   NdbcSpectrum s;
