@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
 #include "formats/dravok_format_file.h"
 #include "formats/dravok_format_reader.h"
 #include "formats/kelmarin_spectrum_file.h"
@@ -16,14 +15,14 @@
 #include "formats/spectral_table_reader.h"
 #include "formats/wave_parameter_file.h"
 #include "formats/wave_parameter_reader.h"
-#include "support/failure_text.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 
 namespace quellan {
 namespace {
 
-using e2e::TempFolder;
-using e2e::WriteText;
-using test::FailureText;
+using test::TempFolder;
+using test::WriteText;
 
 std::vector<WaveParameterRow> ReadAllRows(const std::string& name, NoticeSink& notices) {
   WaveParameterReader reader = OpenWaveParameterReader(name);
@@ -88,11 +87,10 @@ TEST(WaveParameterReaderTest, AsterisksCutLinesAndForeignLines) {
   EXPECT_EQ(notices.lines()[1], name + ":3: the line has 30 of its 53 characters: the last record is cut; left out");
 
   WriteText(name, good + "\n" + good.substr(0, 30) + "\n" + good + "\n");
-  EXPECT_EQ(FailureText([&] { ReadAllRows(name, notices); }), name + ":2: the line has 30 of its 53 characters");
+  EXPECT_FATAL(ReadAllRows(name, notices), name + ":2: the line has 30 of its 53 characters");
 
   WriteText(name, good + "\n" + good + " 12.5  12.5\n");
-  EXPECT_EQ(FailureText([&] { ReadAllRows(name, notices); }),
-            name + ":2: the line has 64 characters where the file's rows have 53");
+  EXPECT_FATAL(ReadAllRows(name, notices), name + ":2: the line has 64 characters where the file's rows have 53");
 }
 
 TEST(SpectralTableReaderTest, RowsReadBackWhatWasWritten) {
@@ -222,7 +220,7 @@ TEST(SpectrumReaderTest, CutLastRecordAndAsterisks) {
   // Cut the file inside the second record's fourth density line: lines 1-2 hold the
   // counts and frequencies, 3-13 the first record, 14 the second header, 15-17 full
   // density lines.
-  std::vector<std::string> lines = e2e::SplitLines(e2e::ReadText(name));
+  std::vector<std::string> lines = test::SplitLines(test::ReadText(name));
   lines.resize(18);
   lines.back().resize(20);
   std::string text;
@@ -249,8 +247,8 @@ TEST(OutputLayoutTest, EmptyAndForeignFiles) {
   WriteText(name, "");
   EXPECT_EQ(RecogniseOutputLayout(name), OutputLayout::kEmpty);
   WriteText(name, "#YY  MM DD hh mm WDIR WSPD GST  WVHT   DPD   APD MWD   PRES  ATMP  WTMP  DEWP  VIS  TIDE\n");
-  EXPECT_EQ(FailureText([&] { (void)RecogniseOutputLayout(name); }),
-            name + ":1: \"#YY  MM DD hh mm WDIR WSPD GST  WVHT   D...\" is none of the program's output layouts");
+  EXPECT_FATAL((void)RecogniseOutputLayout(name),
+               name + ":1: \"#YY  MM DD hh mm WDIR WSPD GST  WVHT   D...\" is none of the program's output layouts");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace quellan {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::TempFolder;
+using test::TempFolder;
 using nlohmann::json;
 
 std::string Chromium() {
@@ -127,18 +127,18 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     const fs::path page = folder.base / (std::string(example.name) + ".html");
     NoNotices notices;
     WriteViewPage({files, page.string(), {}}, notices);
-    const std::string html = e2e::ReadText(page);
+    const std::string html = test::ReadText(page);
     EXPECT_LT(html.size(), 4u << 20);
     const json numbers = PageNumbers(html);
     EXPECT_TRUE(numbers["notes"].empty()) << numbers["notes"];
 
     const fs::path dom_file = folder.base / "dom.html";
     const fs::path log = folder.base / "chromium.log";
-    ASSERT_EQ(RunChromium(folder, "file://" + page.string(), "--dump-dom", dom_file, log), 0) << e2e::ReadText(log);
-    const std::string dom = e2e::ReadText(dom_file);
+    ASSERT_EQ(RunChromium(folder, "file://" + page.string(), "--dump-dom", dom_file, log), 0) << test::ReadText(log);
+    const std::string dom = test::ReadText(dom_file);
     EXPECT_NE(dom.find("<body data-ready=\"1\">"), std::string::npos) << "the script did not finish";
     EXPECT_EQ(dom.find("data-script-error=\""), std::string::npos) << "the script failed";
-    EXPECT_EQ(e2e::ReadText(log).find("Uncaught"), std::string::npos) << e2e::ReadText(log);
+    EXPECT_EQ(test::ReadText(log).find("Uncaught"), std::string::npos) << test::ReadText(log);
 
     // One polar plot per spectrum file, drawn by the script with one cell per density.
     const json& spectra = numbers["spectra"];
@@ -171,7 +171,7 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     // The first chosen record through the page's address, drawn by the script alone.
     if (!spectra.empty()) {
       ASSERT_EQ(RunChromium(folder, "file://" + page.string() + "#record=0", "--dump-dom", dom_file, log), 0);
-      const std::string first = e2e::ReadText(dom_file);
+      const std::string first = test::ReadText(dom_file);
       EXPECT_EQ(ElementsOf(first, "polar").at(0).at("data-stamp"),
                 std::to_string(spectra[0]["records"][0]["stamp"].get<int>()));
       EXPECT_EQ(first.find("data-script-error=\""), std::string::npos);
@@ -179,14 +179,14 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
 
     const fs::path shot = folder.base / "shot.png";
     ASSERT_EQ(RunChromium(folder, "file://" + page.string(), "--screenshot='" + shot.string() + "'",
-                          folder.base / "shot.out", log), 0) << e2e::ReadText(log);
+                          folder.base / "shot.out", log), 0) << test::ReadText(log);
     ASSERT_TRUE(fs::exists(shot));
     const fs::path spread = folder.base / "spread.txt";
     const std::string identify = "identify -format '%[standard-deviation]' '" + shot.string() + "' >'" +
                                  spread.string() + "' 2>&1";
-    ASSERT_EQ(std::system(identify.c_str()), 0) << e2e::ReadText(spread);
+    ASSERT_EQ(std::system(identify.c_str()), 0) << test::ReadText(spread);
     // A blank page has no spread at all; the drawn page spreads its pixels widely.
-    EXPECT_GT(std::stod(e2e::ReadText(spread)), 1000.0) << e2e::ReadText(spread);
+    EXPECT_GT(std::stod(test::ReadText(spread)), 1000.0) << test::ReadText(spread);
   }
 }
 

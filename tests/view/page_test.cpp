@@ -9,7 +9,7 @@
 
 #include "e2e/harness.h"
 #include "formats/kelmarin_spectrum_file.h"
-#include "support/failure_text.h"
+#include "support/expect_fatal.h"
 #include "view/page_writer.h"
 #include "view/view_page.h"
 
@@ -17,7 +17,7 @@ namespace quellan {
 namespace {
 
 using e2e::GoldenPath;
-using e2e::TempFolder;
+using test::TempFolder;
 using nlohmann::json;
 
 // The page of `files` written to the folder, and its numbers.
@@ -31,7 +31,7 @@ Page ViewOf(const TempFolder& folder, const std::vector<std::string>& files, std
   NoNotices notices;
   WriteViewPage(job, notices);
   Page page;
-  page.html = e2e::ReadText(job.output);
+  page.html = test::ReadText(job.output);
   const std::string open = std::string("<script type=\"application/json\" id=\"") + kPageDataId + "\">\n";
   const size_t start = page.html.find(open) + open.size();
   const size_t end = page.html.find("\n</script>", start);
@@ -58,7 +58,7 @@ const json& SeriesOf(const json& numbers, const std::string& file_end, const std
 // The densities of the record whose header is at `line` (1-based) of a golden file, as
 // written: seven 11-column values a line.
 std::vector<float> WrittenDensities(const std::string& golden, long line, size_t count) {
-  const std::vector<std::string> lines = e2e::SplitLines(e2e::ReadText(GoldenPath(golden)));
+  const std::vector<std::string> lines = test::SplitLines(test::ReadText(GoldenPath(golden)));
   std::vector<float> values;
   for (size_t l = static_cast<size_t>(line); values.size() < count; ++l) {
     for (size_t at = 0; at + 11 <= lines[l].size() && values.size() < count; at += 11) {
@@ -179,7 +179,7 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   WriteSpectrumRecordHeader(file, {95010102, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy);  // cut after its header
   CloseOutputFile(file);
   const std::string empty = (folder / "empty.eng").string();
-  e2e::WriteText(empty, "");
+  test::WriteText(empty, "");
 
   const Page page = ViewOf(folder, {spectrum, empty});
   const json expected_notes = {
@@ -201,9 +201,9 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   EXPECT_EQ(page.numbers["files"][0]["records"], 2);
 
   const std::string foreign = (folder / "buoy.txt").string();
-  e2e::WriteText(foreign, "46042 1995 11 1 0 0\n");
-  EXPECT_EQ(test::FailureText([&] { ViewOf(folder, {spectrum, foreign}); }),
-            foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
+  test::WriteText(foreign, "46042 1995 11 1 0 0\n");
+  EXPECT_FATAL(ViewOf(folder, {spectrum, foreign}),
+               foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
 }
 
 }  // namespace
