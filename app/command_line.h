@@ -35,6 +35,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action);
 void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
+void AddViewCommand(CLI::App& parent, CommandAction& action);
 
 /// Runs the command line `argv` (with at least one argument); returns the exit
 /// status: 0 done, 1 a failed run, 2 a usage error.

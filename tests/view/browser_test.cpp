@@ -1,5 +1,6 @@
 // Each example's page in a real browser: the converters run on the examples through
-// the real executable, the page of their files opens in headless Chromium, and the DOM
+// the real executable, `quellan view` draws their files, the page opens in headless
+// Chromium, and the DOM
 // after the script ran holds the polar plots and series with their counts of points;
 // the screenshot is not blank and the script reported no error.
 
@@ -16,7 +17,6 @@
 
 #include "e2e/harness.h"
 #include "view/page_writer.h"
-#include "view/view_page.h"
 
 namespace quellan {
 namespace {
@@ -111,7 +111,7 @@ std::vector<std::string> ConvertedFiles(const TempFolder& folder, const Example&
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder.work)) {
-    if (entry.path().filename() != example.input) files.push_back(entry.path().string());
+    if (entry.path().filename() != example.input) files.push_back(entry.path().filename().string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -124,9 +124,14 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     TempFolder folder;
     const std::vector<std::string> files = ConvertedFiles(folder, example);
     ASSERT_FALSE(files.empty());
-    const fs::path page = folder.base / (std::string(example.name) + ".html");
-    NoNotices notices;
-    WriteViewPage({files, page.string(), {}}, notices);
+    const std::string page_name = std::string(example.name) + ".html";
+    const fs::path page = folder / page_name;
+    std::vector<std::string> args = {"view"};
+    args.insert(args.end(), files.begin(), files.end());
+    args.insert(args.end(), {"-o", page_name});
+    const e2e::RunResult view = e2e::RunQuellan(folder, "", args);
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(view.err, "");
     const std::string html = test::ReadText(page);
     EXPECT_LT(html.size(), 4u << 20);
     const json numbers = PageNumbers(html);
