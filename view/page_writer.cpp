@@ -392,13 +392,14 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   for (float v = range.low; v <= range.high + 0.5f * step; v += step) {
     const float y = y_of(v);
     AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
-    AddText(out, kPanelLeft - 6.0f, y + 4.0f, "end", Number(v, step < 1.0f ? 1 : 0));
+    AddText(out, kPanelLeft - 6.0f, y + 4.0f, "end", Number(v, step < 0.1f ? 2 : step < 1.0f ? 1 : 0));
   }
-  for (int k = 0; k <= 4; ++k) {
-    const double hours = page.axis.start_hours + span * k / 4.0;
+  // Three dates: the start, the middle and the end of the axis, each readable apart.
+  for (int k = 0; k <= 2; ++k) {
+    const double hours = page.axis.start_hours + span * k / 2.0;
     const float x = x_of(hours);
     AddLine(out, x, kPanelTop + h, x, kPanelTop + h + 4.0f, "tick");
-    AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 4 ? "end" : "middle", DateText(hours));
+    AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours));
   }
   const float column_width = w * static_cast<float>(page.axis.column_hours / span);
   bool any = false;

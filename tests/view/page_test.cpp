@@ -206,5 +206,20 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
                foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
 }
 
+TEST(ViewPageTest, ConventionsAreStatedInTheReadmesWords) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"cdip/bound.eng"}));
+  const std::string readme = test::ReadText(e2e::ExamplesPath("../README.md"));
+  ASSERT_FALSE(readme.empty());
+  ASSERT_EQ(page.numbers["conventions"].size(), 5u);
+  for (const json& convention : page.numbers["conventions"]) {
+    const std::string words = convention.get<std::string>();
+    EXPECT_NE(readme.find("- " + words + "\n"), std::string::npos) << words;
+    std::string shown = words;
+    for (size_t at = shown.find('\''); at != std::string::npos; at = shown.find('\'', at)) shown.replace(at, 1, "&#39;");
+    EXPECT_NE(page.html.find("<li>" + shown + "</li>"), std::string::npos) << words;
+  }
+}
+
 }  // namespace
 }  // namespace quellan
