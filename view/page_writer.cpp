@@ -115,28 +115,30 @@ size_t DefaultRecord(const PolarGrid& grid) {
 
 // ---------------------------------------------------------------- the polar plot
 
+void AppendHalfPlaneShade(std::string& out, const PolarGrid& grid) {
+  // The half plane the model takes is -90 to +90 degrees; the other half is shaded.
+  if (grid.frame != SpectrumFrame::kModel) return;
+  std::string d = "M";
+  AppendCoordinate(d, kPolarCx);
+  d += ' ';
+  AppendCoordinate(d, kPolarCy - kPolarRadius);
+  d += " A";
+  AppendCoordinate(d, kPolarRadius);
+  d += ' ';
+  AppendCoordinate(d, kPolarRadius);
+  d += " 0 0 0 ";
+  AppendCoordinate(d, kPolarCx);
+  d += ' ';
+  AppendCoordinate(d, kPolarCy + kPolarRadius);
+  d += " Z";
+  AddPath(out, d, "class=\"outside-half-plane\"");
+  AddText(out, kPolarCx - 0.55f * kPolarRadius, kPolarCy - 0.6f * kPolarRadius, "middle",
+          "outside the half plane", "class=\"note-label\"");
+}
+
+// Rings of frequency, spokes of direction and their labels, drawn over the cells.
 void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequency) {
   const bool model = grid.frame == SpectrumFrame::kModel;
-  if (model) {
-    // The half plane the model takes is -90 to +90 degrees; the other half is shaded.
-    std::string d = "M";
-    AppendCoordinate(d, kPolarCx);
-    d += ' ';
-    AppendCoordinate(d, kPolarCy - kPolarRadius);
-    d += " A";
-    AppendCoordinate(d, kPolarRadius);
-    d += ' ';
-    AppendCoordinate(d, kPolarRadius);
-    d += " 0 0 0 ";
-    AppendCoordinate(d, kPolarCx);
-    d += ' ';
-    AppendCoordinate(d, kPolarCy + kPolarRadius);
-    d += " Z";
-    AddPath(out, d, "class=\"outside-half-plane\"");
-    AddText(out, kPolarCx - 0.55f * kPolarRadius, kPolarCy - 0.6f * kPolarRadius, "middle",
-            "outside the half plane", "class=\"note-label\"");
-  }
-  out += "<g class=\"cells\"></g>\n";
   const float step = NiceStep(outer_frequency / 4.0f);
   for (float f = step; f <= outer_frequency * 1.0001f; f += step) {
     const float r = kPolarRadius * f / outer_frequency;
@@ -223,10 +225,8 @@ void AppendCells(std::string& out, const PolarGrid& grid, const PolarRecord& rec
       AddPath(cells, d, "fill=\"" + Colour(largest > 0.0f ? v / largest : 0.0f) + "\" class=\"cell\"");
     }
   }
-  const std::string empty = "<g class=\"cells\"></g>\n";
-  const std::string full = "<g class=\"cells\" data-count=\"" + std::to_string(grid.frequencies.size() * nd) +
-                           "\">\n" + cells + "</g>\n";
-  out.replace(out.find(empty), empty.size(), full);
+  out += "<g class=\"cells\" data-count=\"" + std::to_string(grid.frequencies.size() * nd) + "\">\n" + cells +
+         "</g>\n";
 }
 
 void AppendPolar(std::string& out, const PolarGrid& grid, const PolarRecord& record, size_t index) {
@@ -234,8 +234,9 @@ void AppendPolar(std::string& out, const PolarGrid& grid, const PolarRecord& rec
   OpenSvg(out, kPolarWidth, kPolarHeight,
           "class=\"polar\" data-frame=\"" + std::string(grid.frame == SpectrumFrame::kModel ? "model" : "nautical") +
               "\" data-stamp=\"" + StampText(record.stamp) + "\" data-index=\"" + std::to_string(index) + "\"");
-  AppendPolarFrame(out, grid, outer);
+  AppendHalfPlaneShade(out, grid);
   AppendCells(out, grid, record, outer);
+  AppendPolarFrame(out, grid, outer);
   AppendColourScale(out, LargestDensity(record));
   CloseSvg(out);
 }
