@@ -46,7 +46,8 @@ void AddViewCommand(CLI::App& parent, CommandAction& action) {
       ->delimiter(',');
   command->callback([options, &action] {
     action = [options](CommandStreams& streams) {
-      for (const std::string& file : options->files) RefuseToReplaceInput(file, options->output);
+      const std::string outputs[] = {options->output};
+      for (const std::string& file : options->files) CheckOutputNames(file, outputs);
       ViewNotices notices(streams.err);
       WriteViewPage({options->files, options->output, options->records}, notices);
       streams.out << " Page " << options->output << " drawn from " << options->files.size()
