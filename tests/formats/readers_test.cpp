@@ -1,6 +1,8 @@
 // The readers of the program's own files, by round trip through their writers.
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 
 #include "formats/dravok_format_file.h"
 #include "formats/dravok_format_reader.h"
+#include "formats/fixed_format.h"
+#include "formats/output_fields.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/kelmarin_spectrum_reader.h"
 #include "formats/output_layout.h"
@@ -249,6 +253,44 @@ TEST(OutputLayoutTest, EmptyAndForeignFiles) {
   WriteText(name, "#YY  MM DD hh mm WDIR WSPD GST  WVHT   DPD   APD MWD   PRES  ATMP  WTMP  DEWP  VIS  TIDE\n");
   EXPECT_FATAL((void)RecogniseOutputLayout(name),
                name + ":1: \"#YY  MM DD hh mm WDIR WSPD GST  WVHT   D...\" is none of the program's output layouts");
+}
+
+TEST(OutputFieldsTest, ReadsEveryWrittenRealAsTheGeneralParserDoes) {
+  // The short path for the writers' own fixed-point text against ParseFixedReal, over
+  // the widths and decimals the writers use and values of every size and sign.
+  struct Form {
+    int width, decimals;
+  };
+  const Form forms[] = {{10, 5}, {8, 5}, {9, 4}, {12, 4}, {11, 2}, {6, 1}, {6, 0}, {9, 2}, {5, 3}};
+  TempFolder folder;
+  InputFile file = OpenInputFile([&] {
+    const std::string name = (folder / "any.txt").string();
+    WriteText(name, "\n");
+    return name;
+  }());
+  NoNotices notices;
+  std::uint32_t state = 12345u;
+  for (const Form& form : forms) {
+    for (int i = 0; i < 20000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const float magnitude = std::ldexp(static_cast<float>(state >> 8) / 16777216.0f, static_cast<int>(state % 24) - 12);
+      const float value = (state & 1u) != 0u ? -magnitude : magnitude;
+      std::string field;
+      AppendReal(field, value, form.width, form.decimals);
+      const FieldColumns columns{1, form.width, "value"};
+      const std::optional<float> expected = ParseFixedReal(field);
+      const float read = ReadOutputReal(file, field, columns, notices);
+      if (!expected) {
+        ASSERT_TRUE(std::isnan(read)) << field;  // asterisks
+        continue;
+      }
+      ASSERT_EQ(read, *expected) << "\"" << field << "\"";
+    }
+  }
+  for (const char* field : {"     -0.00", "        0.", "        .5", "  1.25E+01", "  1 2.5   "}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(ReadOutputReal(file, field, {1, 10, "value"}, notices), ParseFixedReal(field).value());
+  }
 }
 
 }  // namespace
