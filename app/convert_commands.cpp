@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/dialogues.h"
+#include "app/progress_line.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "ndbc/ndbc_converter.h"
@@ -23,20 +24,19 @@
 namespace quellan {
 namespace {
 
-// Notices of a command: one line each on standard error.
-class StreamNotices final : public NoticeSink {
- public:
-  explicit StreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
 // The summary lines exactly as the menu shows them.
 void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines) {
   Console console{std::cin, streams.out};
   WriteSummaryLines(console, lines);
+}
+
+// Runs `convert` with a progress line on standard error when it is a terminal;
+// the line is cleared before the summary is written.
+template <typename Job, typename Convert>
+auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
+  ProgressLine progress(streams.err, streams.err_is_terminal, "records");
+  job.progress = progress.Sink();
+  return convert();
 }
 
 // The options every converter has: the input file and the window.
@@ -179,18 +179,25 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
-      WriteSummary(streams, NdbcSummaryLines(ConvertNdbc(job, outputs, notices)));
+      const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      WriteSummary(streams, NdbcSummaryLines(summary));
     };
   });
 }
 
 void AddCdipCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
   AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
   AddBuoyOptions(*command, *o);
-  command->callback([&action, o] {
-    action = [o](CommandStreams& streams) {
+  command
+      ->add_option("--threads", *threads,
+                   "threads estimating the spectra (default: every core, or QUELLAN_THREADS; the files are the "
+                   "same whatever the number)")
+      ->check(CLI::Range(1, 256));
+  command->callback([&action, o, threads] {
+    action = [o, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       CdipJob job;
       job.input = o->window.input;
@@ -203,6 +210,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");
@@ -214,7 +222,8 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
-      WriteSummary(streams, CdipSummaryLines(ConvertCdip(job, outputs)));
+      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs); });
+      WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
 }
@@ -419,7 +428,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
           StreamNotices(streams.err).Notice(*notice);
         }
       }
-      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files)));
+      const OrvaneKelmarinSummary summary =
+          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files); });
+      WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
 }
@@ -447,7 +458,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
                                           "(with a direction option above 0)")
                           ->capture_default_str();
   command->callback([&action, o] {
-    action = [o](CommandStreams&) {
+    action = [o](CommandStreams& streams) {
       CheckAdjustmentOptions(o->adjustments, true, "dravok");
       const bool sector = o->adjustments.direction_option > 0;
       RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
@@ -471,7 +482,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
-      ConvertOrvaneToDravok(job, parameter_file);
+      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file); });
     };
   });
 }
