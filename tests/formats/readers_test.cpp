@@ -183,8 +183,9 @@ TEST(SpectrumReaderTest, EveryVariantReadsBackWhatWasWritten) {
     for (int i = 0; i < c.frequencies; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
     const std::vector<float> densities = Densities(c.frequencies, c.directions);
     OutputFile file = CreateOutputFile(name);
-    WriteSpectrumCountLine(file, c.frequencies, c.directions, c.count_width);
-    WriteSpectrumFrequencyLines(file, frequencies);
+    WriteSpectrumCountLine(GatheredText(file), c.frequencies, c.directions, c.count_width);
+    WriteSpectrumFrequencyLines(GatheredText(file), frequencies);
+    EndHeader(file);
     for (int stamp : {5123121, 5123124}) {
       WriteSpectrumRecord(file, {stamp, 7.5f, c.wind_direction, c.peak_frequency}, c.layout, densities, c.directions);
     }

@@ -176,7 +176,9 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   WriteSpectrumRecord(file, {95010100, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
   densities[40] = 123456.0f;  // too wide: asterisks
   WriteSpectrumRecord(file, {95010101, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
-  WriteSpectrumRecordHeader(file, {95010102, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy);  // cut after its header
+  // A last record cut after its header.
+  WriteSpectrumRecordHeader(GatheredText(file), {95010102, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy);
+  EndRecord(file);
   CloseOutputFile(file);
   const std::string empty = (folder / "empty.eng").string();
   test::WriteText(empty, "");
