@@ -3,7 +3,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -12,16 +11,6 @@
 
 namespace quellan {
 namespace {
-
-// Notices of the readers: one line each on standard error (they are on the page too).
-class ViewNotices final : public NoticeSink {
- public:
-  explicit ViewNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
 
 struct ViewOptions {
   std::vector<std::string> files;  // the program's own output files
@@ -48,7 +37,7 @@ void AddViewCommand(CLI::App& parent, CommandAction& action) {
     action = [options](CommandStreams& streams) {
       const std::string outputs[] = {options->output};
       for (const std::string& file : options->files) CheckOutputNames(file, outputs);
-      ViewNotices notices(streams.err);
+      StreamNotices notices(streams.err);  // the readers' notices, which are on the page too
       WriteViewPage({options->files, options->output, options->records}, notices);
       streams.out << " Page " << options->output << " drawn from " << options->files.size()
                   << (options->files.size() == 1 ? " file" : " files") << '\n';
