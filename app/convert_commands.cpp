@@ -39,6 +39,14 @@ auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
   return convert();
 }
 
+void AddThreadsOption(CLI::App& command, int& threads) {
+  command
+      .add_option("--threads", threads,
+                  "threads working on the spectra (default: every core, or QUELLAN_THREADS; the files are the "
+                  "same whatever the number)")
+      ->check(CLI::Range(1, 256));
+}
+
 // The options every converter has: the input file and the window.
 struct WindowOptions {
   std::string input;   // the file to convert
@@ -191,11 +199,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
   CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
   AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
   AddBuoyOptions(*command, *o);
-  command
-      ->add_option("--threads", *threads,
-                   "threads estimating the spectra (default: every core, or QUELLAN_THREADS; the files are the "
-                   "same whatever the number)")
-      ->check(CLI::Range(1, 256));
+  AddThreadsOption(*command, *threads);
   command->callback([&action, o, threads] {
     action = [o, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
@@ -364,6 +368,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
     std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
     std::string full_2d, kelmarin;
     float station_depth = 0.0f, boundary_depth = 0.0f;
+    int threads = 0;
     CLI::Option* station_option = nullptr;
     CLI::Option* boundary_option = nullptr;
   };
@@ -386,6 +391,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
   o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
   o->boundary_option =
       command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)");
+  AddThreadsOption(*command, o->threads);
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
       const bool kelmarin = !o->kelmarin.empty();
@@ -409,6 +415,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       job.end = o->window.end;
       job.interval = o->window.interval;
       job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
+      job.threads = o->threads;
       job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
       if (kelmarin) {
         job.direction_option = o->adjustments.direction_option;
