@@ -56,8 +56,16 @@ QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
   const __m256i ki = _mm256_castpd_si256(kd_shifted);
   const __m256d kd = _mm256_sub_pd(kd_shifted, shift);
   const __m256d r = _mm256_fmsub_pd(inv_ln2n, xd, kd);
+  // Four loads beat a gather here.
   const __m256i index = _mm256_and_si256(ki, _mm256_set1_epi64x(31));
-  const __m256i table = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table), index, 8);
+  const __m128i index_low = _mm256_castsi256_si128(index);
+  const __m128i index_high = _mm256_extracti128_si256(index, 1);
+  const auto entry = [](long long i) { return static_cast<long long>(kExp2Table[i]); };
+  const __m128i table_low = _mm_insert_epi64(_mm_cvtsi64_si128(entry(_mm_cvtsi128_si64(index_low))),
+                                             entry(_mm_extract_epi64(index_low, 1)), 1);
+  const __m128i table_high = _mm_insert_epi64(_mm_cvtsi64_si128(entry(_mm_cvtsi128_si64(index_high))),
+                                              entry(_mm_extract_epi64(index_high, 1)), 1);
+  const __m256i table = _mm256_set_m128i(table_high, table_low);
   const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(ki, 47)));
   const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(kC0), _mm256_set1_pd(kC1));
   const __m256d r2 = _mm256_mul_pd(r, r);
@@ -68,31 +76,35 @@ QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
 
 // The special cases of the lanes of `x` with |x| >= 88 or NaN, over the plain
 // results `y`; later cases win, as the C library tests them first.
-QUELLAN_AVX2_FMA inline __m256 ExpfSpecial8(__m256 x, __m256 y) {
+QUELLAN_AVX2_FMA inline __m128 ExpfSpecial4(__m128 x, __m128 y) {
   // The smallest subnormal as a product formed at run time, so that it flushes
   // to zero exactly when the C library's does.
-  __m256 tiny = _mm256_set1_ps(0x1.4p-75f);
+  __m128 tiny = _mm_set1_ps(0x1.4p-75f);
   __asm__("" : "+x"(tiny));
-  tiny = _mm256_mul_ps(tiny, tiny);
-  y = _mm256_blendv_ps(y, tiny, _mm256_cmp_ps(x, _mm256_set1_ps(kMayUnderflowBelow), _CMP_LT_OQ));
-  y = _mm256_blendv_ps(y, _mm256_setzero_ps(), _mm256_cmp_ps(x, _mm256_set1_ps(kUnderflowBelow), _CMP_LT_OQ));
-  y = _mm256_blendv_ps(y, _mm256_set1_ps(__builtin_inff()),
-                       _mm256_cmp_ps(x, _mm256_set1_ps(kOverflowAbove), _CMP_GT_OQ));
-  const __m256i bits = _mm256_castps_si256(x);
-  const __m256i abs_bits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
-  const __m256i not_finite = _mm256_cmpgt_epi32(abs_bits, _mm256_set1_epi32(0x7f7fffff));
-  y = _mm256_blendv_ps(y, _mm256_add_ps(x, x), _mm256_castsi256_ps(not_finite));
-  const __m256i minus_infinity = _mm256_cmpeq_epi32(bits, _mm256_set1_epi32(static_cast<int>(0xff800000u)));
-  return _mm256_blendv_ps(y, _mm256_setzero_ps(), _mm256_castsi256_ps(minus_infinity));
+  tiny = _mm_mul_ps(tiny, tiny);
+  y = _mm_blendv_ps(y, tiny, _mm_cmplt_ps(x, _mm_set1_ps(kMayUnderflowBelow)));
+  y = _mm_blendv_ps(y, _mm_setzero_ps(), _mm_cmplt_ps(x, _mm_set1_ps(kUnderflowBelow)));
+  y = _mm_blendv_ps(y, _mm_set1_ps(__builtin_inff()), _mm_cmpgt_ps(x, _mm_set1_ps(kOverflowAbove)));
+  const __m128i bits = _mm_castps_si128(x);
+  const __m128i abs_bits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
+  const __m128i not_finite = _mm_cmpgt_epi32(abs_bits, _mm_set1_epi32(0x7f7fffff));
+  y = _mm_blendv_ps(y, _mm_add_ps(x, x), _mm_castsi128_ps(not_finite));
+  const __m128i minus_infinity = _mm_cmpeq_epi32(bits, _mm_set1_epi32(static_cast<int>(0xff800000u)));
+  return _mm_blendv_ps(y, _mm_setzero_ps(), _mm_castsi128_ps(minus_infinity));
 }
 
 /// expf of each lane of `x`, bit for bit the C library's on this CPU.
+QUELLAN_AVX2_FMA inline __m128 Expf4(__m128 x) {
+  const __m128 y = ExpfPlain4(x);
+  const __m128i abs_bits = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+  const __m128i special = _mm_cmpgt_epi32(abs_bits, _mm_set1_epi32(kSpecialAbsBits - 1));
+  if (__builtin_expect(_mm_testz_si128(special, special) != 0, 1)) return y;
+  return ExpfSpecial4(x, y);
+}
+
+/// Eight at a time.
 QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
-  const __m256 y = _mm256_set_m128(ExpfPlain4(_mm256_extractf128_ps(x, 1)), ExpfPlain4(_mm256_castps256_ps128(x)));
-  const __m256i abs_bits = _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7fffffff));
-  const __m256i special = _mm256_cmpgt_epi32(abs_bits, _mm256_set1_epi32(kSpecialAbsBits - 1));
-  if (__builtin_expect(_mm256_testz_si256(special, special) != 0, 1)) return y;
-  return ExpfSpecial8(x, y);
+  return _mm256_set_m128(Expf4(_mm256_extractf128_ps(x, 1)), Expf4(_mm256_castps256_ps128(x)));
 }
 
 }  // namespace quellan::avx2
