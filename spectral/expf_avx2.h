@@ -56,16 +56,11 @@ QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
   const __m256i ki = _mm256_castpd_si256(kd_shifted);
   const __m256d kd = _mm256_sub_pd(kd_shifted, shift);
   const __m256d r = _mm256_fmsub_pd(inv_ln2n, xd, kd);
-  // Four loads beat a gather here.
-  const __m256i index = _mm256_and_si256(ki, _mm256_set1_epi64x(31));
-  const __m128i index_low = _mm256_castsi256_si128(index);
-  const __m128i index_high = _mm256_extracti128_si256(index, 1);
-  const auto entry = [](long long i) { return static_cast<long long>(kExp2Table[i]); };
-  const __m128i table_low = _mm_insert_epi64(_mm_cvtsi64_si128(entry(_mm_cvtsi128_si64(index_low))),
-                                             entry(_mm_extract_epi64(index_low, 1)), 1);
-  const __m128i table_high = _mm_insert_epi64(_mm_cvtsi64_si128(entry(_mm_cvtsi128_si64(index_high))),
-                                              entry(_mm_extract_epi64(index_high, 1)), 1);
-  const __m256i table = _mm256_set_m128i(table_high, table_low);
+  // Four loads through memory beat a gather and lane extractions here.
+  alignas(32) std::int64_t index[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(ki, _mm256_set1_epi64x(31)));
+  const auto entry = [&index](int lane) { return static_cast<long long>(kExp2Table[index[lane]]); };
+  const __m256i table = _mm256_set_epi64x(entry(3), entry(2), entry(1), entry(0));
   const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(ki, 47)));
   const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(kC0), _mm256_set1_pd(kC1));
   const __m256d r2 = _mm256_mul_pd(r, r);

@@ -47,13 +47,19 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   const __m256 lambda4 = _mm256_load_ps(bands.lambda4);
   const __m256 sign = _mm256_set1_ps(-0.0f);
 
+  // The four products of each bin, formed once: the second loop subtracts the same ones.
+  alignas(32) float products[kDirectionBins][4][8];
   __m256 Z = _mm256_setzero_ps();
   for (int i = 0; i < kDirectionBins; ++i) {
-    const __m256 q = _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lambda1, _mm256_set1_ps(tables.cos1[i])),
-                                    _mm256_mul_ps(lambda2, _mm256_set1_ps(tables.sin1[i]))),
-                      _mm256_mul_ps(lambda3, _mm256_set1_ps(tables.cos2[i]))),
-        _mm256_mul_ps(lambda4, _mm256_set1_ps(tables.sin2[i])));
+    const __m256 p1 = _mm256_mul_ps(lambda1, _mm256_set1_ps(tables.cos1[i]));
+    const __m256 p2 = _mm256_mul_ps(lambda2, _mm256_set1_ps(tables.sin1[i]));
+    const __m256 p3 = _mm256_mul_ps(lambda3, _mm256_set1_ps(tables.cos2[i]));
+    const __m256 p4 = _mm256_mul_ps(lambda4, _mm256_set1_ps(tables.sin2[i]));
+    _mm256_store_ps(products[i][0], p1);
+    _mm256_store_ps(products[i][1], p2);
+    _mm256_store_ps(products[i][2], p3);
+    _mm256_store_ps(products[i][3], p4);
+    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
     Z = _mm256_add_ps(Z, avx2::Expf8(_mm256_xor_ps(q, sign)));
   }
 
@@ -66,12 +72,11 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   for (int block = 0; block < kDirectionBins; block += 8) {
     __m256 column[8];
     for (int j = 0; j < 8; ++j) {
-      const int i = block + j;
+      const float(&p)[4][8] = products[block + j];
       const __m256 exponent = _mm256_sub_ps(
-          _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(lambda0, _mm256_mul_ps(lambda1, _mm256_set1_ps(tables.cos1[i]))),
-                                      _mm256_mul_ps(lambda2, _mm256_set1_ps(tables.sin1[i]))),
-                        _mm256_mul_ps(lambda3, _mm256_set1_ps(tables.cos2[i]))),
-          _mm256_mul_ps(lambda4, _mm256_set1_ps(tables.sin2[i])));
+          _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(lambda0, _mm256_load_ps(p[0])), _mm256_load_ps(p[1])),
+                        _mm256_load_ps(p[2])),
+          _mm256_load_ps(p[3]));
       column[j] = _mm256_mul_ps(E, avx2::Expf8(exponent));
     }
     Transpose8(column);

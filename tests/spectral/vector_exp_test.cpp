@@ -23,14 +23,24 @@ struct Mismatch {
   std::uint32_t scalar = 0;  // bits of std::exp's result
 };
 
-// Every float from bits `first` on in chunks, `stride` chunks apart; counts differences.
+constexpr std::uint64_t kChunk = 1u << 16;
+constexpr std::uint64_t kChunks = (std::uint64_t{1} << 32) / kChunk;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build looks for memory and undefined-behaviour faults, about
+// a hundred times slower: one chunk in 256 serves it; the proof is the Release build's.
+constexpr std::uint64_t kChunkStep = 256;
+#else
+constexpr std::uint64_t kChunkStep = 1;
+#endif
+
+// Every float of every `stride`-th chunk from `first_chunk` on; counts differences.
 std::uint64_t CompareChunks(std::uint64_t first_chunk, std::uint64_t stride, bool flush_to_zero, Mismatch& mismatch) {
-  constexpr std::uint64_t kChunk = 1u << 16;
   const test::FlushToZeroScope mode(flush_to_zero);
   std::vector<float> x(kChunk);
   std::vector<float> y(kChunk);
   std::uint64_t differences = 0;
-  for (std::uint64_t chunk = first_chunk; chunk < (std::uint64_t{1} << 32) / kChunk; chunk += stride) {
+  for (std::uint64_t chunk = first_chunk; chunk < kChunks; chunk += stride) {
     for (std::uint64_t i = 0; i < kChunk; ++i) {
       x[i] = std::bit_cast<float>(static_cast<std::uint32_t>(chunk * kChunk + i));
     }
@@ -57,7 +67,9 @@ TEST(VectorExpTest, EveryFloatGivesTheLibraryBits) {
     std::vector<Mismatch> mismatches(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] { differences[t] = CompareChunks(t, threads, flush_to_zero, mismatches[t]); });
+      workers.emplace_back([&, t] {
+        differences[t] = CompareChunks(t * kChunkStep, threads * kChunkStep, flush_to_zero, mismatches[t]);
+      });
     }
     for (std::thread& worker : workers) worker.join();
     for (unsigned t = 0; t < threads; ++t) {
