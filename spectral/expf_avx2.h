@@ -99,7 +99,14 @@ QUELLAN_AVX2_FMA inline __m128 Expf4(__m128 x) {
 
 /// Eight at a time.
 QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
-  return _mm256_set_m128(Expf4(_mm256_extractf128_ps(x, 1)), Expf4(_mm256_castps256_ps128(x)));
+  const __m128 high = _mm256_extractf128_ps(x, 1);
+  const __m128 low = _mm256_castps256_ps128(x);
+  const __m256i abs_bits = _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7fffffff));
+  const __m256i special = _mm256_cmpgt_epi32(abs_bits, _mm256_set1_epi32(kSpecialAbsBits - 1));
+  if (__builtin_expect(_mm256_testz_si256(special, special) != 0, 1)) {
+    return _mm256_set_m128(ExpfPlain4(high), ExpfPlain4(low));
+  }
+  return _mm256_set_m128(Expf4(high), Expf4(low));
 }
 
 }  // namespace quellan::avx2
