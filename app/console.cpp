@@ -6,15 +6,12 @@
 #include <istream>
 #include <ostream>
 
+#include "core/free_format.h"
+#include "core/number_lexer.h"
 #include "core/text_files.h"
 
 namespace quellan {
 namespace {
-
-std::string_view TrimRight(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
 
@@ -25,21 +22,14 @@ std::string ReadConsoleLine(Console& console, std::string_view what) {
   return line;
 }
 
-// A leading plus sign and a Fortran D exponent are accepted as well.
-std::string NormalizedNumber(std::string_view field) {
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  std::string text(field);
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  return text;
-}
 
 }  // namespace
 
 void WriteLine(Console& console, std::string_view text) {
   console.out << ' ' << text << '\n';
 }
+
+void ConsoleNotices::Notice(std::string_view line) { WriteLine(console_, line); }
 
 void WriteEmptyLine(Console& console) { console.out << '\n'; }
 
@@ -56,24 +46,12 @@ void ShowMessage(Console& console, std::initializer_list<std::string_view> texts
   for (std::string_view text : texts) WriteLine(console, TrimRight(text));
 }
 
-void AppendFreeReal(std::string& out, float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 void WriteLineWithNumber(Console& console, std::string_view text, long long value) {
-  std::string line(TrimRight(text));
-  line += ' ';
-  line += std::to_string(value);
-  WriteLine(console, line);
+  WriteLine(console, TextWithNumber(text, value));
 }
 
 void WriteLineWithNumber(Console& console, std::string_view text, float value) {
-  std::string line(TrimRight(text));
-  line += ' ';
-  AppendFreeReal(line, value);
-  WriteLine(console, line);
+  WriteLine(console, TextWithNumber(text, value));
 }
 
 std::vector<std::string> ReadAnswerFields(Console& console, int count, std::string_view what) {
@@ -94,21 +72,22 @@ std::vector<std::string> ReadAnswerFields(Console& console, int count, std::stri
 }
 
 int ParseIntAnswer(std::string_view field, std::string_view what) {
-  const std::string text = NormalizedNumber(field);
+  const std::optional<LexedNumber> number = LexWholeNumber(field);
   int value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) {
+  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+                             : std::from_chars_result{field.data(), std::errc::invalid_argument};
+  if (!number || result.ec != std::errc() || result.ptr != number->end()) {
     Fail("expected a whole number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;
 }
 
 float ParseRealAnswer(std::string_view field, std::string_view what) {
-  const std::string text = NormalizedNumber(field);
+  const std::optional<LexedNumber> number = LexReal(field);
   float value = 0.0f;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty() ||
-      !std::isfinite(value)) {
+  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+                             : std::from_chars_result{field.data(), std::errc::invalid_argument};
+  if (!number || result.ec != std::errc() || result.ptr != number->end() || !std::isfinite(value)) {
     Fail("expected a number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;

@@ -16,12 +16,24 @@
 #include <string_view>
 #include <vector>
 
+#include "core/notices.h"
+
 namespace quellan {
 
 struct Console {
   std::istream& in;
   std::ostream& out;
   bool is_terminal = false;  // standard output is a terminal: clearing is allowed
+};
+
+/// Writes each notice of a stage as a console line, where the dialogue shows it.
+class ConsoleNotices final : public NoticeSink {
+ public:
+  explicit ConsoleNotices(Console& console) : console_(console) {}
+  void Notice(std::string_view line) override;
+
+ private:
+  Console& console_;
 };
 
 /// Writes one blank, then `text`, then a newline.
@@ -42,9 +54,6 @@ void ShowMessage(Console& console, std::initializer_list<std::string_view> texts
 /// Writes `text` without its trailing blanks, one blank, then `value` in free format.
 void WriteLineWithNumber(Console& console, std::string_view text, long long value);
 void WriteLineWithNumber(Console& console, std::string_view text, float value);
-
-/// Appends `value` in free format: the shortest text that reads back as the same float.
-void AppendFreeReal(std::string& out, float value);
 
 /// Reads `count` values as text fields (free format); `what` names the answer in errors.
 std::vector<std::string> ReadAnswerFields(Console& console, int count, std::string_view what);

@@ -4,39 +4,31 @@
 
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/menu.h"
-#include "core/text_files.h"
+#include "core/float_mode.h"
+#include "core/output_file.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
-namespace {
-
-// Results below the smallest normal float are flushed to zero and such inputs read
-// as zero, for the whole run: the single-precision arithmetic of the converters
-// is defined that way.
-void SetFlushToZero() {
-#if defined(__SSE__)
-  constexpr unsigned kFlushToZero = 0x8000;
-  constexpr unsigned kDenormalsAreZero = 0x0040;
-  _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
-#endif
-}
-
-}  // namespace
-
-int main() {
-  SetFlushToZero();
+int main(int argc, char** argv) {
+  quellan::SetFlushToZero();
+  quellan::InstallInterruptHandlers();
   std::ios::sync_with_stdio(false);
+  if (argc > 1) {
+    quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    return quellan::RunCommandLine(argc, argv, streams);
+  }
   quellan::Console console{std::cin, std::cout, isatty(STDOUT_FILENO) == 1};
   try {
     quellan::RunToolMenu(console);
   } catch (const quellan::FatalError& error) {
     std::cout.flush();
-    std::cerr << "quellan: " << error.what() << '\n';
+    quellan::ReportFailure(error, std::cerr);
     return 1;
   }
   std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "quellan: cannot write standard output\n";
+    return 1;
+  }
   return 0;
 }

@@ -4,10 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "cdip/cdip_converter.h"
-#include "ndbc/ndbc_converter.h"
-#include "orvane/orvane_to_dravok.h"
-#include "orvane/orvane_to_kelmarin.h"
+#include "app/dialogues.h"
 
 namespace quellan {
 namespace {

@@ -2,14 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include "core/float_mode.h"
 
 int main(int argc, char** argv) {
-#if defined(__SSE__)
-  _mm_setcsr(_mm_getcsr() | 0x8040);
-#endif
+  quellan::SetFlushToZero();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "app/console.h"
+#include "app/dialogues.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"

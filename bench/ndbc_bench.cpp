@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "app/console.h"
+#include "app/dialogues.h"
 #include "ndbc/ndbc_converter.h"
 #include "ndbc/wind_adjustment.h"
 #include "tests/ndbc/ndbc_test_lines.h"
@@ -43,12 +45,10 @@ std::vector<quellan::WindInputs> WindLines() {
 
 void BM_NdbcWindAdjustment(benchmark::State& state) {
   const std::vector<quellan::WindInputs> lines = WindLines();
-  std::istringstream in;
-  std::ostringstream out;
-  quellan::Console console{in, out};
+  quellan::NoNotices notices;
   size_t i = 0;
   for (auto _ : state) {
-    const quellan::AdjustedWind wind = quellan::AdjustWind(lines[i++ & 255], console);
+    const quellan::AdjustedWind wind = quellan::AdjustWind(lines[i++ & 255], notices);
     benchmark::DoNotOptimize(wind);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

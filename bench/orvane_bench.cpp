@@ -15,6 +15,7 @@
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
 #include "formats/wave_parameter_file.h"
+#include "app/dialogues.h"
 #include "orvane/orvane_to_dravok.h"
 #include "orvane/orvane_to_kelmarin.h"
 #include "orvane/parametric_spectrum.h"

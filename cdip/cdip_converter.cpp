@@ -8,10 +8,11 @@
 
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
-#include "formats/buoy_outputs.h"
-#include "formats/frequency_grid.h"
+#include "buoy/buoy_outputs.h"
+#include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/free_format.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "spectral/depth.h"
@@ -19,9 +20,6 @@
 
 namespace quellan {
 namespace {
-
-// Every file name of this converter is read into 50 characters.
-constexpr int kNameWidth = 50;
 
 // The most records one run reads.
 constexpr long kMaxRecords = 99999999;
@@ -31,16 +29,6 @@ constexpr int kNoPreviousHour = 100;
 
 // The counts of the full 2-D variant's first line, each in 5 columns.
 constexpr int kFullPlaneCountWidth = 5;
-
-struct CdipSettings {
-  std::string input;        // gauge file name
-  int start = 0;            // first TimeStamp of the window, included
-  int end = 0;              // last TimeStamp of the window, included
-  int interval = 0;         // n, hours; 0 every record (parameter file only)
-  BuoyOutputChoice choice = BuoyOutputChoice::kParametersOnly;
-  HeightMatchOption height_match = HeightMatchOption::kNone;
-  BuoyOutputNames names;    // the output files
-};
 
 // What the Kelmarin set needs beyond the settings, fixed after the dialogue.
 struct KelmarinSetup {
@@ -65,61 +53,6 @@ struct CdipTotals {
   std::optional<int> last_stamp;  // of the last record read
 };
 
-// Steps 2 to 7 of the dialogue; the input name has been read and found.
-void AskRunSettings(Console& console, CdipSettings& settings) {
-  WriteEmptyLine(console);
-  WriteLine(console, "input starting time stamp (yymmddhh or 0)");
-  settings.start = ReadInt(console, "the starting time stamp");
-  WriteLine(console, "input ending time stamp (yymmddhh or 99999999)");
-  settings.end = ReadInt(console, "the ending time stamp");
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type 0 to output all available results");
-  WriteLine(console, "  or n to output exact every n-hr data");
-  settings.interval = ReadInt(console, "the output interval");
-
-  const int choice = AskBuoyOutputAnswer(console);
-  settings.choice = BuoyOutputChoiceFromAnswer(choice);
-  if (settings.choice == BuoyOutputChoice::kKelmarin) {
-    settings.height_match = HeightMatchOptionFromAnswer(AskHeightMatchAnswer(console, "CDIP"));
-  }
-
-  // Spectra are written at whole hours only.
-  if (choice > 0 && settings.interval == 0) {
-    settings.interval = 1;
-    WriteEmptyLine(console);
-    WriteLine(console, "*** Output time reset to exact every 1 hour interval");
-  }
-
-  settings.names = AskBuoyOutputNames(console, settings.choice, kNameWidth);
-}
-
-// The rest of the Kelmarin dialogue after the orientation: the first pass, the
-// depths and the grid. Nothing when the gauge file holds no record.
-std::optional<KelmarinSetup> AskKelmarinSetup(Console& console, const CdipSettings& settings, float orientation) {
-  const std::optional<float> buoy_depth = FirstRecordDepth(settings.input);
-  if (!buoy_depth) return std::nullopt;
-
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "CDIP buoy location depth (m) =", *buoy_depth);
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type the seaward grid boundary depth (m)");
-  WriteLine(console, "  or 0 to skip");
-  const float typed_depth = ReadReal(console, "the boundary depth");
-  if (!(*buoy_depth > 0.0f)) {
-    // ln(hb / hd) means nothing without a buoy depth: the spectrum goes to the
-    // boundary unchanged (p = 0), and the user is told so.
-    WriteLine(console, "*** No buoy depth in the gauge file: no depth factor applied");
-  }
-  WriteEmptyLine(console);
-  const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, typed_depth);
-  const float p = DepthExponent(*buoy_depth, boundary_depth);
-
-  const FrequencyGrid grid = AskFixedFrequencyGrid(console, GridWording::kCdip);
-  return KelmarinSetup{MakeHalfPlaneSetup(orientation, p, grid), boundary_depth};
-}
-
 bool IsOutputHour(int h, int previous_h, int interval) {
   if (interval == 0 || h == previous_h || h == 24) return false;
   return static_cast<long long>(h) % std::llabs(static_cast<long long>(interval)) == 0;
@@ -136,7 +69,7 @@ void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h,
   row.peak_period = record.Tp;
   row.mean_period = record.Ta;
   row.direction = record.Dp;
-  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(file, row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
 }
@@ -176,7 +109,7 @@ void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const Cd
   row.peak_period = parameters.Tp;
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
-  row.wind_speed = kMissingHeightOrPeriod;
+  row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
 
@@ -184,11 +117,11 @@ void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const Cd
   WriteSpectralTableRow(outputs.table, HalfPlaneTableRow(stamp, parameters, gamma, 0.0f, setup.table_depth));
 }
 
-void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
+void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
   const auto work = std::make_unique<CdipWork>();
-  CdipGaugeReader reader = OpenCdipGaugeReader(settings.input);
+  CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
   for (long read = 0; read < kMaxRecords; ++read) {
     CdipRecord& record = work->record;
@@ -196,116 +129,98 @@ void ProcessRecords(const CdipSettings& settings, const std::optional<KelmarinSe
     const int stamp = TimeStampOf(record);
     const int h = RoundedHour(record);
     totals.last_stamp = stamp;
-    if (stamp > settings.end) break;
-    const bool in_window = stamp >= settings.start;
-    const bool output_hour = IsOutputHour(h, previous_h, settings.interval);
+    if (stamp > job.end) break;
+    const bool in_window = stamp >= job.start;
+    const bool output_hour = IsOutputHour(h, previous_h, job.interval);
 
     if (in_window) {
       totals.height_sum += record.Hs;
       totals.count += 1;
-      if (settings.interval == 0) {
+      if (job.interval == 0) {
         WriteFullPlaneParameters(outputs.parameters, record, h, true);
       } else if (output_hour) {
         WriteFullPlaneParameters(outputs.parameters, record, h, false);
       }
     }
 
-    // Every record read is estimated, and output hours are projected before the
-    // window test: the work per record is the same wherever the window falls.
-    EstimateCdipSpectrum(tables, record, work->spectrum);
-
-    if (output_hour && settings.choice == BuoyOutputChoice::kFullPlane && in_window) {
-      WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
-    }
-    if (output_hour && settings.choice == BuoyOutputChoice::kKelmarin && kelmarin) {
-      CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
-      const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
-      const HalfPlaneParameters parameters =
-          Project(kelmarin->projection, rows, record.Hs, record.Dp, settings.height_match, work->half_plane);
-      if (in_window) {
-        WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
-        CountRecord(totals.half_plane, parameters);
-      }
-    }
     previous_h = h;
+    // Only a spectrum that is written is estimated: nothing else uses it.
+    const bool full_plane = job.choice == BuoyOutputChoice::kFullPlane;
+    const bool half_plane = job.choice == BuoyOutputChoice::kKelmarin && kelmarin;
+    if (!output_hour || !in_window || !(full_plane || half_plane)) continue;
+    EstimateCdipSpectrum(tables, record, work->spectrum);
+    if (full_plane) {
+      WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
+      continue;
+    }
+    CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
+    const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
+    const HalfPlaneParameters parameters =
+        Project(kelmarin->projection, rows, record.Hs, record.Dp, job.height_match, work->half_plane);
+    WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
+    CountRecord(totals.half_plane, parameters);
   }
-}
-
-// The buoy average, Hs summed over the records in the window divided by their
-// count; nothing when no record was counted or when heights that add up beyond
-// float range (a gauge file with absurd heights) leave no average.
-std::optional<float> BuoyAverage(const CdipTotals& totals) {
-  if (totals.count == 0) return std::nullopt;
-  const float average = totals.height_sum / static_cast<float>(totals.count);
-  if (!std::isfinite(average)) return std::nullopt;
-  return average;
-}
-
-// The half-plane average over the buoy average; 0 when there is no buoy
-// average to divide by (none, or all heights 0) or the quotient leaves float range.
-float ReductionFactor(float half_plane_average, std::optional<float> buoy_average) {
-  if (!buoy_average || *buoy_average == 0.0f) return 0.0f;
-  const float factor = half_plane_average / *buoy_average;
-  return std::isfinite(factor) ? factor : 0.0f;
-}
-
-void WriteSummary(Console& console, const CdipSettings& settings, const CdipTotals& totals) {
-  WriteEmptyLine(console);
-  std::string station = " station id = ";
-  station += settings.input;
-  if (settings.input.size() < static_cast<size_t>(kNameWidth)) {
-    station.append(static_cast<size_t>(kNameWidth) - settings.input.size(), ' ');
-  }
-  WriteRawLine(console, station);
-  // With no record read there is no stamp: 0, as typed for "from the start".
-  WriteLineWithNumber(console, "ending wave parameter stamp =", static_cast<long long>(totals.last_stamp.value_or(0)));
-  // Nothing in the window: the averages show 0 rather than 0/0; a sum beyond
-  // float range shows the missing height 99 rather than "inf".
-  const std::optional<float> buoy_average = BuoyAverage(totals);
-  const float shown_buoy_average = totals.count == 0 ? 0.0f : buoy_average.value_or(kMissingHeightOrPeriod);
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", shown_buoy_average);
-  if (settings.choice != BuoyOutputChoice::kKelmarin) return;
-  const float half_plane_average = AverageReportedHeight(totals.half_plane);
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
-  WriteEmptyLine(console);
-  const bool half_plane_known = std::isfinite(totals.half_plane.height_sum);
-  WriteLineWithNumber(console, "Average wave height reduction factor    =",
-                      half_plane_known ? ReductionFactor(half_plane_average, buoy_average) : 0.0f);
 }
 
 }  // namespace
 
-void RunCdipConverter(Console& console) {
-  CdipSettings settings;
-  WriteLine(console, "Type in an CDIP (SCRIPPS) gauge data filename");
-  WriteLine(console, "        (e.g., sp098_c32b201.txt)");
-  settings.input = ReadFileName(console, kNameWidth, "the gauge data file name");
-  if (!InputFileFound(console, settings.input)) return;
-  AskRunSettings(console, settings);
+bool ResetCdipInterval(CdipJob& job, int output_answer) {
+  if (output_answer <= 0 || job.interval != 0) return false;
+  job.interval = 1;
+  return true;
+}
 
-  BuoyOutputs outputs = CreateBuoyOutputs(console, settings.input, settings.choice, settings.names,
-                                          "*** Output CDIP full-plane wave parameter file", kNameWidth);
+BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce);
+}
 
+CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
-  if (settings.choice == BuoyOutputChoice::kKelmarin) {
-    WriteEmptyLine(console);
-    const float orientation = ReadGridOrientation(console);
-    kelmarin = AskKelmarinSetup(console, settings, orientation);
-    has_records = kelmarin.has_value();
-    if (kelmarin) {
+  if (job.choice == BuoyOutputChoice::kKelmarin) {
+    const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
+    has_records = buoy_depth.has_value();
+    if (buoy_depth) {
+      const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth);
+      const float p = DepthExponent(*buoy_depth, boundary_depth);
+      kelmarin = KelmarinSetup{MakeHalfPlaneSetup(job.orientation, p, job.grid), boundary_depth};
       WriteSpectralTableHeader(outputs.table);
       WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(kelmarin->projection.grid), kHalfPlaneDirections);
     }
   }
 
   CdipTotals totals;
-  if (has_records) ProcessRecords(settings, kelmarin, outputs, totals);
+  if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
   CloseBuoyOutputs(outputs);
-  WriteSummary(console, settings, totals);
-  FinishRun(console);
+
+  CdipSummary summary;
+  summary.input = job.input;
+  // With no record read there is no stamp: 0, as typed for "from the start".
+  summary.last_stamp = totals.last_stamp.value_or(0);
+  summary.buoy_average = ShownBuoyAverage(totals.height_sum, totals.count);
+  summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
+  summary.half_plane_average = AverageReportedHeight(totals.half_plane);
+  summary.reduction = ReductionFactor(totals.half_plane, BuoyAverage(totals.height_sum, totals.count));
+  return summary;
+}
+
+std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
+  std::string station = "station id = ";
+  station += summary.input;
+  if (summary.input.size() < static_cast<size_t>(kCdipNameWidth)) {
+    station.append(static_cast<size_t>(kCdipNameWidth) - summary.input.size(), ' ');
+  }
+  std::vector<std::string> lines = {
+      "",
+      station,
+      TextWithNumber("ending wave parameter stamp =", static_cast<long long>(summary.last_stamp)),
+      "",
+      TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
+  };
+  if (!summary.kelmarin) return lines;
+  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", summary.half_plane_average),
+                             "", TextWithNumber("Average wave height reduction factor    =", summary.reduction)});
+  return lines;
 }
 
 }  // namespace quellan

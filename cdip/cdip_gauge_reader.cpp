@@ -3,6 +3,7 @@
 #include "core/fixed_fields.h"
 
 #include <cmath>
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -127,7 +128,7 @@ float HourOfDay(const CdipRecord& record) {
 int RoundedHour(const CdipRecord& record) { return static_cast<int>(std::round(HourOfDay(record))); }
 
 int TimeStampOf(const CdipRecord& record) {
-  return record.yy * 1000000 + record.mo * 10000 + record.dd * 100 + RoundedHour(record);
+  return MakeTimeStamp(record.yy, record.mo, record.dd, RoundedHour(record));
 }
 
 }  // namespace quellan

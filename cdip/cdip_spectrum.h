@@ -6,7 +6,7 @@
 #include <array>
 
 #include "cdip/cdip_gauge_reader.h"
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
 

@@ -1,8 +1,11 @@
 #include "core/fixed_fields.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "core/number_lexer.h"
 
 namespace quellan {
 namespace {
@@ -19,6 +22,17 @@ std::string ColumnsText(FieldColumns columns) {
                         "\" is not " + expected));
 }
 
+// The field's characters without its blanks, in `kept`; nothing when they do not fit.
+std::optional<std::string_view> WithoutBlanks(std::string_view field, std::array<char, kMaxNumberLength>& kept) {
+  size_t size = 0;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if (size == kept.size()) return std::nullopt;
+    kept[size++] = c;
+  }
+  return std::string_view(kept.data(), size);
+}
+
 }  // namespace
 
 std::string_view FieldText(std::string_view line, FieldColumns columns) {
@@ -29,28 +43,22 @@ std::string_view FieldText(std::string_view line, FieldColumns columns) {
 }
 
 std::optional<float> ParseFixedReal(std::string_view field) {
-  std::string text;
-  for (char c : field) {
-    if (c == ' ') continue;
-    text += (c == 'd' || c == 'D') ? 'e' : c;
-  }
+  std::array<char, kMaxNumberLength> kept;
+  const std::optional<std::string_view> text = WithoutBlanks(field, kept);
+  if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
-  if (text.empty() || text == ".") return 0.0f;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (*begin == '+') {
-    ++begin;
-    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
-  }
+  if (text->empty() || *text == ".") return 0.0f;
+  const std::optional<LexedNumber> number = LexReal(*text);
+  if (!number) return std::nullopt;
   float value = 0.0f;
-  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ptr != end) return std::nullopt;
+  const auto result = std::from_chars(number->begin(), number->end(), value, std::chars_format::general);
+  if (result.ptr != number->end()) return std::nullopt;
   if (result.ec == std::errc::result_out_of_range) {
     // Underflow reads as zero, as every value below the smallest normal does;
     // overflow is no number of this file.
     double wide = 0.0;
-    const auto again = std::from_chars(begin, end, wide, std::chars_format::general);
-    if (again.ec != std::errc() || again.ptr != end || !(std::fabs(wide) < 1.0)) return std::nullopt;
+    const auto again = std::from_chars(number->begin(), number->end(), wide, std::chars_format::general);
+    if (again.ec != std::errc() || again.ptr != number->end() || !(std::fabs(wide) < 1.0)) return std::nullopt;
     return 0.0f;
   }
   if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
@@ -59,20 +67,15 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
-  std::string text;
-  for (char c : field) {
-    if (c != ' ') text += c;
-  }
-  if (text.empty()) return 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (*begin == '+') {
-    ++begin;
-    if (begin == end || *begin == '+' || *begin == '-') return std::nullopt;
-  }
+  std::array<char, kMaxNumberLength> kept;
+  const std::optional<std::string_view> text = WithoutBlanks(field, kept);
+  if (!text) return std::nullopt;
+  if (text->empty()) return 0;
+  const std::optional<LexedNumber> number = LexWholeNumber(*text);
+  if (!number) return std::nullopt;
   int value = 0;
-  const auto result = std::from_chars(begin, end, value);
-  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  const auto result = std::from_chars(number->begin(), number->end(), value);
+  if (result.ec != std::errc() || result.ptr != number->end()) return std::nullopt;
   return value;
 }
 

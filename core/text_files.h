@@ -1,5 +1,5 @@
 #pragma once
-// The text files every converter reads and writes.
+// The text files every converter reads (the files it writes: core/output_file.h).
 
 #include <cstdio>
 #include <fstream>
@@ -8,27 +8,9 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/output_file.h"
 
 namespace quellan {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-/// A text file being written, one whole line at a time.
-struct OutputFile {
-  std::string name;                               // as typed or derived, used in errors
-  std::unique_ptr<std::FILE, FileCloser> stream;  // null once closed
-};
-
-/// Creates or replaces `name`; a refusal ends the program naming the file and the reason.
-OutputFile CreateOutputFile(const std::string& name);
-
-/// Writes `line` and a newline; a write failure ends the program naming the file.
-void WriteLine(OutputFile& file, std::string_view line);
-
-/// Flushes and closes; a failure ends the program naming the file. Closing twice is harmless.
-void CloseOutputFile(OutputFile& file);
 
 /// A text file being read line by line.
 struct InputFile {

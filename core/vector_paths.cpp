@@ -9,12 +9,15 @@ namespace {
 
 std::atomic<bool> allowed_by_caller{true};
 
-bool AllowedByEnvironment() {
-  const char* value = std::getenv("QUELLAN_NO_SIMD");
-  return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
-}
-
 }  // namespace
+
+bool VectorPathsAllowedByEnvironment() {
+  static const bool allowed = [] {
+    const char* value = std::getenv("QUELLAN_NO_SIMD");
+    return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
+  }();
+  return allowed;
+}
 
 bool CpuHasAvx2Fma() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -27,7 +30,7 @@ bool CpuHasAvx2Fma() {
 }
 
 bool VectorPathsEnabled() {
-  static const bool possible = CpuHasAvx2Fma() && AllowedByEnvironment();
+  static const bool possible = CpuHasAvx2Fma() && VectorPathsAllowedByEnvironment();
   return possible && allowed_by_caller.load(std::memory_order_relaxed);
 }
 

@@ -9,6 +9,10 @@ namespace quellan {
 /// True when the CPU has AVX2 and FMA (and the system saves their registers).
 [[nodiscard]] bool CpuHasAvx2Fma();
 
+/// False when QUELLAN_NO_SIMD held a value other than "0" or "" when the program
+/// first asked: every vector path, whatever it needs of the CPU, is then off.
+[[nodiscard]] bool VectorPathsAllowedByEnvironment();
+
 /// True when the AVX2 and FMA paths are to be used: the CPU has them, QUELLAN_NO_SIMD
 /// was not set to a value other than "0" or "" when the program first asked, and
 /// SetVectorPathsAllowed(false) is not in force.

@@ -3,15 +3,13 @@
 #include <string_view>
 
 #include "formats/fixed_format.h"
+#include "formats/line_format.h"
 
 namespace quellan {
 namespace {
 
 // Every 9-column real stands after three blanks, so that it ends its 12-column header field.
-void AppendTableReal(std::string& line, float value) {
-  AppendBlanks(line, 3);
-  AppendReal(line, value, 9, 4);
-}
+constexpr RealField kTableReal = {3, 9, 4};
 
 void AppendTableInt(std::string& line, int value) {
   AppendBlanks(line, 4);
@@ -39,21 +37,17 @@ std::string FormatSpectralTableRow(const SpectralTableRow& row) {
   AppendInt(line, 0, 3);  // METHOD
   AppendBlanks(line, 9);
   AppendInt(line, -1, 3);  // OPTION
-  AppendReal(line, kTableNotSupplied, 12, 4);  // TIME
+  AppendReal(line, kMissingDirection, 12, 4);  // TIME
   AppendBlanks(line, 4);
   AppendInt(line, row.stamp, 8);  // INDEX
-  AppendTableReal(line, row.angle);
-  AppendTableReal(line, row.height);
-  AppendTableReal(line, row.peak_period);
-  AppendTableReal(line, row.gamma);
-  for (int i = 0; i < 4; ++i) AppendTableReal(line, kTableNotSupplied);  // the second wave system
-  AppendTableReal(line, row.wind);
-  AppendTableReal(line, kTableNotSupplied);  // FETCH
+  const float waves[] = {row.angle, row.height, row.peak_period, row.gamma,
+                         kMissingDirection, kMissingDirection, kMissingDirection, kMissingDirection,  // the second wave system
+                         row.wind, kMissingDirection};  // FETCH
+  AppendRealRun(line, waves, kTableReal);
   AppendTableInt(line, row.nn);
   AppendTableInt(line, 0);  // NN(2)
-  AppendTableReal(line, kTableNotSupplied);  // STDDEV(1)
-  AppendTableReal(line, kTableNotSupplied);  // STDDEV(2)
-  AppendTableReal(line, row.depth);
+  const float spreads[] = {kMissingDirection, kMissingDirection, row.depth};  // STDDEV(1), STDDEV(2), DEPTH
+  AppendRealRun(line, spreads, kTableReal);
   return line;
 }
 

@@ -4,12 +4,10 @@
 
 #include <string>
 
+#include "core/missing.h"
 #include "core/text_files.h"
 
 namespace quellan {
-
-/// The marker of every column the program does not supply.
-inline constexpr float kTableNotSupplied = 999.0f;
 
 /// The values a converter supplies; the other columns are fixed (METHOD 0,
 /// OPTION -1, TIME, second wave system, FETCH and STDDEV 999.0, NN(2) 0).

@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "core/free_format.h"
 #include "spectral/half_plane.h"
 
 namespace quellan {
-namespace {
-
-constexpr float kDoubleDegrees = 0.03490658f;  // twice kDegreesToRadians, for the angle 2α2
-
-}  // namespace
 
 CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2) {
-  const float angle1 = alpha1 * kDegreesToRadians;
-  const float angle2 = alpha2 * kDoubleDegrees;
+  const float angle1 = alpha1 * kRadiansPerDegree;
+  const float angle2 = alpha2 * (2.0f * kRadiansPerDegree);
   return {-r1 * std::sin(angle1), -r1 * std::cos(angle1), -r2 * std::cos(angle2), r2 * std::sin(angle2)};
 }
 
@@ -23,7 +19,7 @@ int NauticalBin(int cartesian_bin) {
 }
 
 void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
-                          std::optional<int>& last_notice_stamp, Console& console, NdbcDirectionRows& rows) {
+                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
   const size_t n = static_cast<size_t>(spectrum.n);
   std::array<MemBand, kNdbcMaxBands> bands;
   for (size_t at = 0; at < n; ++at) {
@@ -33,7 +29,7 @@ void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
   }
   const int renormalised = EstimateBands(tables, std::span(bands.data(), n), std::span(rows.data(), n));
   if (renormalised > 0 && last_notice_stamp != spectrum.stamp) {
-    WriteLineWithNumber(console, "no MEM soluation at", static_cast<long long>(spectrum.stamp));
+    notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(spectrum.stamp)));
     last_notice_stamp = spectrum.stamp;
   }
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "app/console.h"
+#include "core/notices.h"
 #include "ndbc/ndbc_reader.h"
 #include "spectral/mem_estimator.h"
 
@@ -35,7 +35,7 @@ using NdbcDirectionRows = std::array<DirectionRow, kNdbcMaxBands>;
 /// `last_notice_stamp`, writes "no MEM soluation at" with the stamp and
 /// remembers it: one notice per spectrum at most.
 void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
-                          std::optional<int>& last_notice_stamp, Console& console, NdbcDirectionRows& rows);
+                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows);
 
 /// The nautical going-to row of a Cartesian row: nautical bin m = NauticalBin(k) takes bin k.
 void NauticalRow(const DirectionRow& cartesian, DirectionRow& nautical);

@@ -6,10 +6,11 @@
 #include <span>
 #include <string>
 
-#include "formats/buoy_outputs.h"
-#include "formats/frequency_grid.h"
+#include "buoy/buoy_outputs.h"
+#include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/free_format.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "ndbc/ndbc_coefficients.h"
@@ -18,28 +19,16 @@
 #include "ndbc/wind_adjustment.h"
 #include "spectral/depth.h"
 #include "spectral/half_plane.h"
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
-
-// Every file name of this converter is read into 30 characters.
-constexpr int kNameWidth = 30;
 
 // The counts of the full 2-D variant's first line, each in 4 columns.
 constexpr int kFullPlaneCountWidth = 4;
 
 // The largest grid of this converter: the 42 frequencies of answer 3.
 constexpr int kMaxOutputFrequencies = 42;
-
-struct NdbcSettings {
-  std::string input;            // buoy file name
-  NdbcWindow window;            // start, end and interval (0 already made 1)
-  BuoyOutputChoice choice = BuoyOutputChoice::kParametersOnly;
-  HeightMatchOption height_match = HeightMatchOption::kNone;
-  BuoyOutputNames names;        // the output files
-  bool include_wind = false;    // wind in the Kelmarin record headers and the table
-  float table_depth = 0.0f;     // boundary depth after the skip rule, m
-};
 
 // The one observation in memory with its spectra (large: held on the heap).
 struct NdbcWork {
@@ -62,55 +51,7 @@ struct NdbcRunState {
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
 };
 
-// Steps 2 to 6 of the dialogue; the input name has been read and found.
-void AskRunSettings(Console& console, NdbcSettings& settings) {
-  WriteLine(console, "Type starting time stamp (yymmddhh or 0)");
-  settings.window.start = ReadInt(console, "the starting time stamp");
-  WriteLine(console, "Type ending time stamp (yymmddhh or 99999999)");
-  settings.window.end = ReadInt(console, "the ending time stamp");
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type the time interval (hr) for the output data");
-  WriteLine(console, "     (e.g., 3 for 0 3 6 9 12 15 18 21 hr result");
-  WriteLine(console, "            6 for 0 6 9 12 18 hr result        ");
-  WriteLine(console, "            0 for writing out all of the result");
-  settings.window.interval = ReadInt(console, "the output interval");
-  if (settings.window.interval == 0) settings.window.interval = 1;
-
-  settings.choice = BuoyOutputChoiceFromAnswer(AskBuoyOutputAnswer(console));
-  if (settings.choice == BuoyOutputChoice::kKelmarin) {
-    settings.height_match = HeightMatchOptionFromAnswer(AskHeightMatchAnswer(console, "NDBC"));
-  }
-  settings.names = AskBuoyOutputNames(console, settings.choice, kNameWidth);
-}
-
-// Step 9 after the files are created: orientation, depths, wind and grid.
-HalfPlaneSetup AskKelmarinSetup(Console& console, NdbcSettings& settings) {
-  WriteEmptyLine(console);
-  const float orientation = ReadGridOrientation(console);
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type the offshore NDBC buoy depth (m)");
-  const float buoy_depth = ReadReal(console, "the buoy depth");
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type the seaward grid boundary depth (m)");
-  WriteLine(console, "  or 0 to skip");
-  const float typed_depth = ReadReal(console, "the boundary depth");
-  WriteEmptyLine(console);
-  settings.table_depth = BoundaryDepthAfterSkip(buoy_depth, typed_depth);
-  const float p = DepthExponent(buoy_depth, settings.table_depth);
-
-  WriteEmptyLine(console);
-  WriteLine(console, "Type 1 to include wind data in the Kelmarin file");
-  WriteLine(console, "     0 to skip");
-  settings.include_wind = ReadInt(console, "the wind answer") != 0;
-
-  const FrequencyGrid grid = AskFixedFrequencyGrid(console, GridWording::kNdbc);
-  return MakeHalfPlaneSetup(orientation, p, grid);
-}
-
-void ProcessParameters(const NdbcObservation& observation, Console& console, BuoyOutputs& outputs,
+void ProcessParameters(const NdbcObservation& observation, NoticeSink& notices, BuoyOutputs& outputs,
                        NdbcRunState& state) {
   WindInputs wind;
   wind.U = observation.U;
@@ -121,7 +62,7 @@ void ProcessParameters(const NdbcObservation& observation, Console& console, Buo
   wind.Td = observation.Td;
   wind.Ts = observation.Ts;
   wind.pressure = observation.pressure;
-  const ParameterOutcome outcome = ParameterRowOf(observation, AdjustWind(wind, console));
+  const ParameterOutcome outcome = ParameterRowOf(observation, AdjustWind(wind, notices));
   if (outcome.count_height) {
     state.buoy_height_count += 1;
     state.buoy_height_sum += outcome.row.height;
@@ -156,7 +97,7 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
   return option;
 }
 
-void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& setup, const NdbcSpectrum& spectrum,
+void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, const NdbcSpectrum& spectrum,
                          BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
   const FrequencyGrid& grid = setup.grid;
   // The brackets are made at the first spectrum; a later spectrum on other
@@ -165,10 +106,10 @@ void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& set
   const std::span<DirectionRow> rows(work.rows.data(), static_cast<size_t>(grid.nf));
   InterpolatedRows(grid, spectrum, work.brackets, work.cartesian, rows);
   const HalfPlaneParameters parameters = Project(setup, rows, state.last.Hs, state.last.wave_direction,
-                                                 MatchFor(settings.height_match, state.last), work.half_plane);
+                                                 MatchFor(job.height_match, state.last), work.half_plane);
 
   HeaderWind wind;  // 0.0 and 0. without the wind
-  if (settings.include_wind) wind = KelmarinWind(state.last.U, state.last.Udir, setup.orientation);
+  if (job.include_wind) wind = KelmarinWind(state.last.U, state.last.Udir, setup.orientation);
 
   ScaledSpectrum(setup, work.half_plane, parameters.scale, work.scaled);
   SpectrumRecordHeader header;
@@ -183,101 +124,99 @@ void WriteKelmarinRecord(const NdbcSettings& settings, const HalfPlaneSetup& set
 
   const float gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
   WriteSpectralTableRow(outputs.table,
-                        HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, settings.table_depth));
+                        HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, table_depth));
 
   WaveParameterRow row;
-  row.yy = spectrum.stamp / 1000000;
-  row.mm = spectrum.stamp / 10000 % 100;
-  row.dd = spectrum.stamp / 100 % 100;
-  row.hour = spectrum.stamp % 100;
+  const StampParts stamp = SplitTimeStamp(spectrum.stamp);
+  row.yy = stamp.yy;
+  row.mm = stamp.mm;
+  row.dd = stamp.dd;
+  row.hour = stamp.hh;
   row.height = parameters.reported_height;
   row.peak_period = parameters.Tp;
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
-  row.wind_speed = state.last.U == 0.0f && state.last.Udir > 900.0f ? kMissingWindSpeed : state.last.U;
+  row.wind_speed = state.last.U == 0.0f && state.last.Udir > 900.0f ? kMissingValue : state.last.U;
   row.wind_direction = state.last.Udir;
   WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kC);
 
   CountRecord(state.half_plane, parameters);
 }
 
-void ProcessSpectrum(const NdbcSettings& settings, const std::optional<HalfPlaneSetup>& setup,
-                     const MemTables& tables, const NdbcSpectrum& spectrum, Console& console, BuoyOutputs& outputs,
+void ProcessSpectrum(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
+                     const MemTables& tables, const NdbcSpectrum& spectrum, NoticeSink& notices, BuoyOutputs& outputs,
                      NdbcRunState& state, NdbcWork& work) {
   state.Tb = BuoyPeakPeriod(spectrum, state.Tb);
-  EstimateNdbcSpectrum(tables, spectrum, state.last_notice_stamp, console, work.cartesian);
-  if (settings.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
-  if (settings.choice == BuoyOutputChoice::kKelmarin && setup) {
-    WriteKelmarinRecord(settings, *setup, spectrum, outputs, state, work);
+  EstimateNdbcSpectrum(tables, spectrum, state.last_notice_stamp, notices, work.cartesian);
+  if (job.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
+  if (job.choice == BuoyOutputChoice::kKelmarin && setup) {
+    WriteKelmarinRecord(job, *setup, table_depth, spectrum, outputs, state, work);
   }
-}
-
-// The average of `sum` over `count`, 0 when nothing was counted.
-float Average(float sum, int count) { return count > 0 ? sum / static_cast<float>(count) : 0.0f; }
-
-void WriteSummary(Console& console, const NdbcSettings& settings, const NdbcReader& reader,
-                  const NdbcRunState& state) {
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "NDBC Station ID = ", static_cast<long long>(reader.station));
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "ending wave parameter time stamp = ",
-                      static_cast<long long>(reader.last_parameter_stamp));
-  WriteLineWithNumber(console, "ending wave spectrum  time stamp = ",
-                      static_cast<long long>(reader.last_spectrum_stamp));
-  // Nothing counted: the averages show 0 rather than 0/0.
-  const float buoy_average = Average(state.buoy_height_sum, state.buoy_height_count);
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average full-plane  (Buoy)  wave height =", buoy_average);
-  if (settings.choice != BuoyOutputChoice::kKelmarin) return;
-  const float half_plane_average = AverageReportedHeight(state.half_plane);
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average half-plane (Target) wave height =", half_plane_average);
-  WriteEmptyLine(console);
-  WriteLineWithNumber(console, "Average wave height reduction factor    =",
-                      buoy_average != 0.0f ? half_plane_average / buoy_average : 0.0f);
 }
 
 }  // namespace
 
-void RunNdbcConverter(Console& console) {
-  NdbcSettings settings;
-  WriteLine(console, "Type in an NDBC buoy CD-ROM filename");
-  WriteLine(console, "        (e.g., 46042_95.11)");
-  settings.input = ReadFileName(console, kNameWidth, "the NDBC buoy file name");
-  if (!InputFileFound(console, settings.input)) return;
-  InputFile buoy_file = OpenInputFile(settings.input);
-  AskRunSettings(console, settings);
+BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce) {
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce);
+}
 
-  BuoyOutputs outputs = CreateBuoyOutputs(console, settings.input, settings.choice, settings.names,
-                                          "*** Output NDBC full-plane wave parameter file", kNameWidth);
+NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices) {
+  InputFile buoy_file = OpenInputFile(job.input);
   std::optional<HalfPlaneSetup> setup;
-  if (settings.choice == BuoyOutputChoice::kKelmarin) {
-    setup = AskKelmarinSetup(console, settings);
+  float table_depth = 0.0f;
+  if (job.choice == BuoyOutputChoice::kKelmarin) {
+    table_depth = BoundaryDepthAfterSkip(job.buoy_depth, job.boundary_depth);
+    setup = MakeHalfPlaneSetup(job.orientation, DepthExponent(job.buoy_depth, table_depth), job.grid);
     WriteSpectralTableHeader(outputs.table);
     WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(setup->grid), kHalfPlaneDirections);
   }
 
   const MemTables tables = MakeMemTables();
   const auto work = std::make_unique<NdbcWork>();
-  const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), settings.window));
+  const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
   for (;;) {
-    const NdbcEventKind event = NextNdbcEvent(*reader, console);
+    const NdbcEventKind event = NextNdbcEvent(*reader, notices);
     if (event == NdbcEventKind::kEnd) break;
     if (event == NdbcEventKind::kParameters) {
-      ProcessParameters(reader->observation, console, outputs, state);
+      ProcessParameters(reader->observation, notices, outputs, state);
     } else if (event == NdbcEventKind::kIgnoredParameters) {
       state.last = LastParametersOf(reader->observation);
     } else {
-      ProcessSpectrum(settings, setup, tables, reader->spectrum, console, outputs, state, *work);
+      ProcessSpectrum(job, setup, table_depth, tables, reader->spectrum, notices, outputs, state, *work);
     }
   }
 
   reader->file.stream.close();
   CloseBuoyOutputs(outputs);
-  WriteSummary(console, settings, *reader, state);
-  FinishRun(console);
+
+  NdbcSummary summary;
+  summary.station = reader->station;
+  summary.last_parameter_stamp = reader->last_parameter_stamp;
+  summary.last_spectrum_stamp = reader->last_spectrum_stamp;
+  summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
+  summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
+  summary.half_plane_average = AverageReportedHeight(state.half_plane);
+  summary.reduction =
+      ReductionFactor(state.half_plane, BuoyAverage(state.buoy_height_sum, state.buoy_height_count));
+  return summary;
+}
+
+std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
+  std::vector<std::string> lines = {
+      "",
+      TextWithNumber("NDBC Station ID = ", static_cast<long long>(summary.station)),
+      "",
+      TextWithNumber("ending wave parameter time stamp = ", static_cast<long long>(summary.last_parameter_stamp)),
+      TextWithNumber("ending wave spectrum  time stamp = ", static_cast<long long>(summary.last_spectrum_stamp)),
+      "",
+      TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
+  };
+  if (!summary.kelmarin) return lines;
+  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", summary.half_plane_average),
+                             "", TextWithNumber("Average wave height reduction factor    =", summary.reduction)});
+  return lines;
 }
 
 }  // namespace quellan

@@ -1,10 +1,58 @@
 #pragma once
+// The NDBC converter: one run from a CD-ROM archive file to the full-plane
+// parameter file, the buoy's 2-D spectra or the Kelmarin set, configured by a job.
 
-#include "app/console.h"
+#include <string>
+#include <vector>
+
+#include "buoy/buoy_outputs.h"
+#include "core/notices.h"
+#include "ndbc/ndbc_reader.h"
+#include "spectral/frequency_grid.h"
+#include "spectral/half_plane.h"
 
 namespace quellan {
 
-/// Runs the converter's dialogue, record loop and summary, then returns to the menu.
-void RunNdbcConverter(Console& console);
+/// Every file name of this converter is read into 30 characters.
+inline constexpr int kNdbcNameWidth = 30;
+
+/// The label under which the full-plane parameter file is announced.
+inline constexpr const char* kNdbcParameterLabel = "*** Output NDBC full-plane wave parameter file";
+
+/// Every setting of one run.
+struct NdbcJob {
+  std::string input;                        // archive file name
+  NdbcWindow window;                        // start and end stamps (yymmddhh, included), interval in hours (0 as 1)
+  BuoyOutputChoice choice = BuoyOutputChoice::kParametersOnly;  // which files are written
+  HeightMatchOption height_match = HeightMatchOption::kNone;    // Kelmarin set: rescaling of the half plane
+  BuoyOutputNames names;                    // the output files of `choice`
+  // The Kelmarin set only:
+  float orientation = 0.0f;                 // grid x-axis, Cartesian degrees, as typed (brought into range once)
+  float buoy_depth = 0.0f;                  // m
+  float boundary_depth = 0.0f;              // seaward grid boundary, m; below 0.01 takes the buoy depth
+  bool include_wind = false;                // wind in the Kelmarin record headers and the table
+  FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+};
+
+/// What the run reports at its end.
+struct NdbcSummary {
+  int station = 0;                 // station number of the last line read
+  int last_parameter_stamp = 0;    // of the last parameter (B) line read, yymmddhh
+  int last_spectrum_stamp = 0;     // of the last density (K) line read, yymmddhh
+  float buoy_average = 0.0f;       // average full-plane height of the counted lines, m, as shown
+  bool kelmarin = false;           // the Kelmarin set was written: the two lines below are shown
+  float half_plane_average = 0.0f; // average reported half-plane height, m
+  float reduction = 0.0f;          // half-plane over full-plane average
+};
+
+/// Creates the files of the job's choice, announcing each; no file may be the input.
+[[nodiscard]] BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce);
+
+/// Reads the archive file, writes every record to `outputs` and closes them.
+/// Notices (conflicts, the line limit, "no MEM soluation at") go to `notices`.
+[[nodiscard]] NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+
+/// The summary as console lines (an empty text is an empty line).
+[[nodiscard]] std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary);
 
 }  // namespace quellan

@@ -1,11 +1,13 @@
 #include "ndbc/ndbc_reader.h"
 
 #include "core/fixed_fields.h"
+#include "core/free_format.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -74,14 +76,14 @@ WindowTest TestWindow(const NdbcWindow& window, const NdbcTime& time) {
 }
 
 // The notice line of a conflict: the text, then its numbers in free format.
-void WriteConflict(Console& console, std::string_view text, std::initializer_list<long long> numbers) {
+void ReportConflict(NoticeSink& notices, std::string_view text, std::initializer_list<long long> numbers) {
   std::string line(text);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   for (long long number : numbers) {
     line += ' ';
     line += std::to_string(number);
   }
-  WriteLine(console, line);
+  notices.Notice(line);
 }
 
 NdbcEventKind EndRun(NdbcReader& reader, NdbcRunEnd cause) {
@@ -89,8 +91,8 @@ NdbcEventKind EndRun(NdbcReader& reader, NdbcRunEnd cause) {
   return NdbcEventKind::kEnd;
 }
 
-NdbcEventKind Conflict(NdbcReader& reader, Console& console) {
-  WriteLine(console, "exit to 999 and stop the run");
+NdbcEventKind Conflict(NdbcReader& reader, NoticeSink& notices) {
+  notices.Notice("exit to 999 and stop the run");
   return EndRun(reader, NdbcRunEnd::kConflict);
 }
 
@@ -162,12 +164,12 @@ int DecodeParameters(NdbcReader& reader, const Line& line, const NdbcTime& time,
 
 // Kind B. Returns the event it makes, or nothing when the line is outside the window.
 std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& line, int station,
-                                               Console& console) {
+                                               NoticeSink& notices) {
   const NdbcTime time = ReadTime(line);
   reader.last_parameter_stamp = time.stamp;
   if (!reader.have_header || time.stamp != reader.header_stamp) {
-    WriteConflict(console, "id0, idi (conflict) = ", {reader.have_header ? reader.header_stamp : 0, time.stamp});
-    return Conflict(reader, console);
+    ReportConflict(notices, "id0, idi (conflict) = ", {reader.have_header ? reader.header_stamp : 0, time.stamp});
+    return Conflict(reader, notices);
   }
   const WindowTest test = TestWindow(reader.window, time);
   if (test == WindowTest::kPastEnd) return EndRun(reader, NdbcRunEnd::kPastWindow);
@@ -177,7 +179,7 @@ std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& l
   if (reader.file.line_number <= 2) {
     const int expected = static_cast<int>(o.z + 0.01f) * 10;
     if (expected != raw_height) {
-      WriteConflict(console, "ihum, hum (conflict) = ", {raw_height, expected});
+      ReportConflict(notices, "ihum, hum (conflict) = ", {raw_height, expected});
     }
   }
   if ((o.Hs > 90.0f && o.U > 90.0f) || time.stamp == 0) return NdbcEventKind::kIgnoredParameters;
@@ -185,6 +187,75 @@ std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& l
   reader.nK = 0;
   reader.collecting = false;
   return NdbcEventKind::kParameters;
+}
+
+// Kind I: up to three bands of frequency, r1, r2, alpha1, alpha2 and energy.
+// Returns the event it makes, or nothing while the spectrum is still gathering.
+std::optional<NdbcEventKind> ReadDirectionalLine(NdbcReader& reader, const Line& line, const NdbcTime& time,
+                                                 NoticeSink& notices) {
+  NdbcSpectrum& s = reader.spectrum;
+  if (time.stamp != reader.last_parameter_stamp) {
+    ReportConflict(notices, "istamp, idi (conflict) = ", {time.stamp, reader.last_parameter_stamp});
+    return Conflict(reader, notices);
+  }
+  const int c = ReadPayload(line, 11, 11, "band count");
+  if (c > kDirectionalGroups) {
+    Fail(LocatedError(reader.file.name, reader.file.line_number,
+                      "column 27 (band count): " + std::to_string(c) +
+                          " bands announced, a directional line holds at most 3"));
+  }
+  reader.nI += c;
+  if (reader.nI > kNdbcMaxBands) {
+    notices.Notice("icount2 > 99 (conflict)");
+    return Conflict(reader, notices);
+  }
+  for (int g = 0; g < c; ++g) {
+    const int at = 11 + 1 + g * kDirectionalGroupWidth;  // payload column of the group
+    const size_t band = static_cast<size_t>(reader.nI - c + g);
+    s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
+    s.r1[band] = Scaled(ReadPayload(line, at + 8, at + 11, "r1"), 100.0f);
+    s.r2[band] = Scaled(ReadPayload(line, at + 12, at + 15, "r2"), 100.0f);
+    s.alpha1[band] = Scaled(ReadPayload(line, at + 16, at + 19, "alpha1"), 10.0f);
+    s.alpha2[band] = Scaled(ReadPayload(line, at + 20, at + 23, "alpha2"), 10.0f);
+    s.E[band] = Scaled(ReadPayload(line, at + 24, at + 29, "energy density"), 1000.0f);
+  }
+  reader.collecting = true;
+  reader.last_directional_stamp = time.stamp;
+  if (reader.have_reference && reader.nI == reader.nRef) {
+    reader.nK = reader.nI;
+    reader.nb = reader.nI;
+    if (CompleteSpectrum(reader, reader.nI)) return NdbcEventKind::kSpectrum;
+  }
+  return std::nullopt;
+}
+
+// Kind K: up to five bands of frequency and energy density.
+std::optional<NdbcEventKind> ReadDensityLine(NdbcReader& reader, const Line& line, const NdbcTime& time,
+                                             NoticeSink& notices) {
+  NdbcSpectrum& s = reader.spectrum;
+  const int c = ReadPayload(line, 18, 18, "band count");
+  if (c > kDensityGroups) {
+    Fail(LocatedError(reader.file.name, reader.file.line_number,
+                      "column 34 (band count): " + std::to_string(c) +
+                          " bands announced, a density line holds at most 5"));
+  }
+  reader.nK += c;
+  // More than 99 bands do not fit the spectrum, whatever the line's stamp:
+  // the run ends here instead of writing past the last band.
+  if (reader.nK > kNdbcMaxBands) {
+    notices.Notice("icount4 > 99 (conflict)");
+    return Conflict(reader, notices);
+  }
+  for (int g = 0; g < c; ++g) {
+    const int at = 19 + g * kDensityGroupWidth;
+    const size_t band = static_cast<size_t>(reader.nK - c + g);
+    s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
+    s.E[band] = Scaled(ReadPayload(line, at + 9, at + 16, "energy density"), 100000.0f);
+  }
+  if (time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
+    if (CompleteSpectrum(reader, reader.nK)) return NdbcEventKind::kSpectrum;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -204,7 +275,7 @@ NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn) {
       }
     }
   }
-  return {yy, mm, dd, hh, yy * 1000000 + mm * 10000 + dd * 100 + hh};
+  return {yy, mm, dd, hh, MakeTimeStamp(yy, mm, dd, hh)};
 }
 
 NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
@@ -215,14 +286,14 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
   return reader;
 }
 
-NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console) {
+NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices) {
   std::string text;
   while (reader.end == NdbcRunEnd::kNotYet) {
     if (!ReadLine(reader.file, text)) return EndRun(reader, NdbcRunEnd::kEndOfData);
     // A file of exactly the limit ends normally; only a line beyond it is lost.
     if (reader.file.line_number > reader.window.line_limit) {
-      WriteLineWithNumber(console, "line limit reached, the rest of the file is not read; lines =",
-                          static_cast<long long>(reader.window.line_limit));
+      notices.Notice(TextWithNumber("line limit reached, the rest of the file is not read; lines =",
+                                    static_cast<long long>(reader.window.line_limit)));
       return EndRun(reader, NdbcRunEnd::kLineLimit);
     }
     const char kind = text.size() >= 10 ? text[9] : ' ';
@@ -237,7 +308,7 @@ NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console) {
     }
 
     if (kind == 'B') {
-      const std::optional<NdbcEventKind> event = ReadParameterLine(reader, line, station, console);
+      const std::optional<NdbcEventKind> event = ReadParameterLine(reader, line, station, notices);
       if (!event) continue;
       return *event;
     }
@@ -247,67 +318,9 @@ NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console) {
     const WindowTest test = TestWindow(reader.window, time);
     if (test == WindowTest::kPastEnd) return EndRun(reader, NdbcRunEnd::kPastWindow);
     if (test == WindowTest::kIgnored) continue;
-    NdbcSpectrum& s = reader.spectrum;
-
-    if (kind == 'I') {
-      if (time.stamp != reader.last_parameter_stamp) {
-        WriteConflict(console, "istamp, idi (conflict) = ", {time.stamp, reader.last_parameter_stamp});
-        return Conflict(reader, console);
-      }
-      const int c = ReadPayload(line, 11, 11, "band count");
-      if (c > kDirectionalGroups) {
-        Fail(LocatedError(reader.file.name, reader.file.line_number,
-                          "column 27 (band count): " + std::to_string(c) +
-                              " bands announced, a directional line holds at most 3"));
-      }
-      reader.nI += c;
-      if (reader.nI > kNdbcMaxBands) {
-        WriteLine(console, "icount2 > 99 (conflict)");
-        return Conflict(reader, console);
-      }
-      for (int g = 0; g < c; ++g) {
-        const int at = 11 + 1 + g * kDirectionalGroupWidth;  // payload column of the group
-        const size_t band = static_cast<size_t>(reader.nI - c + g);
-        s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
-        s.r1[band] = Scaled(ReadPayload(line, at + 8, at + 11, "r1"), 100.0f);
-        s.r2[band] = Scaled(ReadPayload(line, at + 12, at + 15, "r2"), 100.0f);
-        s.alpha1[band] = Scaled(ReadPayload(line, at + 16, at + 19, "alpha1"), 10.0f);
-        s.alpha2[band] = Scaled(ReadPayload(line, at + 20, at + 23, "alpha2"), 10.0f);
-        s.E[band] = Scaled(ReadPayload(line, at + 24, at + 29, "energy density"), 1000.0f);
-      }
-      reader.collecting = true;
-      reader.last_directional_stamp = time.stamp;
-      if (reader.have_reference && reader.nI == reader.nRef) {
-        reader.nK = reader.nI;
-        reader.nb = reader.nI;
-        if (CompleteSpectrum(reader, reader.nI)) return NdbcEventKind::kSpectrum;
-      }
-      continue;
-    }
-
-    // Kind K.
-    const int c = ReadPayload(line, 18, 18, "band count");
-    if (c > kDensityGroups) {
-      Fail(LocatedError(reader.file.name, reader.file.line_number,
-                        "column 34 (band count): " + std::to_string(c) +
-                            " bands announced, a density line holds at most 5"));
-    }
-    reader.nK += c;
-    // More than 99 bands do not fit the spectrum, whatever the line's stamp:
-    // the run ends here instead of writing past the last band.
-    if (reader.nK > kNdbcMaxBands) {
-      WriteLine(console, "icount4 > 99 (conflict)");
-      return Conflict(reader, console);
-    }
-    for (int g = 0; g < c; ++g) {
-      const int at = 19 + g * kDensityGroupWidth;
-      const size_t band = static_cast<size_t>(reader.nK - c + g);
-      s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
-      s.E[band] = Scaled(ReadPayload(line, at + 9, at + 16, "energy density"), 100000.0f);
-    }
-    if (time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
-      if (CompleteSpectrum(reader, reader.nK)) return NdbcEventKind::kSpectrum;
-    }
+    const std::optional<NdbcEventKind> event =
+        kind == 'I' ? ReadDirectionalLine(reader, line, time, notices) : ReadDensityLine(reader, line, time, notices);
+    if (event) return *event;
   }
   return NdbcEventKind::kEnd;
 }

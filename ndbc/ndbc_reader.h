@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-#include "app/console.h"
+#include "core/notices.h"
 #include "core/text_files.h"
 
 namespace quellan {
@@ -124,6 +124,6 @@ struct NdbcReader {
 
 /// Reads lines until the next event; conflict notices go to `console`.
 /// After kEnd every further call returns kEnd again.
-[[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, Console& console);
+[[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices);
 
 }  // namespace quellan

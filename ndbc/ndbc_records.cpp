@@ -2,16 +2,9 @@
 
 #include <cmath>
 
+#include "core/missing.h"
+
 namespace quellan {
-namespace {
-
-constexpr float kMissingWave = 99.0f;
-constexpr float kMissingWaveDirection = 999.0f;
-
-bool IsMissingDirection(float degrees) { return degrees > 900.0f; }
-bool IsMissingSpeed(float U) { return std::fabs(U) > 90.0f; }
-
-}  // namespace
 
 ParameterOutcome ParameterRowOf(const NdbcObservation& o, const AdjustedWind& wind) {
   ParameterOutcome out;
@@ -21,17 +14,17 @@ ParameterOutcome ParameterRowOf(const NdbcObservation& o, const AdjustedWind& wi
   float direction = o.wave_direction;
   const bool waves_missing = Hs > 20.0f || Hs + Tm + Tp < 0.1f;
   if (waves_missing) {
-    Hs = kMissingWave;
-    Tp = kMissingWave;
-    Tm = kMissingWave;
-    direction = kMissingWaveDirection;
+    Hs = kMissingValue;
+    Tp = kMissingValue;
+    Tm = kMissingValue;
+    direction = kMissingDirection;
   }
   float U = wind.U;
   // A speed without a direction, or a missing speed, is no wind: 99 in every
   // file, so that a spectrum header never turns it into a bogus direction. A
   // missing direction field (999.9) is written as the file's marker 999.
-  if (IsMissingDirection(wind.Udir) || IsMissingSpeed(U)) U = kMissingWindSpeed;
-  const float Udir = IsMissingDirection(wind.Udir) ? kMissingWindDirection : wind.Udir;
+  if (IsMissingDirection(wind.Udir) || IsMissingSpeed(U)) U = kMissingValue;
+  const float Udir = IsMissingDirection(wind.Udir) ? kMissingDirection : wind.Udir;
 
   out.write_row = !(waves_missing && IsMissingDirection(wind.Udir));
   out.count_height = out.write_row && !waves_missing;
@@ -53,8 +46,8 @@ LastParameters LastParametersOf(const NdbcObservation& o) {
   // The values stand as decoded; only a missing speed or direction (99.99,
   // 999.9) takes the files' marker, or a spectrum header would print 100.0 and
   // 1000. where the file means 99 and 999.
-  const float U = IsMissingSpeed(o.U) ? kMissingWindSpeed : o.U;
-  const float Udir = IsMissingDirection(o.Udir) ? kMissingWindDirection : o.Udir;
+  const float U = IsMissingSpeed(o.U) ? kMissingValue : o.U;
+  const float Udir = IsMissingDirection(o.Udir) ? kMissingDirection : o.Udir;
   return {U, Udir, o.Hs, o.wave_direction};
 }
 

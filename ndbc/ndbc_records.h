@@ -7,7 +7,7 @@
 #include <array>
 #include <span>
 
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "formats/wave_parameter_file.h"
 #include "ndbc/ndbc_coefficients.h"
 #include "ndbc/ndbc_reader.h"
@@ -17,8 +17,8 @@ namespace quellan {
 
 /// The values of the last parameter line that the spectra after it use.
 struct LastParameters {
-  float U = kMissingWindSpeed;           // 10-m wind speed, m/s (99 missing)
-  float Udir = kMissingWindDirection;    // wind direction, degrees, nautical, coming from (999, or above 900, missing)
+  float U = kMissingValue;           // 10-m wind speed, m/s (99 missing)
+  float Udir = kMissingDirection;    // wind direction, degrees, nautical, coming from (999, or above 900, missing)
   float Hs = 99.0f;                      // significant wave height, m (above 20 missing)
   float wave_direction = 999.0f;         // mean wave direction, degrees, nautical, coming from (above 900 missing)
 };

@@ -157,8 +157,8 @@ StabilityResult StabilityProfile(const StabilityInputs& in) {
   return result;
 }
 
-AdjustedWind AdjustWind(const WindInputs& in, Console& console) {
-  if (in.U == 0.0f && in.Udir == 0.0f) return {kMissingWindSpeed, kMissingWindDirection};
+AdjustedWind AdjustWind(const WindInputs& in, NoticeSink& notices) {
+  if (in.U == 0.0f && in.Udir == 0.0f) return {kMissingValue, kMissingDirection};
   AdjustedWind out{in.U, in.Udir};
   if (in.z == 10.0f || in.U < 1.0f || in.U > 90.0f) return out;
 
@@ -185,7 +185,7 @@ AdjustedWind AdjustWind(const WindInputs& in, Console& console) {
     // power law then stands in rather than a NaN in the files.
     out.U = std::isfinite(U10) ? U10 : PowerLawProfile(in.U, in.z);
   }
-  if (out.U < 0.0f) WriteLine(console, "somthing is wrong; ws<0 !");
+  if (out.U < 0.0f) notices.Notice("somthing is wrong; ws<0 !");
   return out;
 }
 

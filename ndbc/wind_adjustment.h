@@ -4,13 +4,10 @@
 // for the stability of the air over the sea, or a simple power law where that
 // profile does not apply. The result is the equivalent neutral 10-m wind.
 
-#include "app/console.h"
+#include "core/missing.h"
+#include "core/notices.h"
 
 namespace quellan {
-
-/// Missing markers of the wind in the parameter files.
-inline constexpr float kMissingWindSpeed = 99.0f;
-inline constexpr float kMissingWindDirection = 999.0f;
 
 /// The measured wind and the air and sea state of one parameter line.
 struct WindInputs {
@@ -69,6 +66,6 @@ struct StabilityResult {
 /// warmer than the sea, the profile otherwise (and the power law should the
 /// profile not converge to a finite speed). A negative result writes
 /// "somthing is wrong; ws<0 !" on `console` and is kept.
-[[nodiscard]] AdjustedWind AdjustWind(const WindInputs& inputs, Console& console);
+[[nodiscard]] AdjustedWind AdjustWind(const WindInputs& inputs, NoticeSink& notices);
 
 }  // namespace quellan

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include "core/time_stamps.h"
+#include "core/number_lexer.h"
 
 namespace quellan {
 namespace {
@@ -31,16 +33,10 @@ std::string ValueFault(int position, std::string_view field, std::string_view re
 // optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
 // numbers here, and neither is a value beyond the single-precision range.
 LineParseResult ParseField(std::string_view field, int position, double& value) {
-  std::string text(field);
-  if (!text.empty() && text.front() == '+') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  const size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
-  const bool starts_well = first < text.size() && (text[first] == '.' || (text[first] >= '0' && text[first] <= '9'));
-  if (!starts_well) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc::invalid_argument || result.ptr != text.data() + text.size()) {
+  const std::optional<LexedNumber> number = LexReal(field);
+  if (!number) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
+  const auto result = std::from_chars(number->begin(), number->end(), value);
+  if (result.ec == std::errc::invalid_argument || result.ptr != number->end()) {
     return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
   }
   if (result.ec == std::errc::result_out_of_range ||
@@ -67,58 +63,18 @@ void CheckColumn(int column, int count, const char* what) {
 
 }  // namespace
 
-OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool) {
-  const bool kelmarin = tool == OrvaneTool::kKelmarin;
-  OrvaneColumnLayout layout;
-  WriteEmptyLine(console);
-  WriteLine(console, "type the total number of columns for Orvane file");
-  if (kelmarin) {
-    WriteLine(console, "     (i.e., 17 for new format, -11 for short format)");
-  } else {
-    WriteLine(console, "     (i.e., 33 for long timestamp format,");
-    WriteLine(console, "           -11 for short timelist format)");
-  }
-  layout.count = ReadInt(console, "the number of columns");
-  // A count of 0 reads no value at all, and a line holds at most 100 values.
-  if (layout.count == 0 || layout.count > kMaxOrvaneColumns || layout.count < -kMaxOrvaneColumns) {
+void CheckOrvaneColumnCount(int count) {
+  if (count == 0 || count > kMaxOrvaneColumns || count < -kMaxOrvaneColumns) {
     Fail("the number of columns must be 1 to 100, or -1 to -100 for the short layout; found " +
-         std::to_string(layout.count));
+         std::to_string(count));
   }
-  const int count = layout.count > 0 ? layout.count : -layout.count;
-  WriteEmptyLine(console);
+}
 
+void CheckOrvaneColumns(const OrvaneColumnLayout& layout) {
+  const int count = layout.count > 0 ? layout.count : -layout.count;
   if (layout.count > 0) {
-    WriteLine(console, "type Column No. for timestamp, wave mean direction,");
-    WriteLine(console, "                    sig wave height, peak period,");
-    WriteLine(console, "                    wind speed, wind direction");
-    WriteLine(console, "                    (i.e., 1 16 10 11 5 6)");
-    int columns[6] = {};
-    ReadInts(console, columns, "the column numbers");
-    layout.stamp_column = columns[0];
-    layout.direction_column = columns[1];
-    layout.height_column = columns[2];
-    layout.peak_period_column = columns[3];
-    layout.wind_speed_column = columns[4];
-    layout.wind_direction_column = columns[5];
     CheckColumn(layout.stamp_column, count, "the time stamp");
   } else {
-    WriteLine(console, kelmarin ? "type Column No. for iy, im, id, ih," : "type Column No. for iyear, month, iday, ihr,");
-    WriteLine(console, "            wave mean direction, sig height,");
-    WriteLine(console, "            peak period, mean period");
-    WriteLine(console, "            wind speed, wind direction");
-    WriteLine(console, "    (i.e., 2, 3, 4, 5, 11, 6, 7, 8, 10, 11)");
-    int columns[10] = {};
-    ReadInts(console, columns, "the column numbers");
-    layout.year_column = columns[0];
-    layout.month_column = columns[1];
-    layout.day_column = columns[2];
-    layout.hour_column = columns[3];
-    layout.direction_column = columns[4];
-    layout.height_column = columns[5];
-    layout.peak_period_column = columns[6];
-    layout.mean_period_column = columns[7];
-    layout.wind_speed_column = columns[8];
-    layout.wind_direction_column = columns[9];
     CheckColumn(layout.year_column, count, "the year");
     CheckColumn(layout.month_column, count, "the month");
     CheckColumn(layout.day_column, count, "the day");
@@ -130,23 +86,6 @@ OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool) {
   if (layout.count < 0) CheckColumn(layout.mean_period_column, count, "the mean period");
   CheckColumn(layout.wind_speed_column, count, "the wind speed");
   CheckColumn(layout.wind_direction_column, count, "the wind direction");
-
-  if (layout.count > 0) {
-    WriteEmptyLine(console);
-    WriteLine(console, "type 1 for timestamp in yyyymmddhhmmss");
-    WriteLine(console, "     2 for timestamp in yyyymmddhhmm");
-    if (kelmarin) {
-      WriteLine(console, "     3 for timestamp in yyyymmddhh");
-      WriteLine(console, "     4 for timestamp in   yymmddhh");
-    } else {
-      WriteLine(console, "     3 for timestamp in   yymmddhh");
-    }
-    layout.form = ReadInt(console, "the time stamp form");
-    WriteEmptyLine(console);
-  } else {
-    layout.form = kelmarin ? 4 : 3;  // the form that leaves the built stamp unchanged
-  }
-  return layout;
 }
 
 LineParseResult ParseOrvaneLine(std::string_view line, int count, std::span<double> values) {
@@ -252,10 +191,11 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
                         std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form"));
     }
     record.stamp = *stamp;
-    record.yy = record.stamp / 1000000;
-    record.mm = record.stamp % 1000000 / 10000;
-    record.dd = record.stamp % 10000 / 100;
-    record.hh = record.stamp % 100;
+    const StampParts parts = SplitTimeStamp(record.stamp);
+    record.yy = parts.yy;
+    record.mm = parts.mm;
+    record.dd = parts.dd;
+    record.hh = parts.hh;
     return true;
   }
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/console.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 
@@ -77,9 +76,15 @@ struct OrvaneReader {
 };
 
 /// Asks the layout questions in the tool's wording and returns the answers. A
-/// column count of 0 or of magnitude above 100, or a column number outside
-/// 1..abs(count), ends the program with a line that names it.
-[[nodiscard]] OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool);
+/// Ends the run unless the column count is 1 to 100, or -1 to -100 for the short layout
+/// (a count of 0 reads no value at all, and a line holds at most 100 values).
+void CheckOrvaneColumnCount(int count);
+
+/// The stamp form of the short layout: the one that leaves the built stamp unchanged.
+[[nodiscard]] inline int ShortLayoutStampForm(OrvaneTool tool) { return tool == OrvaneTool::kKelmarin ? 4 : 3; }
+
+/// Ends the run, naming the column, unless every column of `layout` lies within 1..abs(count).
+void CheckOrvaneColumns(const OrvaneColumnLayout& layout);
 
 /// Parses the first `count` numbers of `line` (blanks, tabs or commas between
 /// them; integer, fixed-point or exponent forms) into values[0..count).

@@ -1,10 +1,50 @@
 #pragma once
+// The Orvane to Dravok format converter: one Dravok line per record of a station
+// file (direction, height, peak period, γ, spreading exponent and wind) and a wave
+// parameter file beside it.
 
-#include "app/console.h"
+#include <optional>
+#include <string>
+
+#include "core/text_files.h"
+#include "formats/wave_parameter_file.h"
+#include "orvane/orvane_reader.h"
+#include "orvane/parametric_spectrum.h"
+#include "orvane/record_adjustments.h"
 
 namespace quellan {
 
-/// Runs the converter's dialogue and record loop, then returns to the menu.
-void RunOrvaneToDravok(Console& console);
+/// The input and output names of this converter are read into 50 characters.
+inline constexpr int kOrvaneDravokNameWidth = 50;
+
+/// Every setting of one run.
+struct OrvaneDravokJob {
+  std::string input;              // station file name
+  std::string output;             // Dravok format file; the parameter file is its "dat" companion
+  OrvaneColumnLayout layout;      // the columns of the station file
+  int start = 0;                  // first TimeStamp of the window (yymmddhh), included
+  int end = 99999999;             // last TimeStamp of the window, included
+  int interval = 0;               // hours; 0 writes every record
+  SpreadingChoice spreading = SpreadingChoice::kSmall;  // the spreading exponent's constant
+  DravokAdjustments adjustments;  // direction option, height factor, grid orientation, outside-range option
+};
+
+/// The parameter file's name: the "dat" companion of the output name (stop at the
+/// first "." within 30 characters).
+[[nodiscard]] std::string DravokParameterName(const std::string& output);
+
+/// Ends the run when a file the job writes would replace its input; nothing is created.
+void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
+
+/// The parameter file's row of a record: its values as read with the outside-range
+/// option 0, its adjusted height and direction with an option above 0, none with a
+/// negative option or for a dropped record.
+[[nodiscard]] std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record,
+                                                                 const AdjustedDravokRecord& adjusted,
+                                                                 int outside_range_option);
+
+/// Reads the station file, creates the Dravok file and writes every record in the
+/// window to it and to `parameter_file` (created beforehand), then closes both.
+void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file);
 
 }  // namespace quellan

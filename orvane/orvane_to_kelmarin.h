@@ -1,10 +1,87 @@
 #pragma once
+// The Orvane to Kelmarin converter: a parametric spectrum for every record of a
+// station file, in Kelmarin mode (half plane about the grid's x-axis, with the
+// depth weight, beside a spectral table, an offshore and a boundary parameter
+// file and a Dravok input file) or in full 2-D mode (72 nautical directions).
 
-#include "app/console.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text_files.h"
+#include "orvane/orvane_reader.h"
+#include "orvane/parametric_spectrum.h"
+#include "spectral/frequency_grid.h"
 
 namespace quellan {
 
-/// Runs the converter's dialogue, record loop and summary, then returns to the menu.
-void RunOrvaneToKelmarin(Console& console);
+/// Every file name of this converter is read into 30 characters.
+inline constexpr int kOrvaneKelmarinNameWidth = 30;
+
+/// Every setting of one run.
+struct OrvaneKelmarinJob {
+  std::string input;                  // station file name
+  FrequencyGrid grid = MakeFrequencyGrid(30, 0.04f, 0.01f);  // output frequencies (ff0 and delf above 0)
+  OrvaneColumnLayout layout;          // the columns of the station file
+  int start = 0;                      // first TimeStamp of the window (yymmddhh), included
+  int end = 99999999;                 // last TimeStamp of the window, included
+  int interval = 0;                   // hours; 0 writes every record
+  DirectionLayout mode = DirectionLayout::kHalfPlane;  // Kelmarin mode (half plane) or full 2-D (full circle)
+  int direction_option = 0;           // Kelmarin mode: 1 limit ±70, 2 limit ±30, above 2 only into -180..180
+  SpreadingChoice spreading = SpreadingChoice::kWider;  // asked in Kelmarin mode; full 2-D mode keeps the wider spread
+  float height_factor = 1.0f;         // applied to every height (asked with the wider spread only)
+  std::string spectrum_name;          // output spectrum file; the others are its companions
+  // Kelmarin mode only:
+  float grid_orientation = 0.0f;      // grid x-axis, degrees, brought into 0..360
+  float station_depth = 0.0f;         // m
+  float boundary_depth = 0.0f;        // seaward grid boundary, m, as typed
+};
+
+/// The names of a run's files: the spectrum file as typed and its companions.
+struct OrvaneKelmarinNames {
+  std::string spectrum;  // spectrum file
+  std::string offshore;  // offshore parameter file, the "out" companion
+  std::string table;     // spectral table, the "txt" companion (Kelmarin mode)
+  std::string boundary;  // boundary parameter file, the "dat" companion (Kelmarin mode)
+  std::string dravok;    // Dravok input file, the "doc" companion (Kelmarin mode)
+};
+
+/// The names of `spectrum_name` and its companions (stop at the first ".").
+[[nodiscard]] OrvaneKelmarinNames OrvaneKelmarinNamesOf(const std::string& spectrum_name);
+
+/// The files of one run; the last three are written in Kelmarin mode only.
+struct OrvaneKelmarinFiles {
+  OutputFile spectrum;
+  OutputFile offshore;
+  OutputFile table;
+  OutputFile boundary;
+  OutputFile dravok;
+};
+
+/// Ends the run when a file the job writes would replace its input; nothing is created.
+void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job);
+
+/// Creates the offshore parameter file and the spectrum file with its header.
+void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+
+/// Kelmarin mode: creates the spectral table (with its header), the boundary
+/// parameter file and the Dravok input file.
+void CreateOrvaneKelmarinSetFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+
+/// The notice a station and a boundary depth call for, if any: ln(station / boundary)
+/// has no meaning for a depth at or below 0.
+[[nodiscard]] std::optional<std::string> OrvaneDepthNotice(float station_depth, float boundary_depth);
+
+/// What the run reports at its end.
+struct OrvaneKelmarinSummary {
+  std::optional<int> last_stamp;  // of the last good record read, yymmddhh; none without one
+};
+
+/// Reads the station file, writes every record in the window and closes the files.
+/// A spectrum beyond single precision ends the run naming the record's line.
+[[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+
+/// The summary as console lines (an empty text is an empty line).
+[[nodiscard]] std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary);
 
 }  // namespace quellan

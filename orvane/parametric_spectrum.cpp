@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
+
 namespace quellan {
 namespace {
 
-// Degrees to radians for the bins and the mean direction, and its half for the
-// half angle of the spreading function, as the model's own tools use them.
-constexpr float kRadiansPerDegree = 0.01745328f;
+// The half of kParametricRadiansPerDegree for the half angle of the spreading
+// function, and the 5-degree bin width in radians, as the model's own tools use them.
 constexpr float kHalfRadiansPerDegree = 0.00872664f;
-constexpr float kBinWidth = 0.0872664f;  // 5 degrees in radians
-constexpr float kPi = 3.14159f;
+constexpr float kBinWidth = 0.0872664f;
 
 // G(s) = 2^(2s-1) Γ(s+1)^2 / Γ(2s+1) for s = 1..100, to six significant figures;
 // G(s)/π normalises cos^(2s)(θ/2) over the full circle (Longuet-Higgins et al. 1963).
@@ -77,8 +77,8 @@ DirectionBins MakeDirectionBins(DirectionLayout layout, float depth_exponent) {
     const size_t k = static_cast<size_t>(j);
     const int degrees = layout == DirectionLayout::kHalfPlane ? 5 * (j + 1) - 90 : 5 * j;
     bins.theta[k] = static_cast<float>(degrees);
-    bins.sine[k] = std::sin(bins.theta[k] * kRadiansPerDegree);
-    bins.cosine[k] = std::cos(bins.theta[k] * kRadiansPerDegree);
+    bins.sine[k] = std::sin(bins.theta[k] * kParametricRadiansPerDegree);
+    bins.cosine[k] = std::cos(bins.theta[k] * kParametricRadiansPerDegree);
     // cos θ is at least 0.0872 on the half plane (|θ| <= 85), so the weight is defined.
     bins.weight[k] = layout == DirectionLayout::kHalfPlane ? std::pow(bins.cosine[k], depth_exponent) : 1.0f;
   }
@@ -116,7 +116,7 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
 
   // Spreading: the norm belongs to the even exponent 2s; the power is n itself.
   const int n = spectrum.shape.n;
-  const float norm = SpreadingNorm(n / 2) / kPi;
+  const float norm = SpreadingNorm(n / 2) / kPiSixFigures;
   float total = 0.0f;
   float sine_sum = 0.0f;
   float cosine_sum = 0.0f;
@@ -136,7 +136,7 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
   }
   const float m0 = total * grid.delf * kBinWidth;
   spectrum.Hs_b = 4.0f * std::sqrt(std::max(m0, 0.0f));
-  spectrum.mean_direction = std::atan2(sine_sum, cosine_sum) / kRadiansPerDegree;
+  spectrum.mean_direction = std::atan2(sine_sum, cosine_sum) / kParametricRadiansPerDegree;
 }
 
 }  // namespace quellan

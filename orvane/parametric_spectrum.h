@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 
 namespace quellan {
 

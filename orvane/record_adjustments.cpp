@@ -68,34 +68,4 @@ float KelmarinOutputDirection(float mean_direction, float grid_orientation) {
   return d;
 }
 
-int AskDirectionOption(Console& console) {
-  WriteEmptyLine(console);
-  WriteLine(console, "type 1 to turn seaward waves toward shore");
-  WriteLine(console, "       (recommended for near coast waves)");
-  WriteLine(console, "  or 2 to force coming waves in +/-30 deg:");
-  return ReadInt(console, "the direction option");
-}
-
-int AskSpreadingAnswer(Console& console) {
-  WriteEmptyLine(console);
-  WriteLine(console, "type 1 for small wave directional distribution");
-  WriteLine(console, "       (recommended for local wind waves)");
-  WriteLine(console, "  or 2 for wider wave directional distribution");
-  WriteLine(console, "       (for multiple directional wave systems)");
-  return ReadInt(console, "the directional distribution choice");
-}
-
-float AskHeightFactor(Console& console, int spreading_answer, FactorWording wording) {
-  if (spreading_answer != 2) return 1.0f;
-  WriteEmptyLine(console);
-  WriteLine(console, "type a wave height correction factor");
-  WriteLine(console, wording == FactorWording::kDravok ? "       (0.5 recommended; 1 for no correction)"
-                                                       : "      (0.5 recommended; 1.0 for no correction)");
-  return ReadReal(console, "the wave height correction factor");
-}
-
-float AskGridOrientation(Console& console) {
-  return OrientationInRange(ReadGridOrientation(console));
-}
-
 }  // namespace quellan

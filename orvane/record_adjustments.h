@@ -4,7 +4,6 @@
 // outside it zeroed or dropped (Dravok format only), and the height scaled.
 // Also the dialogue blocks that ask for these answers.
 
-#include "app/console.h"
 #include "orvane/parametric_spectrum.h"
 
 namespace quellan {
@@ -36,20 +35,5 @@ struct AdjustedDravokRecord {
 /// The Kelmarin converter's output direction d (coming from, clockwise from north,
 /// 0..360) of a built spectrum's mean direction θ̄.
 [[nodiscard]] float KelmarinOutputDirection(float mean_direction, float grid_orientation);
-
-/// Which wording of the height factor question a converter uses.
-enum class FactorWording { kDravok, kKelmarin };
-
-/// Asks the direction option (empty line and three lines) and reads it.
-[[nodiscard]] int AskDirectionOption(Console& console);
-
-/// Asks the spreading choice (empty line and four lines) and reads the answer.
-[[nodiscard]] int AskSpreadingAnswer(Console& console);
-
-/// Asks the height correction factor when the spreading answer is exactly 2; 1.0 otherwise.
-[[nodiscard]] float AskHeightFactor(Console& console, int spreading_answer, FactorWording wording);
-
-/// Asks the grid x-axis orientation and returns it brought into 0..360.
-[[nodiscard]] float AskGridOrientation(Console& console);
 
 }  // namespace quellan

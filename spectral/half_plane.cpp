@@ -6,7 +6,7 @@ namespace quellan {
 namespace {
 
 // The bin area of the half-plane spectrum: 0.01 Hz by 5 degrees.
-constexpr float kBinArea = 0.01f * 5.0f * kDegreesToRadians;
+constexpr float kBinArea = 0.01f * 5.0f * kRadiansPerDegree;
 
 // The half angle of option 2 is converted with π/360.
 constexpr float kHalfDegreesToRadians = 0.00872664f;
@@ -36,12 +36,6 @@ float OrientationInRange(float typed_degrees) {
   return x;
 }
 
-float ReadGridOrientation(Console& console) {
-  WriteLine(console, "Type the Kelmarin x-axis orientation in");
-  WriteLine(console, "Cartesian cooridinates (deg, as in *.sim)");
-  return ReadReal(console, "the Kelmarin x-axis orientation");
-}
-
 DirectionBracket BracketOf(float a) {
   for (int i = 1; i <= kDirectionBins - 1; ++i) {
     const float centre = 2.5f * static_cast<float>(i);
@@ -61,8 +55,8 @@ HalfPlaneSetup MakeHalfPlaneSetup(float typed_orientation, float depth_exponent,
     const int at = k - 1;
     const float theta = 5.0f * static_cast<float>(k) - 90.0f;
     setup.theta[at] = theta;
-    setup.cos_theta[at] = std::cos(theta * kDegreesToRadians);
-    setup.sin_theta[at] = std::sin(theta * kDegreesToRadians);
+    setup.cos_theta[at] = std::cos(theta * kRadiansPerDegree);
+    setup.sin_theta[at] = std::sin(theta * kRadiansPerDegree);
     // cos θ is at least cos 85 degrees, so the power is defined for every p.
     setup.depth_factor[at] = std::pow(setup.cos_theta[at], depth_exponent);
     float a = theta + setup.orientation;
@@ -116,8 +110,8 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
     // than 1/0 or the previous record's peak; nothing is rescaled. Densities
     // whose sums overflow float are no spectrum either and are reported alike.
     out.has_energy = false;
-    out.Tp = kMissingHeightOrPeriod;
-    out.Tm = kMissingHeightOrPeriod;
+    out.Tp = kMissingValue;
+    out.Tm = kMissingValue;
     out.grid_mean_direction = kMissingDirection;
     out.nautical_mean_direction = kMissingDirection;
     return out;
@@ -129,7 +123,7 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   out.fp = fp;
   out.Tp = 1.0f / fp;
   out.Tm = B / M1;
-  out.grid_mean_direction = std::atan2(Ss, Cc) / kDegreesToRadians;
+  out.grid_mean_direction = std::atan2(Ss, Cc) / kRadiansPerDegree;
   float nautical = 270.0f - setup.orientation - out.grid_mean_direction;
   if (nautical < 0.0f) nautical += 360.0f;
   if (nautical >= 360.0f) nautical -= 360.0f;
@@ -174,7 +168,7 @@ float AverageReportedHeight(const HalfPlaneTotals& totals) {
   // Heights matched to absurd buoy heights can add up beyond float range:
   // the average is then shown as the missing height rather than "inf".
   const float average = totals.height_sum / static_cast<float>(totals.count);
-  return std::isfinite(average) ? average : kMissingHeightOrPeriod;
+  return std::isfinite(average) ? average : kMissingValue;
 }
 
 }  // namespace quellan

@@ -7,8 +7,9 @@
 #include <array>
 #include <span>
 
-#include "app/console.h"
-#include "formats/frequency_grid.h"
+#include "core/angles.h"
+#include "core/missing.h"
+#include "spectral/frequency_grid.h"
 #include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
 
@@ -16,13 +17,6 @@ namespace quellan {
 
 /// The number of half-plane directions.
 inline constexpr int kHalfPlaneDirections = 35;
-
-/// The degree-to-radian factor used for every angle.
-inline constexpr float kDegreesToRadians = 0.01745329f;
-
-/// Missing-value markers of the buoy converters' parameter files.
-inline constexpr float kMissingHeightOrPeriod = 99.0f;
-inline constexpr float kMissingDirection = 999.0f;
 
 /// The two bins an output direction falls between (1-based bins of a DirectionRow).
 struct DirectionBracket {
@@ -55,10 +49,6 @@ enum class HeightMatchOption {
 /// The orientation as typed brought into range with one step each way:
 /// below 0 add 360, then 360 or more subtract 360 (800 stays 440).
 [[nodiscard]] float OrientationInRange(float typed_degrees);
-
-/// Writes the two lines of the orientation question and reads the orientation
-/// as typed (not yet brought into range: that happens once, by its user).
-[[nodiscard]] float ReadGridOrientation(Console& console);
 
 /// The bracket of the Cartesian going-to direction a (0..360 degrees): a bin
 /// centre 2.5·i (i ≤ 143) takes bin i alone; a below 2.5 lies between bin 144

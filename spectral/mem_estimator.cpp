@@ -2,13 +2,12 @@
 
 #include <cmath>
 
+#include "core/angles.h"
 #include "spectral/mem_estimator_avx2.h"
 #include "spectral/vector_exp.h"
 
 namespace quellan {
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // Multipliers longer than this make the exponential too sharp for single
 // precision; they are scaled to length 1, which gives a broad distribution.

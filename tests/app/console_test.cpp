@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_files.h"
+#include "support/expect_fatal.h"
 
 namespace quellan {
 namespace {
@@ -17,15 +18,6 @@ struct Scripted {
   std::ostringstream out;
   Console console{in, out};
 };
-
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.what();
-  }
-  return "no failure";
-}
 
 TEST(ConsoleTest, NumbersInFreeFormat) {
   struct Case {
@@ -79,11 +71,11 @@ TEST(ConsoleTest, AnswersThatAreNotNumbersEndTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     Scripted s(c.input);
-    EXPECT_EQ(FailureOf([&] {
-                if (c.integer) (void)ReadInt(s.console, "the menu choice");
-                else (void)ReadReal(s.console, "the menu choice");
-              }),
-              c.message);
+    if (c.integer) {
+      EXPECT_FATAL((void)ReadInt(s.console, "the menu choice"), c.message);
+    } else {
+      EXPECT_FATAL((void)ReadReal(s.console, "the menu choice"), c.message);
+    }
   }
 }
 
@@ -93,8 +85,8 @@ TEST(ConsoleTest, FileNamesAreCutAtTheWidthAndTrimmed) {
   EXPECT_EQ(ReadFileName(s.console, 30, "name"), "lead.txt");
   EXPECT_EQ(ReadFileName(s.console, 30, "name"), std::string(30, 'a'));
   EXPECT_EQ(ReadFileName(s.console, 30, "name"), "");
-  EXPECT_EQ(FailureOf([&] { (void)ReadFileName(s.console, 30, "the output name"); }),
-            "end of console input while waiting for the output name");
+  EXPECT_FATAL((void)ReadFileName(s.console, 30, "the output name"),
+               "end of console input while waiting for the output name");
 }
 
 TEST(ConsoleTest, MissingInputFileWritesTwoLinesAndPauses) {

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 #include "tests/cdip/gauge_file_text.h"
 
 namespace quellan {
 namespace {
 
-using e2e::TempFolder;
-using e2e::WriteText;
+using test::TempFolder;
+using test::WriteText;
 
 TEST(CdipTimeTest, HourRoundsHalvesUpAndCanReach24) {
   struct Case {
@@ -49,19 +50,14 @@ class CdipReaderTest : public testing::Test {
     WriteText(name, text);
     return name;
   }
-  // The error text of reading the whole file.
-  std::string ReadAllError(const std::string& name) {
+  static void ReadAll(const std::string& name) {
     CdipGaugeReader reader = OpenCdipGaugeReader(name);
     CdipRecord record;
-    try {
-      while (ReadCdipRecord(reader, record)) {
-      }
-    } catch (const FatalError& error) {
-      std::string text = error.what();
-      return text.substr(text.find("gauge.txt"));
+    while (ReadCdipRecord(reader, record)) {
     }
-    return "";
   }
+  // An error located in "gauge.txt:..." as the reader names it: with the folder in front.
+  std::string InFolder(const std::string& located) const { return (folder_ / located).string(); }
   TempFolder folder_;
 };
 
@@ -162,16 +158,16 @@ TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
   const std::string one = gauge_text::BlockText(gauge_text::UniformBlock());
   size_t cut = 0;
   for (int i = 0; i < 40; ++i) cut = one.find('\n', cut) + 1;  // 40 lines of the second block
-  EXPECT_EQ(ReadAllError(Write(one + one.substr(0, cut))),
-            "gauge.txt:115: the file ends inside a record: line 41 of its 74 lines is missing");
-  EXPECT_EQ(ReadAllError(Write(one + one.substr(0, one.find('\n') + 1))),
-            "gauge.txt:76: the file ends inside a record: line 2 of its 74 lines is missing");
+  EXPECT_FATAL(ReadAll(Write(one + one.substr(0, cut))),
+               InFolder("gauge.txt:115: the file ends inside a record: line 41 of its 74 lines is missing"));
+  EXPECT_FATAL(ReadAll(Write(one + one.substr(0, one.find('\n') + 1))),
+               InFolder("gauge.txt:76: the file ends inside a record: line 2 of its 74 lines is missing"));
   // Blank lines at the end of a file are no record; a blank line inside a cut block is no excuse.
-  EXPECT_EQ(ReadAllError(Write(one + "\n   \n\n")), "");
+  EXPECT_NO_THROW(ReadAll(Write(one + "\n   \n\n")));
   const size_t line2 = one.find('\n') + 1;
   const size_t line4 = one.find('\n', one.find('\n', line2) + 1) + 1;
-  EXPECT_EQ(ReadAllError(Write(one + "\n" + one.substr(line2, line4 - line2))),
-            "gauge.txt:78: the file ends inside a record: line 4 of its 74 lines is missing");
+  EXPECT_FATAL(ReadAll(Write(one + "\n" + one.substr(line2, line4 - line2))),
+               InFolder("gauge.txt:78: the file ends inside a record: line 4 of its 74 lines is missing"));
   EXPECT_EQ(FirstRecordDepth(Write("\n\n")), std::nullopt);
 
   struct Case {
@@ -196,7 +192,7 @@ TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
     size_t start = 0;
     for (int i = 1; i < c.line; ++i) start = second.find('\n', start) + 1;
     second.replace(start + c.column - 1, std::string(c.text).size(), c.text);
-    EXPECT_EQ(ReadAllError(Write(one + second)), c.error);
+    EXPECT_FATAL(ReadAll(Write(one + second)), InFolder(c.error));
   }
 }
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/spectra.h"
+
 namespace quellan {
 namespace {
 
-int PeakBin(const DirectionRow& row) {
-  return static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin()) + 1;
-}
+using test::PeakBin;
 
 TEST(CdipSpectrumTest, BinsAreTurnedIntoBothGoingToFrames) {
   struct Case {

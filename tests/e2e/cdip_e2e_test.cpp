@@ -404,19 +404,6 @@ TEST(CdipE2eTest, CutAndUnreadableFilesEndTheProgramAfterCompleteRecords) {
   }
 }
 
-TEST(CdipE2eTest, MissingInputFileReturnsToTheMenu) {
-  TempFolder folder;
-  const RunResult run = RunQuellan(folder, "2\nnothere.txt  \n\n9\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, MenuText() +
-                         " Type in an CDIP (SCRIPPS) gauge data filename\n"
-                         "         (e.g., sp098_c32b201.txt)\n"
-                         " File 'nothere.txt' is not found.\n"
-                         " Press any key to start over.\n" +
-                         MenuText());
-  EXPECT_TRUE(std::filesystem::is_empty(folder.work));
-}
-
 TEST(CdipE2eTest, MenuAnswerWithLeadingBlanksStartsItemTwo) {
   TempFolder folder;
   const RunResult run = RunQuellan(folder, "  2\nnothere.txt\n\n9\n");

@@ -27,45 +27,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "quellan-e2e-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  base = fs::canonical(buffer.data());
-  work = base / "work";
-  fs::create_directory(work);
-}
-
-TempFolder::~TempFolder() {
-  const char* keep = std::getenv("QUELLAN_KEEP_E2E");
-  if (keep != nullptr && std::string(keep) == "1") return;
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-RunResult RunQuellan(const TempFolder& folder, std::string_view input) {
+RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
+                     const char* stdout_path) {
   const fs::path in_path = folder.base / "stdin.txt";
-  const fs::path out_path = folder.base / "stdout.txt";
+  const fs::path out_path = stdout_path != nullptr ? fs::path(stdout_path) : folder.base / "stdout.txt";
   const fs::path err_path = folder.base / "stderr.txt";
   WriteText(in_path, input);
 
@@ -76,9 +41,12 @@ RunResult RunQuellan(const TempFolder& folder, std::string_view input) {
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder.work.c_str());
   std::string exe = QUELLAN_EXE;
-  char* argv[] = {exe.data(), nullptr};
+  std::vector<std::string> words = args;
+  std::vector<char*> argv = {exe.data()};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   RunResult result;
   if (spawned != 0) {
@@ -88,7 +56,7 @@ RunResult RunQuellan(const TempFolder& folder, std::string_view input) {
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = ReadText(out_path);
+  if (stdout_path == nullptr) result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   ReplaceAll(result.out, folder.work.string(), "<folder>");
   ReplaceAll(result.err, folder.work.string(), "<folder>");

@@ -7,21 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/files.h"
+
 namespace quellan::e2e {
 
-/// A fresh empty working folder, removed again when the object goes (set
-/// QUELLAN_KEEP_E2E=1 to keep it for a look).
-struct TempFolder {
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::filesystem::path base;  // holds the console transcripts, outside the working folder
-  std::filesystem::path work;  // the working folder quellan runs in
-
-  std::filesystem::path operator/(std::string_view name) const { return work / name; }
-};
+// The folder and file helpers every test shares, under the names the e2e tests use.
+using test::ReadText;
+using test::SplitLines;
+using test::TempFolder;
+using test::WriteText;
 
 struct RunResult {
   int status = -1;   // exit status, or -1 when the program did not exit normally
@@ -29,14 +23,11 @@ struct RunResult {
   std::string err;   // standard error, likewise
 };
 
-/// Runs quellan in `folder.work` with `input` as its standard input.
-RunResult RunQuellan(const TempFolder& folder, std::string_view input);
-
-std::string ReadText(const std::filesystem::path& path);
-void WriteText(const std::filesystem::path& path, std::string_view text);
-
-/// The lines of `text`, without their newlines.
-std::vector<std::string> SplitLines(const std::string& text);
+/// Runs quellan in `folder.work` with `input` as its standard input and `args` as
+/// its arguments (none: the menu). Standard output goes to `stdout_path` when one
+/// is given (such as /dev/full), and is then not captured.
+RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args = {},
+                     const char* stdout_path = nullptr);
 
 /// A file below tests/e2e/golden, or below examples/.
 std::filesystem::path GoldenPath(std::string_view relative);

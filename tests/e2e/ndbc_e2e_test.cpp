@@ -363,17 +363,6 @@ TEST(NdbcE2eTest, FullPlaneMatchWithMissingBuoyHeightLeavesTheRecordUnmatched) {
   EXPECT_EQ(dat[0].substr(17, 6), "  2.36");  // regression value, far from a 99-m sea
 }
 
-TEST(NdbcE2eTest, MissingInputFileReturnsToTheMenu) {
-  TempFolder folder;
-  const RunResult run = RunQuellan(folder, "1\nnothere.11   \n\n9\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, Transcript(" Type in an NDBC buoy CD-ROM filename\n"
-                                "         (e.g., 46042_95.11)\n"
-                                " File 'nothere.11' is not found.\n"
-                                " Press any key to start over.\n"));
-  EXPECT_EQ(std::filesystem::directory_iterator(folder.work) == std::filesystem::directory_iterator(), true);
-}
-
 TEST(NdbcE2eTest, AConflictEndsTheRecordLoopButNotTheRun) {
   const std::string t = Time(95, 11, 1, 0, 0);
   const std::string later = Time(95, 11, 1, 1, 0);

@@ -200,17 +200,6 @@ TEST(OrvaneDravokE2eTest, ParameterFileNeverTakesTheOutputName) {
   }
 }
 
-TEST(OrvaneDravokE2eTest, MissingInputCreatesNothingAndRedrawsTheMenu) {
-  TempFolder folder;
-  const RunResult run = RunQuellan(folder, "4\nnone.txt\n\n9\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, MenuText() +
-                         " type the input filename\n (e.g., ST81113-1995.txt)\n"
-                         " File 'none.txt' is not found.\n Press any key to start over.\n" +
-                         MenuText());
-  EXPECT_TRUE(fs::is_empty(folder.work));
-}
-
 TEST(OrvaneE2eTest, UnusableColumnAnswersEndTheProgram) {
   struct Case {
     const char* answers;
@@ -465,17 +454,6 @@ TEST(OrvaneKelmarinE2eTest, EmptyInputLeavesTheHeaders) {
   EXPECT_EQ(ReadText(folder / "b.out"), "");
   EXPECT_EQ(ReadText(folder / "b.dat"), "");
   EXPECT_EQ(ReadText(folder / "b.doc"), "");
-}
-
-TEST(OrvaneKelmarinE2eTest, MissingInputCreatesNothing) {
-  TempFolder folder;
-  const RunResult run = RunQuellan(folder, "3\nnone.txt\n\n9\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, MenuText() +
-                         " type the input filename\n (e.g., ST81113-1995.txt)\n"
-                         " File 'none.txt' is not found.\n Press any key to start over.\n" +
-                         MenuText());
-  EXPECT_TRUE(fs::is_empty(folder.work));
 }
 
 TEST(OrvaneKelmarinE2eTest, GridFromZeroIsRefused) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "app/console.h"
+#include "app/questions.h"
 #include "formats/companion_names.h"
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "core/text_files.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 
 namespace quellan {
 namespace {
@@ -114,39 +117,27 @@ TEST(CompanionNameTest, SuffixReplacesThreeCharactersAfterTheStop) {
 }
 
 TEST(CompanionNameTest, OutputMayNotReplaceTheInput) {
-  e2e::TempFolder folder;
+  test::TempFolder folder;
   const std::string input = (folder / "sp098.txt").string();
-  e2e::WriteText(input, "data\n");
+  test::WriteText(input, "data\n");
   EXPECT_NO_THROW(RefuseToReplaceInput(input, (folder / "sp098.eng").string()));
-  try {
-    RefuseToReplaceInput(input, input);
-    ADD_FAILURE() << "no failure";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(std::string(error.what()), "output file '" + input + "' would replace the input file '" + input + "'");
-  }
+  EXPECT_FATAL(RefuseToReplaceInput(input, input),
+               "output file '" + input + "' would replace the input file '" + input + "'");
   EXPECT_THROW(RefuseToReplaceInput(input, (folder / "." / "sp098.txt").string()), FatalError);
 }
 
 TEST(TextFilesTest, ErrorsNameTheFileAndTheReason) {
-  try {
-    (void)CreateOutputFile("no-such-folder/out.eng");
-    ADD_FAILURE() << "no failure";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot create output file 'no-such-folder/out.eng': No such file or directory");
-  }
-  try {
-    (void)OpenInputFile("no-such-input.txt");
-    ADD_FAILURE() << "no failure";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot open input file 'no-such-input.txt': No such file or directory");
-  }
+  EXPECT_FATAL((void)CreateOutputFile("no-such-folder/out.eng"),
+               "cannot create output file 'no-such-folder/out.eng': No such file or directory");
+  EXPECT_FATAL((void)OpenInputFile("no-such-input.txt"),
+               "cannot open input file 'no-such-input.txt': No such file or directory");
   EXPECT_EQ(LocatedError("buoy.txt", 17, "columns 21-26: \"12.3x\" is not a number"),
             "buoy.txt:17: columns 21-26: \"12.3x\" is not a number");
 }
 
 TEST(TextFilesTest, LinesAreReadWithoutTheirEndsAndCounted) {
-  e2e::TempFolder folder;
-  e2e::WriteText(folder / "in.txt", "one\r\ntwo\nthree");
+  test::TempFolder folder;
+  test::WriteText(folder / "in.txt", "one\r\ntwo\nthree");
   InputFile file = OpenInputFile((folder / "in.txt").string());
   std::string line;
   ASSERT_TRUE(ReadLine(file, line));

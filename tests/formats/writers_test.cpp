@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
 #include "formats/dravok_format_file.h"
-#include "formats/frequency_grid.h"
+#include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
 #include "formats/wave_parameter_file.h"
+#include "support/files.h"
 
 namespace quellan {
 namespace {
 
-using e2e::ReadText;
-using e2e::SplitLines;
-using e2e::TempFolder;
+using test::ReadText;
+using test::SplitLines;
+using test::TempFolder;
 
 // Columns first..last (counted from 1) of `line`.
 std::string Columns(const std::string& line, size_t first, size_t last) {

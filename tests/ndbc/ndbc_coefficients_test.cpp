@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/spectra.h"
+
 namespace quellan {
 namespace {
 
-int PeakBin(const DirectionRow& row) {
-  int peak = 0;
-  for (int i = 1; i < kDirectionBins; ++i) {
-    if (row[static_cast<size_t>(i)] > row[static_cast<size_t>(peak)]) peak = i;
-  }
-  return peak + 1;
-}
+using test::PeakBin;
 
 NdbcSpectrum OneBand(float E, float r1, float r2, float alpha1, float alpha2) {
   NdbcSpectrum s;
@@ -31,11 +27,9 @@ NdbcSpectrum OneBand(float E, float r1, float r2, float alpha1, float alpha2) {
 class NdbcCoefficientsTest : public ::testing::Test {
  protected:
   DirectionRow Estimate(const NdbcSpectrum& s) {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    NoNotices notices;
     std::optional<int> last;
-    EstimateNdbcSpectrum(tables_, s, last, console, rows_);
+    EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
     return rows_[0];
   }
 
@@ -102,15 +96,13 @@ TEST_F(NdbcCoefficientsTest, RenormalisationNoticeOncePerSpectrum) {
     s.alpha1[b] = 270.0f;
     s.alpha2[b] = 270.0f;
   }
-  std::istringstream in;
-  std::ostringstream out;
-  Console console{in, out};
+  CollectedNotices notices;
   std::optional<int> last;
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);  // the same time again: no second notice
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);  // the same time again: no second notice
   s.stamp = 95110113;
-  EstimateNdbcSpectrum(tables_, s, last, console, rows_);
-  EXPECT_EQ(out.str(), " no MEM soluation at 95110112\n no MEM soluation at 95110113\n");
+  EstimateNdbcSpectrum(tables_, s, last, notices, rows_);
+  EXPECT_EQ(notices.lines(), (std::vector<std::string>{"no MEM soluation at 95110112", "no MEM soluation at 95110113"}));
   EXPECT_EQ(last, 95110113);
 }
 

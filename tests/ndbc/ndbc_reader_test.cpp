@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
 #include "ndbc/ndbc_test_lines.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 
 namespace quellan {
 namespace {
@@ -38,14 +39,12 @@ std::string EndName(NdbcRunEnd end) {
 class NdbcReaderTest : public ::testing::Test {
  protected:
   ReaderRun Run(const std::string& text, NdbcWindow window = {}) {
-    e2e::WriteText(folder_ / "buoy.txt", text);
+    test::WriteText(folder_ / "buoy.txt", text);
     ReaderRun run;
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    CollectedNotices notices;
     run.reader = StartNdbcReader(OpenBuoyFile(), window);
     for (;;) {
-      const NdbcEventKind kind = NextNdbcEvent(run.reader, console);
+      const NdbcEventKind kind = NextNdbcEvent(run.reader, notices);
       if (kind == NdbcEventKind::kEnd) break;
       if (kind == NdbcEventKind::kSpectrum) {
         spectra_.push_back(run.reader.spectrum);
@@ -58,7 +57,7 @@ class NdbcReaderTest : public ::testing::Test {
       }
     }
     run.events.push_back("end " + EndName(run.reader.end));
-    run.console = out.str();
+    for (const std::string& line : notices.lines()) run.console += " " + line + "\n";
     return run;
   }
 
@@ -69,7 +68,7 @@ class NdbcReaderTest : public ::testing::Test {
     return file;
   }
 
-  e2e::TempFolder folder_;
+  test::TempFolder folder_;
   std::vector<NdbcSpectrum> spectra_;
   std::vector<NdbcObservation> observations_;
 };
@@ -346,18 +345,10 @@ TEST_F(NdbcReaderTest, UnreadableFieldsEndTheProgramNamingLineAndColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    e2e::WriteText(folder_ / "buoy.txt", Lines(c.lines));
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out};
+    test::WriteText(folder_ / "buoy.txt", Lines(c.lines));
+    NoNotices notices;
     NdbcReader reader = StartNdbcReader(OpenBuoyFile(), {});
-    try {
-      while (NextNdbcEvent(reader, console) != NdbcEventKind::kEnd) {
-      }
-      ADD_FAILURE() << "no error";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(std::string(error.what()), c.error);
-    }
+    EXPECT_FATAL(while (NextNdbcEvent(reader, notices) != NdbcEventKind::kEnd){}, c.error);
   }
 }
 

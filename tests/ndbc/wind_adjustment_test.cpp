@@ -23,11 +23,11 @@ WindInputs Line(float U, float Ta, float Ts) {
 }
 
 AdjustedWind Adjust(const WindInputs& in, std::string* console_text = nullptr) {
-  std::istringstream input;
-  std::ostringstream output;
-  Console console{input, output};
-  const AdjustedWind out = AdjustWind(in, console);
-  if (console_text != nullptr) *console_text = output.str();
+  CollectedNotices notices;
+  const AdjustedWind out = AdjustWind(in, notices);
+  if (console_text != nullptr) {
+    for (const std::string& line : notices.lines()) *console_text += " " + line + "\n";
+  }
   return out;
 }
 

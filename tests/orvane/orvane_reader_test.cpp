@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/expect_fatal.h"
+#include "support/files.h"
 
 namespace quellan {
 namespace {
 
-using e2e::TempFolder;
-using e2e::WriteText;
+using test::TempFolder;
+using test::WriteText;
 
 TEST(OrvaneReaderTest, TimeStampForms) {
   struct Case {
@@ -218,13 +219,7 @@ TEST_F(ReaderFixture, KelmarinToolEndsTheProgramOnABadLine) {
     const std::string name = File(c.text);
     OrvaneReader reader = OpenOrvaneReader(name, Long(4), OrvaneTool::kKelmarin);
     OrvaneRecord record;
-    try {
-      while (ReadOrvaneRecord(reader, record)) {
-      }
-      ADD_FAILURE() << "no error";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.what(), LocatedError(name, c.line, c.error));
-    }
+    EXPECT_FATAL(while (ReadOrvaneRecord(reader, record)){}, LocatedError(name, c.line, c.error));
   }
 }
 
@@ -232,13 +227,8 @@ TEST_F(ReaderFixture, LongStampWithTheWrongFormEndsTheProgram) {
   const std::string name = File("19951231230000 270 1.5 8 5 270\n");
   OrvaneReader reader = OpenOrvaneReader(name, Long(3), OrvaneTool::kDravok);
   OrvaneRecord record;
-  try {
-    (void)ReadOrvaneRecord(reader, record);
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.what(),
-              LocatedError(name, 1, "time stamp 19951231230000 does not fit yymmddhh; check the time stamp form"));
-  }
+  EXPECT_FATAL((void)ReadOrvaneRecord(reader, record),
+               LocatedError(name, 1, "time stamp 19951231230000 does not fit yymmddhh; check the time stamp form"));
 }
 
 TEST_F(ReaderFixture, OnlyTheFirst400CharactersOfALineCount) {

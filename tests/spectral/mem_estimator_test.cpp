@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/spectra.h"
+
 namespace quellan {
 namespace {
+
+using test::PeakBin;
 
 // The same closed form evaluated in double: the float kernel must stay within
 // a few float epsilons of it (relative to the largest bin).
@@ -45,14 +49,6 @@ Reference ReferenceDistribution(double a1, double b1, double a2, double b2) {
   }
   for (double& v : ref.distribution) v /= Z * width;
   return ref;
-}
-
-int PeakBin(const DirectionRow& row) {
-  int peak = 0;
-  for (int i = 1; i < kDirectionBins; ++i) {
-    if (row[i] > row[peak]) peak = i;
-  }
-  return peak + 1;
 }
 
 float Integral(const DirectionRow& row) {

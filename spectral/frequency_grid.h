@@ -1,10 +1,8 @@
 #pragma once
-// The output frequency grid of the Kelmarin spectrum file and its two dialogues.
+// The output frequency grid of the Kelmarin spectrum file.
 
 #include <array>
 #include <span>
-
-#include "app/console.h"
 
 namespace quellan {
 
@@ -29,16 +27,5 @@ struct FrequencyGrid {
 /// The three fixed grids by answer: 2 gives 40 from 0.06 Hz, 3 gives 42 from
 /// 0.04 Hz, every other answer 30 from 0.04 Hz; the increment is 0.01 Hz.
 [[nodiscard]] FrequencyGrid FixedFrequencyGrid(int answer);
-
-enum class GridWording { kNdbc, kCdip };
-
-/// Writes the six lines of the fixed-grid question in the converter's wording,
-/// reads the answer and returns its grid.
-[[nodiscard]] FrequencyGrid AskFixedFrequencyGrid(Console& console, GridWording wording);
-
-/// The typed-grid question of the Orvane to Kelmarin converter: shows the
-/// defaults, reads nf, ff0 and delf; a count above 10 replaces the defaults.
-/// A count above 95 is refused with one line and the defaults are kept.
-[[nodiscard]] FrequencyGrid AskTypedFrequencyGrid(Console& console);
 
 }  // namespace quellan

@@ -1,0 +1,49 @@
+#pragma once
+// The command line: `quellan ndbc|cdip|orvane|dravok ...` runs one conversion
+// from options, without questions; `quellan import ...` and `quellan view ...`
+// run the other tools. Summaries go to standard output, notices to standard error.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+
+#include "core/errors.h"
+
+namespace quellan {
+
+/// Where a command writes: its summary lines on `out`, its notices on `err`.
+struct CommandStreams {
+  std::ostream& out;
+  std::ostream& err;
+  bool err_is_terminal = false;  // standard error is a terminal: a progress line may be shown
+};
+
+/// What a command runs once every option is parsed. It throws FatalError when the
+/// run fails and UsageError when the options do not make a run.
+using CommandAction = std::function<void(CommandStreams& streams)>;
+
+/// Options that parse but do not make a run (an answer the run needs is missing,
+/// or two settings contradict each other). Status 2, like CLI11's own errors.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Each command adds its subcommand to `parent` and, from the subcommand's
+/// callback, sets `action` to its run.
+void AddNdbcCommand(CLI::App& parent, CommandAction& action);
+void AddCdipCommand(CLI::App& parent, CommandAction& action);
+void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
+void AddDravokCommand(CLI::App& parent, CommandAction& action);
+
+/// Writes the error line of a failed run, `quellan: what`, and after a failed write
+/// one line per output file with the complete records it kept.
+void ReportFailure(const FatalError& error, std::ostream& err);
+
+/// Runs the command line `argv` (with at least one argument); returns the exit
+/// status: 0 done, 1 a failed run, 2 a usage error.
+[[nodiscard]] int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams);
+
+}  // namespace quellan

@@ -1,0 +1,479 @@
+// The four converters as commands: every dialogue answer is an option, with the
+// dialogue's defaults, and the run writes the same files as the menu.
+
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/console.h"
+#include "app/dialogues.h"
+#include "cdip/cdip_converter.h"
+#include "cdip/cdip_gauge_reader.h"
+#include "ndbc/ndbc_converter.h"
+#include "orvane/orvane_to_dravok.h"
+#include "orvane/orvane_to_kelmarin.h"
+
+namespace quellan {
+namespace {
+
+// Notices of a command: one line each on standard error.
+class StreamNotices final : public NoticeSink {
+ public:
+  explicit StreamNotices(std::ostream& err) : err_(err) {}
+  void Notice(std::string_view line) override { err_ << line << '\n'; }
+
+ private:
+  std::ostream& err_;
+};
+
+// The summary lines exactly as the menu shows them.
+void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines) {
+  Console console{std::cin, streams.out};
+  WriteSummaryLines(console, lines);
+}
+
+// The options every converter has: the input file and the window.
+struct WindowOptions {
+  std::string input;   // the file to convert
+  int start = 0;       // first stamp, yymmddhh, included
+  int end = 99999999;  // last stamp, included
+  int interval = 0;    // hours; 0 every record
+};
+
+void AddWindowOptions(CLI::App& command, WindowOptions& o, const char* input_kind) {
+  command.add_option("input", o.input, input_kind)->required()->check(CLI::ExistingFile);
+  command.add_option("--start", o.start, "first time stamp kept, yymmddhh (0: from the first record)")
+      ->capture_default_str();
+  command.add_option("--end", o.end, "last time stamp kept, yymmddhh")->capture_default_str();
+  command.add_option("--interval", o.interval, "hours between output records (0: every record)")
+      ->capture_default_str();
+}
+
+// An option that only a mode uses: given without that mode it is a usage error.
+void RequireWith(const CLI::Option* option, bool mode, const char* mode_name) {
+  if (option->count() > 0 && !mode) {
+    throw UsageError(option->get_name() + " applies with " + mode_name + " only");
+  }
+}
+
+// An option that a mode needs: missing with that mode it is a usage error.
+void RequireFor(const CLI::Option* option, bool mode, const char* mode_name, const char* what) {
+  if (option->count() == 0 && mode) {
+    throw UsageError(std::string(mode_name) + " needs " + option->get_name() + " (" + what + ")");
+  }
+}
+
+// The buoy converters' outputs, height match, orientation, boundary depth and grid.
+struct BuoyOptions {
+  WindowOptions window;
+  std::string parameters;  // --parameters: the full-plane parameter file only
+  std::string full_2d;     // --full-2d: the buoy's own 2-D spectra
+  std::string kelmarin;    // --kelmarin: the Kelmarin set
+  HeightMatchOption height_match = HeightMatchOption::kNone;
+  float orientation = 0.0f;
+  float boundary_depth = 0.0f;
+  int grid = 30;
+  CLI::Option* height_match_option = nullptr;
+  CLI::Option* orientation_option = nullptr;
+  CLI::Option* boundary_option = nullptr;
+  CLI::Option* grid_option = nullptr;
+};
+
+void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
+  CLI::Option_group* outputs = command.add_option_group("output", "what to write (exactly one)");
+  outputs->add_option("--parameters", o.parameters, "write the full-plane wave parameter file only, FILE");
+  outputs->add_option("--full-2d", o.full_2d,
+                      "write the buoy's 2-D spectra to FILE (nautical, going to), the parameter file as its "
+                      "\"out\" companion");
+  outputs->add_option("--kelmarin", o.kelmarin,
+                      "write the Kelmarin spectrum file FILE with its companions: the spectral table (txt), "
+                      "the half-plane (dat) and full-plane (out) parameter files");
+  outputs->require_option(1);
+  const std::map<std::string, HeightMatchOption> matches{{"none", HeightMatchOption::kNone},
+                                                         {"half-plane", HeightMatchOption::kHalfPlane},
+                                                         {"full-plane", HeightMatchOption::kFullPlane}};
+  o.height_match_option =
+      command.add_option("--height-match", o.height_match,
+                         "rescale the half plane to the buoy's half-plane or full-plane height (Kelmarin set)")
+          ->transform(CLI::CheckedTransformer(matches, CLI::ignore_case))
+          ->default_str("none");
+  o.orientation_option = command.add_option(
+      "--orientation", o.orientation, "Kelmarin x-axis orientation, Cartesian degrees, as in *.sim (Kelmarin set)");
+  o.boundary_option = command.add_option("--boundary-depth", o.boundary_depth,
+                                         "seaward grid boundary depth, m; 0 takes the buoy depth (Kelmarin set)")
+                          ->capture_default_str();
+  o.grid_option = command
+                      .add_option("--grid", o.grid,
+                                   "output frequencies (Kelmarin set): 30 from 0.04 Hz, 40 from 0.06 Hz or 42 "
+                                   "from 0.04 Hz, by 0.01 Hz")
+                      ->check(CLI::IsMember({30, 40, 42}))
+                      ->capture_default_str();
+}
+
+// The output choice and names of buoy options, with the Kelmarin-only options checked.
+BuoyOutputChoice BuoyChoiceOf(const BuoyOptions& o) {
+  if (!o.full_2d.empty()) return BuoyOutputChoice::kFullPlane;
+  if (!o.kelmarin.empty()) return BuoyOutputChoice::kKelmarin;
+  return BuoyOutputChoice::kParametersOnly;
+}
+
+const std::string& TypedOutputName(const BuoyOptions& o) {
+  if (!o.full_2d.empty()) return o.full_2d;
+  if (!o.kelmarin.empty()) return o.kelmarin;
+  return o.parameters;
+}
+
+void CheckBuoyOptions(const BuoyOptions& o) {
+  const bool kelmarin = BuoyChoiceOf(o) == BuoyOutputChoice::kKelmarin;
+  for (const CLI::Option* option : {o.height_match_option, o.boundary_option, o.grid_option}) {
+    RequireWith(option, kelmarin, "--kelmarin");
+  }
+  RequireWith(o.orientation_option, kelmarin, "--kelmarin");
+  RequireFor(o.orientation_option, kelmarin, "--kelmarin", "the Kelmarin x-axis orientation, Cartesian degrees");
+}
+
+// The grid answer of a grid size: 2 gives 40 from 0.06 Hz, 3 gives 42, else 30.
+FrequencyGrid GridOfSize(int size) { return FixedFrequencyGrid(size == 40 ? 2 : size == 42 ? 3 : 1); }
+
+}  // namespace
+
+void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
+  auto o = std::make_shared<BuoyOptions>();
+  auto buoy_depth = std::make_shared<float>(0.0f);
+  auto wind = std::make_shared<bool>(false);
+  CLI::App* command = parent.add_subcommand("ndbc", "NDBC spectra to Kelmarin (menu item 1): an NDBC CD-ROM archive file");
+  AddWindowOptions(*command, o->window, "NDBC CD-ROM archive file (kinds A, B, I and K)");
+  AddBuoyOptions(*command, *o);
+  CLI::Option* depth_option =
+      command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)");
+  CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
+  command->callback([&action, o, buoy_depth, wind, depth_option, wind_option] {
+    action = [o, buoy_depth, wind, depth_option, wind_option](CommandStreams& streams) {
+      CheckBuoyOptions(*o);
+      const bool kelmarin = BuoyChoiceOf(*o) == BuoyOutputChoice::kKelmarin;
+      RequireWith(wind_option, kelmarin, "--kelmarin");
+      RequireWith(depth_option, kelmarin, "--kelmarin");
+      RequireFor(depth_option, kelmarin, "--kelmarin", "the offshore NDBC buoy depth, m");
+
+      NdbcJob job;
+      job.input = o->window.input;
+      job.window.start = o->window.start;
+      job.window.end = o->window.end;
+      job.window.interval = o->window.interval;
+      job.choice = BuoyChoiceOf(*o);
+      job.height_match = o->height_match;
+      job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kNdbcNameWidth);
+      job.orientation = o->orientation;
+      job.buoy_depth = *buoy_depth;
+      job.boundary_depth = o->boundary_depth;
+      job.include_wind = *wind;
+      job.grid = GridOfSize(o->grid);
+
+      (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
+      BuoyOutputs outputs = CreateNdbcOutputs(job, {});
+      StreamNotices notices(streams.err);
+      WriteSummary(streams, NdbcSummaryLines(ConvertNdbc(job, outputs, notices)));
+    };
+  });
+}
+
+void AddCdipCommand(CLI::App& parent, CommandAction& action) {
+  auto o = std::make_shared<BuoyOptions>();
+  CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
+  AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
+  AddBuoyOptions(*command, *o);
+  command->callback([&action, o] {
+    action = [o](CommandStreams& streams) {
+      CheckBuoyOptions(*o);
+      CdipJob job;
+      job.input = o->window.input;
+      job.start = o->window.start;
+      job.end = o->window.end;
+      job.interval = o->window.interval;
+      job.choice = BuoyChoiceOf(*o);
+      job.height_match = o->height_match;
+      job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kCdipNameWidth);
+      job.orientation = o->orientation;
+      job.boundary_depth = o->boundary_depth;
+      job.grid = GridOfSize(o->grid);
+      StreamNotices notices(streams.err);
+      if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
+        notices.Notice("*** Output time reset to exact every 1 hour interval");
+      }
+
+      (void)OpenInputFile(job.input);
+      BuoyOutputs outputs = CreateCdipOutputs(job, {});
+      if (job.choice == BuoyOutputChoice::kKelmarin) {
+        const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
+        if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
+      }
+      WriteSummary(streams, CdipSummaryLines(ConvertCdip(job, outputs)));
+    };
+  });
+}
+
+namespace {
+
+// The column options of the two Orvane converters.
+struct ColumnOptions {
+  int count = 0;           // --columns
+  std::string columns;     // --layout, the column numbers in the dialogue's order
+  int form = 0;            // --stamp-form
+  CLI::Option* form_option = nullptr;
+};
+
+void AddColumnOptions(CLI::App& command, ColumnOptions& o, OrvaneTool tool) {
+  command.add_option("--columns", o.count,
+                     "numbers per line; negative for the short layout (year, month, day and hour in columns)")
+      ->required();
+  command
+      .add_option("--layout", o.columns,
+                  tool == OrvaneTool::kKelmarin
+                      ? "column numbers: stamp, direction, height, peak period, wind speed, wind direction "
+                        "(\"1 16 10 11 5 6\"); short layout: year, month, day, hour, direction, height, peak period, "
+                        "mean period, wind speed, wind direction"
+                      : "column numbers, as for the orvane command")
+      ->required();
+  o.form_option = command.add_option("--stamp-form", o.form,
+                                     tool == OrvaneTool::kKelmarin
+                                         ? "stamp column form: 1 yyyymmddhhmmss, 2 yyyymmddhhmm, 3 yyyymmddhh, "
+                                           "4 yymmddhh (not for the short layout)"
+                                         : "stamp column form: 1 yyyymmddhhmmss, 2 yyyymmddhhmm, 3 yymmddhh (not "
+                                           "for the short layout)");
+}
+
+// The whole numbers of `text`, separated by blanks or commas.
+std::vector<int> ColumnNumbers(std::string_view text) {
+  std::vector<int> numbers;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',')) ++pos;
+    if (pos >= text.size()) break;
+    size_t end = pos;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',') ++end;
+    int value = 0;
+    const auto result = std::from_chars(text.data() + pos, text.data() + end, value);
+    if (result.ec != std::errc() || result.ptr != text.data() + end) {
+      throw UsageError("--layout: \"" + std::string(text.substr(pos, end - pos)) + "\" is not a column number");
+    }
+    numbers.push_back(value);
+    pos = end;
+  }
+  return numbers;
+}
+
+// The column layout of the options, checked as the dialogue checks its answers.
+OrvaneColumnLayout LayoutOf(const ColumnOptions& o, OrvaneTool tool) {
+  OrvaneColumnLayout layout;
+  layout.count = o.count;
+  const std::vector<int> c = ColumnNumbers(o.columns);
+  try {
+    CheckOrvaneColumnCount(layout.count);
+    const size_t wanted = layout.count > 0 ? 6 : 10;
+    if (c.size() != wanted) {
+      throw UsageError("--layout needs " + std::to_string(wanted) + " column numbers for --columns " +
+                       std::to_string(layout.count) + ", found " + std::to_string(c.size()));
+    }
+    if (layout.count > 0) {
+      std::tie(layout.stamp_column, layout.direction_column, layout.height_column, layout.peak_period_column,
+               layout.wind_speed_column, layout.wind_direction_column) = std::tie(c[0], c[1], c[2], c[3], c[4], c[5]);
+    } else {
+      std::tie(layout.year_column, layout.month_column, layout.day_column, layout.hour_column,
+               layout.direction_column, layout.height_column, layout.peak_period_column, layout.mean_period_column,
+               layout.wind_speed_column, layout.wind_direction_column) =
+          std::tie(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]);
+    }
+    CheckOrvaneColumns(layout);
+  } catch (const FatalError& error) {
+    throw UsageError(error.what());
+  }
+  const int forms = tool == OrvaneTool::kKelmarin ? 4 : 3;
+  if (layout.count > 0) {
+    RequireFor(o.form_option, true, "--columns above 0", "the form of the stamp column");
+    if (o.form < 1 || o.form > forms) {
+      throw UsageError("--stamp-form must be 1 to " + std::to_string(forms) + ", found " + std::to_string(o.form));
+    }
+    layout.form = o.form;
+  } else {
+    RequireWith(o.form_option, false, "--columns above 0");
+    layout.form = ShortLayoutStampForm(tool);
+  }
+  return layout;
+}
+
+// The direction option and spreading of the Orvane converters.
+struct AdjustmentOptions {
+  int direction_option = 0;
+  SpreadingChoice spreading = SpreadingChoice::kSmall;
+  float height_factor = 1.0f;
+  float orientation = 0.0f;
+  CLI::Option* direction_option_option = nullptr;
+  CLI::Option* spreading_option = nullptr;
+  CLI::Option* factor_option = nullptr;
+  CLI::Option* orientation_option = nullptr;
+};
+
+void AddAdjustmentOptions(CLI::App& command, AdjustmentOptions& o, const char* direction_help) {
+  o.direction_option_option = command.add_option("--direction-option", o.direction_option, direction_help);
+  const std::map<std::string, SpreadingChoice> spreads{{"small", SpreadingChoice::kSmall},
+                                                       {"wider", SpreadingChoice::kWider}};
+  o.spreading_option = command
+                           .add_option("--spreading", o.spreading,
+                                       "directional distribution: small (local wind waves) or wider (multiple "
+                                       "directional wave systems)")
+                           ->transform(CLI::CheckedTransformer(spreads, CLI::ignore_case));
+  o.factor_option = command.add_option("--height-factor", o.height_factor,
+                                       "wave height correction factor, with --spreading wider (0.5 recommended)")
+                        ->capture_default_str();
+  o.orientation_option =
+      command.add_option("--orientation", o.orientation, "grid x-axis orientation, Cartesian degrees, as in *.sim");
+}
+
+void CheckAdjustmentOptions(const AdjustmentOptions& o, bool needed, const char* mode_name) {
+  for (const CLI::Option* option : {o.direction_option_option, o.spreading_option, o.factor_option}) {
+    RequireWith(option, needed, mode_name);
+  }
+  RequireFor(o.direction_option_option, needed, mode_name, "1 turns seaward waves toward shore, 2 limits to +/-30 deg");
+  RequireFor(o.spreading_option, needed, mode_name, "small or wider");
+  RequireWith(o.factor_option, o.spreading == SpreadingChoice::kWider, "--spreading wider");
+}
+
+}  // namespace
+
+void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
+  struct Options {
+    WindowOptions window;
+    ColumnOptions columns;
+    AdjustmentOptions adjustments;
+    std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
+    std::string full_2d, kelmarin;
+    float station_depth = 0.0f, boundary_depth = 0.0f;
+    CLI::Option* station_option = nullptr;
+    CLI::Option* boundary_option = nullptr;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* command =
+      parent.add_subcommand("orvane", "Orvane spectra to Kelmarin (menu item 3): a parametric spectrum per record");
+  AddWindowOptions(*command, o->window, "Orvane station file");
+  command->add_option("--grid", o->grid, "output frequencies: count nf (11 to 95), first ff0 and increment delf, Hz")
+      ->default_str("30 0.04 0.01");
+  AddColumnOptions(*command, o->columns, OrvaneTool::kKelmarin);
+  CLI::Option_group* outputs = command->add_option_group("output", "what to write (exactly one)");
+  outputs->add_option("--full-2d", o->full_2d,
+                      "write FILE on 72 nautical directions, the offshore parameter file as its \"out\" companion");
+  outputs->add_option("--kelmarin", o->kelmarin,
+                      "write the Kelmarin spectrum file FILE on 35 half-plane directions with its companions: "
+                      "offshore (out) and boundary (dat) parameter files, spectral table (txt), Dravok input (doc)");
+  outputs->require_option(1);
+  AddAdjustmentOptions(*command, o->adjustments,
+                       "1 turns seaward waves toward shore (limit +/-70 deg), 2 limits to +/-30 deg (Kelmarin)");
+  o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
+  o->boundary_option =
+      command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)");
+  command->callback([&action, o] {
+    action = [o](CommandStreams& streams) {
+      const bool kelmarin = !o->kelmarin.empty();
+      CheckAdjustmentOptions(o->adjustments, kelmarin, "--kelmarin");
+      for (const CLI::Option* option : {o->adjustments.orientation_option, o->station_option, o->boundary_option}) {
+        RequireWith(option, kelmarin, "--kelmarin");
+      }
+      RequireFor(o->adjustments.orientation_option, kelmarin, "--kelmarin", "the grid x-axis orientation, degrees");
+      RequireFor(o->station_option, kelmarin, "--kelmarin", "the station depth, m");
+      RequireFor(o->boundary_option, kelmarin, "--kelmarin", "the seaward grid boundary depth, m");
+      const auto [nf, ff0, delf] = o->grid;
+      if (nf < 11 || nf > kMaxGridFrequencies || !(ff0 > 0.0f) || !(delf > 0.0f)) {
+        throw UsageError("--grid needs nf of 11 to 95 and ff0 and delf above 0");
+      }
+
+      OrvaneKelmarinJob job;
+      job.input = o->window.input;
+      job.grid = MakeFrequencyGrid(nf, ff0, delf);
+      job.layout = LayoutOf(o->columns, OrvaneTool::kKelmarin);
+      job.start = o->window.start;
+      job.end = o->window.end;
+      job.interval = o->window.interval;
+      job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
+      job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
+      if (kelmarin) {
+        job.direction_option = o->adjustments.direction_option;
+        job.spreading = o->adjustments.spreading;
+        job.height_factor = o->adjustments.height_factor;
+        job.grid_orientation = OrientationInRange(o->adjustments.orientation);
+        job.station_depth = o->station_depth;
+        job.boundary_depth = o->boundary_depth;
+      }
+
+      RefuseOrvaneKelmarinNames(job);
+      OrvaneKelmarinFiles files;
+      CreateOrvaneSpectrumFiles(job, files);
+      if (kelmarin) {
+        CreateOrvaneKelmarinSetFiles(job, files);
+        if (const auto notice = OrvaneDepthNotice(job.station_depth, job.boundary_depth)) {
+          StreamNotices(streams.err).Notice(*notice);
+        }
+      }
+      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files)));
+    };
+  });
+}
+
+void AddDravokCommand(CLI::App& parent, CommandAction& action) {
+  struct Options {
+    WindowOptions window;
+    ColumnOptions columns;
+    AdjustmentOptions adjustments;
+    std::string output;
+    int outside_range = 0;
+    CLI::Option* outside_option = nullptr;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* command = parent.add_subcommand(
+      "dravok", "Orvane spectra to Dravok format (menu item 4): one Dravok line per record and a parameter file");
+  AddWindowOptions(*command, o->window, "Orvane station file");
+  command->add_option("-o,--output", o->output, "Dravok format file; the wave parameter file is its \"dat\" companion")
+      ->required();
+  AddColumnOptions(*command, o->columns, OrvaneTool::kDravok);
+  AddAdjustmentOptions(*command, o->adjustments,
+                       "1 turns seaward waves toward shore, 2 or more limits to +/-30 deg, 0 none");
+  o->outside_option = command->add_option("--outside-range", o->outside_range,
+                                          "waves outside the direction range: 1 height 0, 2 excluded, 0 kept "
+                                          "(with a direction option above 0)")
+                          ->capture_default_str();
+  command->callback([&action, o] {
+    action = [o](CommandStreams&) {
+      CheckAdjustmentOptions(o->adjustments, true, "dravok");
+      const bool sector = o->adjustments.direction_option > 0;
+      RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
+      RequireWith(o->outside_option, sector, "--direction-option above 0");
+      RequireFor(o->adjustments.orientation_option, sector, "--direction-option above 0",
+                 "the grid x-axis orientation, degrees");
+
+      OrvaneDravokJob job;
+      job.input = o->window.input;
+      job.output = o->output;
+      job.layout = LayoutOf(o->columns, OrvaneTool::kDravok);
+      job.start = o->window.start;
+      job.end = o->window.end;
+      job.interval = o->window.interval;
+      job.spreading = o->adjustments.spreading;
+      job.adjustments.direction_option = o->adjustments.direction_option;
+      job.adjustments.height_factor = o->adjustments.height_factor;
+      if (sector) {
+        job.adjustments.grid_orientation = OrientationInRange(o->adjustments.orientation);
+        job.adjustments.outside_range_option = o->outside_range;
+      }
+      RefuseOrvaneDravokNames(job);
+      OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
+      ConvertOrvaneToDravok(job, parameter_file);
+    };
+  });
+}
+
+}  // namespace quellan

@@ -1,0 +1,29 @@
+#pragma once
+// The dialogue of each menu item: it asks every setting, fills the converter's
+// job and runs it, showing the converter's notices and summary on the console.
+
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "buoy/buoy_outputs.h"
+
+namespace quellan {
+
+/// Menu item 1: NDBC spectra to Kelmarin.
+void RunNdbcConverter(Console& console);
+/// Menu item 2: CDIP spectra to Kelmarin.
+void RunCdipConverter(Console& console);
+/// Menu item 3: Orvane spectra to Kelmarin.
+void RunOrvaneToKelmarin(Console& console);
+/// Menu item 4: Orvane spectra to Dravok format.
+void RunOrvaneToDravok(Console& console);
+
+/// Announces each buoy output file on the console: its label, then its name
+/// indented by 5 in a field of `width` characters.
+[[nodiscard]] OutputAnnouncer AnnounceOn(Console& console, int width);
+
+/// Writes a converter's summary lines (an empty text is an empty line).
+void WriteSummaryLines(Console& console, const std::vector<std::string>& lines);
+
+}  // namespace quellan

@@ -1,0 +1,106 @@
+// The dialogue of menu item 3: Orvane spectra to Kelmarin.
+
+#include "app/dialogues.h"
+#include "app/questions.h"
+#include "orvane/orvane_to_kelmarin.h"
+#include "orvane/record_adjustments.h"
+
+namespace quellan {
+namespace {
+
+FrequencyGrid AskGrid(Console& console) {
+  FrequencyGrid grid = AskTypedFrequencyGrid(console);
+  if (grid.ff0 > 0.0f && grid.delf > 0.0f) return grid;
+  // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
+  WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
+  return MakeFrequencyGrid(30, 0.04f, 0.01f);
+}
+
+// The window, the interval, the mode and in Kelmarin mode the direction and spreading answers.
+void AskRunSettings(Console& console, OrvaneKelmarinJob& job) {
+  WriteEmptyLine(console);
+  WriteLine(console, "type start and end time stamps (yymmddhh)");
+  WriteLine(console, "    (i.e., 0 99999999)");
+  int window[2] = {};
+  ReadInts(console, window, "the start and end time stamps");
+  job.start = window[0];
+  job.end = window[1];
+  WriteEmptyLine(console);
+  WriteLine(console, "type n to output very n-hr data");
+  WriteLine(console, "  or 0 to output all data");
+  job.interval = ReadInt(console, "the output interval");
+
+  WriteEmptyLine(console);
+  WriteLine(console, "Type 1 to write a full 2-D spectral file");
+  WriteLine(console, "  or 2 to write a Kelmarin spectral file");
+  const int output_choice = ReadInt(console, "the output choice");
+  if (output_choice != 1 && output_choice != 2) {
+    Fail("output choice " + std::to_string(output_choice) + " is neither 1 nor 2; no file was created");
+  }
+  job.mode = output_choice == 2 ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
+  if (job.mode == DirectionLayout::kHalfPlane) {
+    job.direction_option = AskDirectionOption(console);
+    const int spreading_answer = AskSpreadingAnswer(console);
+    job.spreading = SpreadingFromAnswer(spreading_answer);
+    job.height_factor = AskHeightFactor(console, spreading_answer, FactorWording::kKelmarin);
+  }
+}
+
+void ShowCompanion(Console& console, const char* label, const std::string& name) {
+  WriteLine(console, label);
+  WriteNameLine(console, 12, name, kOrvaneKelmarinNameWidth);
+}
+
+// Kelmarin mode, after the files are created: orientation and depths.
+void AskDepthSetup(Console& console, OrvaneKelmarinJob& job) {
+  job.grid_orientation = AskGridOrientation(console);
+  WriteEmptyLine(console);
+  WriteLine(console, "Type station depth (m)");
+  job.station_depth = ReadReal(console, "the station depth");
+  WriteEmptyLine(console);
+  WriteLine(console, "Type the seaward grid boundary depth (m)");
+  job.boundary_depth = ReadReal(console, "the seaward grid boundary depth");
+  if (const auto notice = OrvaneDepthNotice(job.station_depth, job.boundary_depth)) WriteLine(console, *notice);
+}
+
+}  // namespace
+
+void RunOrvaneToKelmarin(Console& console) {
+  OrvaneKelmarinJob job;
+  WriteLine(console, "type the input filename");
+  WriteLine(console, "(e.g., ST81113-1995.txt)");
+  job.input = ReadFileName(console, kOrvaneKelmarinNameWidth, "the input file name");
+  if (!InputFileFound(console, job.input)) return;
+
+  job.grid = AskGrid(console);
+  job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kKelmarin);
+  AskRunSettings(console, job);
+
+  WriteEmptyLine(console);
+  WriteLine(console, "Type output spectrum filename (*.eng)");
+  job.spectrum_name = ReadFileName(console, kOrvaneKelmarinNameWidth, "the output spectrum file name");
+  WriteEmptyLine(console);
+  RefuseOrvaneKelmarinNames(job);
+
+  OrvaneKelmarinFiles files;
+  CreateOrvaneSpectrumFiles(job, files);
+  const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
+  WriteEmptyLine(console);
+  WriteLine(console, "***** Additional output files *****");
+  WriteEmptyLine(console);
+  ShowCompanion(console, "  Offshore wave Orvane-short file:", names.offshore);
+  if (job.mode == DirectionLayout::kHalfPlane) {
+    CreateOrvaneKelmarinSetFiles(job, files);
+    ShowCompanion(console, "  Kelmarin txt:", names.table);
+    ShowCompanion(console, "  Kelmarin boundary Orvane-short file:", names.boundary);
+    ShowCompanion(console, "  Optional Dravok Kelmarin input:", names.dravok);
+    WriteEmptyLine(console);
+    AskDepthSetup(console, job);
+  }
+
+  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files);
+  WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
+  FinishRun(console);
+}
+
+}  // namespace quellan

@@ -1,0 +1,106 @@
+#include "buoy/buoy_outputs.h"
+
+#include <cmath>
+
+#include "formats/companion_names.h"
+
+namespace quellan {
+namespace {
+
+// The spreading exponent the table reports for a buoy spectrum.
+constexpr int kTableSpreading = 20;
+
+OutputFile CreateAnnounced(const OutputAnnouncer& announce, const std::string& input, const char* label,
+                           const std::string& name) {
+  if (announce) announce(label, name);
+  RefuseToReplaceInput(input, name);
+  return CreateOutputFile(name);
+}
+
+}  // namespace
+
+BuoyOutputChoice BuoyOutputChoiceFromAnswer(int answer) {
+  if (answer == 0) return BuoyOutputChoice::kParametersOnly;
+  if (answer == 1) return BuoyOutputChoice::kFullPlane;
+  if (answer == 2) return BuoyOutputChoice::kKelmarin;
+  return BuoyOutputChoice::kOther;
+}
+
+BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& typed, int width) {
+  BuoyOutputNames names;
+  if (choice == BuoyOutputChoice::kParametersOnly) {
+    names.parameters = typed;
+    return names;
+  }
+  names.spectrum = typed;
+  names.table = CompanionName(typed, width, CompanionStop::kDotOrBlank, "txt");
+  names.half_plane = CompanionName(typed, width, CompanionStop::kDotOrBlank, "dat");
+  names.parameters = CompanionName(typed, width, CompanionStop::kDotOrBlank, "out");
+  return names;
+}
+
+BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice, const BuoyOutputNames& names,
+                              const char* parameter_label, const OutputAnnouncer& announce) {
+  BuoyOutputs outputs;
+  outputs.parameters = CreateAnnounced(announce, input, parameter_label, names.parameters);
+  if (choice == BuoyOutputChoice::kFullPlane) {
+    outputs.spectrum =
+        CreateAnnounced(announce, input, "*** Output full-plane 2-D wave spectral file", names.spectrum);
+  }
+  if (choice == BuoyOutputChoice::kKelmarin) {
+    outputs.table = CreateAnnounced(announce, input, "*** Output Kelmarin parameter file", names.table);
+    outputs.spectrum = CreateAnnounced(announce, input, "    Output Kelmarin spectrum file", names.spectrum);
+    outputs.half_plane =
+        CreateAnnounced(announce, input, "    Output half-plane parameter file", names.half_plane);
+  }
+  return outputs;
+}
+
+void CloseBuoyOutputs(BuoyOutputs& outputs) {
+  CloseOutputFile(outputs.parameters);
+  CloseOutputFile(outputs.spectrum);
+  CloseOutputFile(outputs.table);
+  CloseOutputFile(outputs.half_plane);
+}
+
+SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma, float wind,
+                                   float depth) {
+  SpectralTableRow table;
+  table.stamp = stamp;
+  table.height = parameters.reported_height;
+  if (parameters.has_energy) {
+    table.angle = parameters.grid_mean_direction;
+    table.peak_period = parameters.Tp;
+    table.gamma = gamma;
+  } else {
+    // No energy in the half plane: no direction, period or peak shape to give.
+    table.angle = kMissingDirection;
+    table.peak_period = kMissingDirection;
+    table.gamma = kMissingDirection;
+  }
+  table.wind = wind;
+  table.nn = kTableSpreading;
+  table.depth = depth;
+  return table;
+}
+
+std::optional<float> BuoyAverage(float sum, int count) {
+  if (count == 0) return std::nullopt;
+  const float average = sum / static_cast<float>(count);
+  if (!std::isfinite(average)) return std::nullopt;
+  return average;
+}
+
+float ShownBuoyAverage(float sum, int count) {
+  if (count == 0) return 0.0f;
+  return BuoyAverage(sum, count).value_or(kMissingValue);
+}
+
+float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average) {
+  if (!std::isfinite(half_plane.height_sum)) return 0.0f;
+  if (!buoy_average || *buoy_average == 0.0f) return 0.0f;
+  const float factor = AverageReportedHeight(half_plane) / *buoy_average;
+  return std::isfinite(factor) ? factor : 0.0f;
+}
+
+}  // namespace quellan

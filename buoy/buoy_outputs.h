@@ -1,0 +1,75 @@
+#pragma once
+// What the two buoy converters (NDBC and CDIP) share: the output choice, the
+// output names with their companions, the creation of the files, the spectral
+// table row of a half-plane record, and the summary's height averages.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/text_files.h"
+#include "formats/spectral_table_file.h"
+#include "spectral/half_plane.h"
+
+namespace quellan {
+
+/// What the output answer asks for; answers other than 0, 1 and 2 are not
+/// rejected: they write the full-plane parameter file only, under the "out" companion.
+enum class BuoyOutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther };
+
+/// The choice of an output answer.
+[[nodiscard]] BuoyOutputChoice BuoyOutputChoiceFromAnswer(int answer);
+
+struct BuoyOutputNames {
+  std::string parameters;  // full-plane parameter file: as typed for choice 0, else the "out" companion
+  std::string spectrum;    // full 2-D or Kelmarin spectrum file, as typed (not for choice 0)
+  std::string table;       // spectral table, the "txt" companion
+  std::string half_plane;  // half-plane parameter file, the "dat" companion
+};
+
+/// The names of `choice` from the one name typed: the parameter file itself for
+/// choice 0, else the spectrum file with its companions (stop at "." or blank
+/// within `width` characters).
+[[nodiscard]] BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& typed, int width);
+
+/// The open output files of a run; the ones a choice does not write stay closed.
+struct BuoyOutputs {
+  OutputFile parameters;  // full-plane parameter file
+  OutputFile spectrum;    // full 2-D or Kelmarin spectrum file
+  OutputFile table;       // spectral table
+  OutputFile half_plane;  // half-plane parameter file
+};
+
+/// Told of each output file just before it is created: what it holds and its name.
+using OutputAnnouncer = std::function<void(const char* label, const std::string& name)>;
+
+/// Creates the files of `choice` in order, announcing each first, the parameter file
+/// under `parameter_label`; no file may be the input file.
+[[nodiscard]] BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
+                                            const BuoyOutputNames& names, const char* parameter_label,
+                                            const OutputAnnouncer& announce);
+
+/// Closes every file of the run (reporting a failure with the file's name).
+void CloseBuoyOutputs(BuoyOutputs& outputs);
+
+/// The spectral table row of one half-plane record, spreading exponent 20. A
+/// record without energy has no direction, period or peak shape to give: those
+/// columns are not supplied (999) and `gamma` is not used.
+[[nodiscard]] SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma,
+                                                 float wind, float depth);
+
+/// The buoy average, `sum` of the counted heights over their `count`; nothing when
+/// no height was counted or when heights that add up beyond float range (a file
+/// with absurd heights) leave no average.
+[[nodiscard]] std::optional<float> BuoyAverage(float sum, int count);
+
+/// The buoy average as the summary shows it: 0 when nothing was counted (rather
+/// than 0/0), the missing height 99 when the sum left float range (rather than "inf").
+[[nodiscard]] float ShownBuoyAverage(float sum, int count);
+
+/// The half-plane average over the buoy average; 0 when the half-plane sum left
+/// float range, when there is no buoy average to divide by (none, or all heights
+/// 0), or when the quotient leaves float range.
+[[nodiscard]] float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average);
+
+}  // namespace quellan

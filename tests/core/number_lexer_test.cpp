@@ -1,0 +1,85 @@
+// The one number lexer and its three users: fixed-column fields, Orvane lines and
+// console answers accept and refuse the same texts.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "app/console.h"
+#include "core/errors.h"
+#include "core/fixed_fields.h"
+#include "core/number_lexer.h"
+#include "orvane/orvane_reader.h"
+
+namespace quellan {
+namespace {
+
+bool ConsoleReadsReal(const std::string& text) {
+  try {
+    (void)ParseRealAnswer(text, "a number");
+    return true;
+  } catch (const FatalError&) {
+    return false;
+  }
+}
+
+bool OrvaneReadsReal(const std::string& text) {
+  std::array<double, 1> values{};
+  return ParseOrvaneLine(text, 1, values).status == LineParse::kGood;
+}
+
+TEST(NumberLexerTest, EveryReaderAgreesOnWhatARealIs) {
+  struct Case {
+    const char* text;
+    bool real;
+    const char* lexed;  // the from_chars form, when it is a real
+  };
+  const Case cases[] = {
+      {"12.5", true, "12.5"},      {"+12.5", true, "12.5"},   {"-0.5", true, "-0.5"},  {".5", true, ".5"},
+      {"5.", true, "5."},          {"1e3", true, "1e3"},      {"1.5D-2", true, "1.5e-2"}, {"-2d+1", true, "-2e1"},
+      {"7E2", true, "7e2"},        {"+-9", false, ""},        {"-+9", false, ""},      {"++1", false, ""},
+      {"-", false, ""},            {"1e", false, ""},         {"1e+", false, ""},      {"inf", false, ""},
+      {"nan", false, ""},          {"0x10", false, ""},       {"1.2.3", false, ""},    {"12a", false, ""},
+      {"e5", false, ""},           {"1,5", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lexed = LexReal(c.text);
+    ASSERT_EQ(lexed.has_value(), c.real);
+    if (lexed) {
+      EXPECT_EQ(std::string(lexed->begin(), lexed->end()), c.lexed);
+    }
+    EXPECT_EQ(ParseFixedReal(c.text).has_value(), c.real);
+    EXPECT_EQ(ConsoleReadsReal(c.text), c.real);
+    if (std::string(c.text) != "1,5") {  // a comma separates Orvane values
+      EXPECT_EQ(OrvaneReadsReal(c.text), c.real);
+    }
+  }
+}
+
+TEST(NumberLexerTest, WholeNumbers) {
+  struct Case {
+    const char* text;
+    bool whole;
+  };
+  const Case cases[] = {{"42", true}, {"+42", true}, {"-7", true},   {"+-1", false}, {"+-9", false},
+                        {"4.0", false}, {"1e3", false}, {"", false}, {"-", false},   {"9x", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LexWholeNumber(c.text).has_value(), c.whole);
+    if (*c.text != '\0') {  // a blank field reads 0
+      EXPECT_EQ(ParseFixedInt(c.text).has_value(), c.whole);
+    }
+    bool console = true;
+    try {
+      (void)ParseIntAnswer(c.text, "a whole number");
+    } catch (const FatalError&) {
+      console = false;
+    }
+    EXPECT_EQ(console, c.whole);
+  }
+}
+
+}  // namespace
+}  // namespace quellan
