@@ -1,5 +1,5 @@
 #pragma once
-// expf of eight floats at once with AVX2 and FMA, bit for bit the C library's
+// expf of four or eight floats at once with AVX2 and FMA, bit for bit the C library's
 // expf on a CPU with FMA. Include only from the AVX2 sources: every function
 // here is compiled for AVX2 and FMA and may run only where the CPU has them.
 //

@@ -55,9 +55,11 @@ std::uint64_t CompareChunks(std::uint64_t first_chunk, std::uint64_t stride, boo
   return differences;
 }
 
-// All 2^32 floats, NaNs of every payload, infinities and subnormals included:
-// wider than the estimator needs (its arguments lie within about -144..4 and
-// -71..71), and quick enough on all cores to leave no doubt about the rest.
+// All 2^32 floats, NaNs of every payload, infinities and subnormals included.
+// The estimator needs less: its multipliers have length n <= 50, so the first
+// loop's -q lies within ±50·√2 ≈ ±70.7 (cos² + sin² + cos² + sin² = 2), and
+// the second loop's λ0 - q within about -143.3..3.2 (λ0 = -ln(Z·Δθ) with
+// e^max(-q) <= Z <= 144·e^max(-q)). Every float costs a few seconds on all cores.
 TEST(VectorExpTest, EveryFloatGivesTheLibraryBits) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
