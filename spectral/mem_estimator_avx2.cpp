@@ -1,5 +1,7 @@
 #include "spectral/mem_estimator_avx2.h"
 
+#if defined(__x86_64__)
+
 #include <cmath>
 
 #include "spectral/expf_avx2.h"
@@ -85,3 +87,14 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
 }
 
 }  // namespace quellan::mem_avx2
+
+#else
+
+namespace quellan::mem_avx2 {
+
+// Never called: without AVX2, VectorExpUsable() is false.
+void FillEightRows(const MemTables&, const EightBands&, DirectionRow* const[8]) { __builtin_trap(); }
+
+}  // namespace quellan::mem_avx2
+
+#endif

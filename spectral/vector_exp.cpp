@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "core/vector_paths.h"
+
+#if defined(__x86_64__)
+
 #include "spectral/expf_avx2.h"
 
 namespace quellan {
@@ -47,3 +50,17 @@ bool VectorExpUsable() {
 }
 
 }  // namespace quellan
+
+#else  // no AVX2 on this architecture: std::exp one by one, and never usable
+
+namespace quellan {
+
+void ExpAvx2(std::span<const float> x, std::span<float> out) {
+  for (size_t i = 0; i < x.size(); ++i) out[i] = std::exp(x[i]);
+}
+
+bool VectorExpUsable() { return false; }
+
+}  // namespace quellan
+
+#endif
