@@ -56,9 +56,11 @@ QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
   const __m256i ki = _mm256_castpd_si256(kd_shifted);
   const __m256d kd = _mm256_sub_pd(kd_shifted, shift);
   const __m256d r = _mm256_fmsub_pd(inv_ln2n, xd, kd);
-  // Four loads through memory beat a gather and lane extractions here.
+  // Four loads through memory (kept there: the compiler would extract the lanes
+  // instead) beat a gather and lane extractions here.
   alignas(32) std::int64_t index[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(ki, _mm256_set1_epi64x(31)));
+  __asm__("" : "+m"(index));
   const auto entry = [&index](int lane) { return static_cast<long long>(kExp2Table[index[lane]]); };
   const __m256i table = _mm256_set_epi64x(entry(3), entry(2), entry(1), entry(0));
   const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(ki, 47)));
