@@ -35,6 +35,8 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   // itself here with its own Add...Command(*import, action).
   CLI::App* import = app.add_subcommand("import", "import today's buoy data into the layouts the converters read");
   import->require_subcommand(1);
+  AddImportNdbcCommand(*import, action);
+  AddImportCdipCommand(*import, action);
 
   try {
     app.parse(argc, argv);

@@ -38,6 +38,10 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
 
+/// Each importer adds its subcommand to the `import` command.
+void AddImportNdbcCommand(CLI::App& import, CommandAction& action);
+void AddImportCdipCommand(CLI::App& import, CommandAction& action);
+
 /// Writes the error line of a failed run, `quellan: what`, and after a failed write
 /// one line per output file with the complete records it kept.
 void ReportFailure(const FatalError& error, std::ostream& err);

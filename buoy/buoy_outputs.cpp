@@ -1,6 +1,7 @@
 #include "buoy/buoy_outputs.h"
 
 #include <cmath>
+#include <vector>
 
 #include "formats/companion_names.h"
 
@@ -10,10 +11,8 @@ namespace {
 // The spreading exponent the table reports for a buoy spectrum.
 constexpr int kTableSpreading = 20;
 
-OutputFile CreateAnnounced(const OutputAnnouncer& announce, const std::string& input, const char* label,
-                           const std::string& name) {
+OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, const std::string& name) {
   if (announce) announce(label, name);
-  RefuseToReplaceInput(input, name);
   return CreateOutputFile(name);
 }
 
@@ -41,17 +40,23 @@ BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& ty
 
 BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice, const BuoyOutputNames& names,
                               const char* parameter_label, const OutputAnnouncer& announce) {
+  std::vector<std::string> names_of_choice = {names.parameters};
+  if (choice == BuoyOutputChoice::kFullPlane) names_of_choice.push_back(names.spectrum);
+  if (choice == BuoyOutputChoice::kKelmarin) {
+    names_of_choice.insert(names_of_choice.end(), {names.table, names.spectrum, names.half_plane});
+  }
+  CheckOutputNames(input, names_of_choice);
   BuoyOutputs outputs;
-  outputs.parameters = CreateAnnounced(announce, input, parameter_label, names.parameters);
+  outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters);
   if (choice == BuoyOutputChoice::kFullPlane) {
     outputs.spectrum =
-        CreateAnnounced(announce, input, "*** Output full-plane 2-D wave spectral file", names.spectrum);
+        CreateAnnounced(announce, "*** Output full-plane 2-D wave spectral file", names.spectrum);
   }
   if (choice == BuoyOutputChoice::kKelmarin) {
-    outputs.table = CreateAnnounced(announce, input, "*** Output Kelmarin parameter file", names.table);
-    outputs.spectrum = CreateAnnounced(announce, input, "    Output Kelmarin spectrum file", names.spectrum);
+    outputs.table = CreateAnnounced(announce, "*** Output Kelmarin parameter file", names.table);
+    outputs.spectrum = CreateAnnounced(announce, "    Output Kelmarin spectrum file", names.spectrum);
     outputs.half_plane =
-        CreateAnnounced(announce, input, "    Output half-plane parameter file", names.half_plane);
+        CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane);
   }
   return outputs;
 }

@@ -206,6 +206,13 @@ void CloseOutputFile(OutputFile& file) {
   }
 }
 
+void DiscardOutputFile(OutputFile& file) {
+  if (file.fd_ < 0) return;
+  const int fd = file.fd_;
+  file.Release();
+  ::close(fd);
+}
+
 std::vector<std::string> TakeOutputReport(bool all) {
   std::vector<std::string> lines;
   for (const NotedOutput& noted : g_noted) {

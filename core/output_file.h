@@ -43,6 +43,7 @@ class OutputFile {
   friend void EndRecord(OutputFile& file);
   friend void EndHeader(OutputFile& file);
   friend void CloseOutputFile(OutputFile& file);
+  friend void DiscardOutputFile(OutputFile& file);
   void Complete(bool counted);
   bool WriteBuffered();
   void Release();
@@ -76,6 +77,10 @@ void WriteLine(OutputFile& file, std::string_view line);
 /// Writes what is gathered and closes; a failure ends the run (OutputFailure)
 /// naming the file. Closing twice is harmless.
 void CloseOutputFile(OutputFile& file);
+
+/// Closes without writing what is still buffered, for a file about to be removed
+/// (a temporary file of a failed run); it is not reported.
+void DiscardOutputFile(OutputFile& file);
 
 /// The lines that say what became of the output files noted while a failure
 /// unwound the stack: each file's name and its complete records, "quellan: bound.eng:

@@ -25,10 +25,47 @@ std::string CompanionName(std::string_view typed, int width, CompanionStop stop,
   return result;
 }
 
-void RefuseToReplaceInput(const std::string& input, const std::string& output) {
+namespace {
+
+// The file a name leads to, following symbolic links even to a file that does not
+// exist yet (creating the link's name creates its target).
+std::filesystem::path Resolved(const std::string& name, std::error_code& error) {
+  std::filesystem::path path = std::filesystem::absolute(name, error);
+  for (int hop = 0; hop < 40 && !error && std::filesystem::is_symlink(path, error); ++hop) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::filesystem::weakly_canonical(path, error);
+}
+
+// True when the two names lead to one file, whether or not it exists yet.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
   std::error_code error;
-  const bool same = input == output || std::filesystem::equivalent(input, output, error);
-  if (same) Fail("output file '" + output + "' would replace the input file '" + input + "'");
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path resolved_a = Resolved(a, error);
+  if (error) return false;
+  const std::filesystem::path resolved_b = Resolved(b, error);
+  return !error && resolved_a == resolved_b;
+}
+
+}  // namespace
+
+void CheckOutputNames(const std::string& input, std::span<const std::string> outputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& output = outputs[i];
+    if (output.find('\0') != std::string::npos) Fail("output file name '" + output + "' holds a NUL byte");
+    if (SameFile(input, output)) Fail("output file '" + output + "' would replace the input file '" + input + "'");
+    std::error_code error;
+    if (std::filesystem::is_directory(output, error) || (!output.empty() && output.back() == '/')) {
+      Fail("output file '" + output + "' is a directory");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (SameFile(outputs[j], output)) {
+        Fail("output files '" + outputs[j] + "' and '" + output + "' are the same file");
+      }
+    }
+  }
 }
 
 }  // namespace quellan

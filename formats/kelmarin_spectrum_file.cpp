@@ -12,7 +12,7 @@ void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int wid
   std::string line;
   AppendInt(line, count, width);
   AppendInt(line, directions, width);
-  WriteLine(file, line);
+  AppendLine(file, line);
 }
 
 void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> frequencies) {
@@ -21,13 +21,14 @@ void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> freque
     line.clear();
     const size_t end = std::min(start + 10, frequencies.size());
     AppendRealRun(line, frequencies.subspan(start, end - start), {0, 8, 5});
-    WriteLine(file, line);
+    AppendLine(file, line);
   }
 }
 
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions) {
   WriteSpectrumCountLine(file, static_cast<int>(frequencies.size()), directions, 3);
   WriteSpectrumFrequencyLines(file, frequencies);
+  EndHeader(file);
 }
 
 void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout) {
@@ -38,7 +39,7 @@ void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& hea
   constexpr RealField kBuoyFields[] = {{2, 6, 1}, {2, 9, 0}, {2, 8, 5}, {2, 6, 2}};
   constexpr RealField kOrvaneFields[] = {{2, 6, 1}, {2, 9, 2}, {2, 5, 3}, {2, 6, 2}};
   AppendRealLine(line, values, orvane ? kOrvaneFields : kBuoyFields);
-  WriteLine(file, line);
+  AppendLine(file, line);
 }
 
 void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities) {
@@ -47,18 +48,20 @@ void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities) 
     line.clear();
     const size_t end = std::min(k + 7, densities.size());
     AppendRealRun(line, densities.subspan(k, end - k), {1, 10, 5});
-    WriteLine(file, line);
+    AppendLine(file, line);
   }
 }
 
 void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
                          std::span<const float> densities, int directions) {
   WriteSpectrumRecordHeader(file, header, layout);
-  if (directions <= 0) return;
-  const size_t per_frequency = static_cast<size_t>(directions);
-  for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
-    WriteSpectrumDensities(file, densities.subspan(start, per_frequency));
+  if (directions > 0) {
+    const size_t per_frequency = static_cast<size_t>(directions);
+    for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
+      WriteSpectrumDensities(file, densities.subspan(start, per_frequency));
+    }
   }
+  EndRecord(file);
 }
 
 }  // namespace quellan

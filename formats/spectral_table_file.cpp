@@ -27,8 +27,9 @@ void WriteSpectralTableHeader(OutputFile& file) {
     AppendBlanks(header, 12 - static_cast<int>(name.size()));
     header += name;
   }
-  WriteLine(file, "SPECTRAL TABLE");
-  WriteLine(file, header);
+  AppendLine(file, "SPECTRAL TABLE");
+  AppendLine(file, header);
+  EndHeader(file);
 }
 
 std::string FormatSpectralTableRow(const SpectralTableRow& row) {

@@ -15,8 +15,7 @@ std::string DravokParameterName(const std::string& output) {
 }
 
 void RefuseOrvaneDravokNames(const OrvaneDravokJob& job) {
-  RefuseToReplaceInput(job.input, job.output);
-  RefuseToReplaceInput(job.input, DravokParameterName(job.output));
+  CheckOutputNames(job.input, std::vector<std::string>{job.output, DravokParameterName(job.output)});
 }
 
 std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, const AdjustedDravokRecord& adjusted,

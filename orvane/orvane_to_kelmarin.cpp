@@ -70,12 +70,12 @@ OrvaneKelmarinNames OrvaneKelmarinNamesOf(const std::string& spectrum_name) {
 
 void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) {
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-  RefuseToReplaceInput(job.input, names.spectrum);
-  RefuseToReplaceInput(job.input, names.offshore);
-  if (job.mode != DirectionLayout::kHalfPlane) return;
-  RefuseToReplaceInput(job.input, names.table);
-  RefuseToReplaceInput(job.input, names.boundary);
-  RefuseToReplaceInput(job.input, names.dravok);
+  if (job.mode != DirectionLayout::kHalfPlane) {
+    CheckOutputNames(job.input, std::vector<std::string>{names.spectrum, names.offshore});
+    return;
+  }
+  CheckOutputNames(job.input,
+                   std::vector<std::string>{names.spectrum, names.offshore, names.table, names.boundary, names.dravok});
 }
 
 void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {

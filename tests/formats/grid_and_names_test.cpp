@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,14 +118,26 @@ TEST(CompanionNameTest, SuffixReplacesThreeCharactersAfterTheStop) {
   }
 }
 
-TEST(CompanionNameTest, OutputMayNotReplaceTheInput) {
+TEST(CompanionNameTest, OutputNamesThatWouldDestroySomethingAreRefused) {
   test::TempFolder folder;
   const std::string input = (folder / "sp098.txt").string();
   test::WriteText(input, "data\n");
-  EXPECT_NO_THROW(RefuseToReplaceInput(input, (folder / "sp098.eng").string()));
-  EXPECT_FATAL(RefuseToReplaceInput(input, input),
+  std::filesystem::create_directory(folder / "run.dat");
+  std::filesystem::create_symlink(folder / "a.out", folder / "link.out");
+  const std::string eng = (folder / "sp098.eng").string();
+  const std::string out = (folder / "a.out").string();
+  EXPECT_NO_THROW(CheckOutputNames(input, std::vector<std::string>{eng, out}));
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{eng, input}),
                "output file '" + input + "' would replace the input file '" + input + "'");
-  EXPECT_THROW(RefuseToReplaceInput(input, (folder / "." / "sp098.txt").string()), FatalError);
+  const std::string dotted = (folder / "." / "sp098.txt").string();
+  EXPECT_THROW(CheckOutputNames(input, std::vector<std::string>{dotted}), FatalError);
+  const std::string directory = (folder / "run.dat").string();
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{eng, directory}),
+               "output file '" + directory + "' is a directory");
+  const std::string link = (folder / "link.out").string();
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{out, link}),
+               "output files '" + out + "' and '" + link + "' are the same file");
+  EXPECT_THROW(CheckOutputNames(input, std::vector<std::string>{std::string("a\0b", 3)}), FatalError);
 }
 
 TEST(TextFilesTest, ErrorsNameTheFileAndTheReason) {
