@@ -64,6 +64,7 @@ void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initiali
 TEST(MemEstimatorVectorTest, TheVectorPathIsTakenOnThisCpu) {
   // The comparisons below prove something only when it is.
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+  if (!VectorPathsAllowedByEnvironment()) GTEST_SKIP() << "QUELLAN_NO_SIMD switches the vector paths off";
   EXPECT_TRUE(VectorExpUsable());
 }
 
