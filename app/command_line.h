@@ -6,11 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <ostream>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 
 #include "core/errors.h"
+#include "core/notices.h"
 
 namespace quellan {
 
@@ -19,6 +21,16 @@ struct CommandStreams {
   std::ostream& out;
   std::ostream& err;
   bool err_is_terminal = false;  // standard error is a terminal: a progress line may be shown
+};
+
+/// Notices of a command: one line each on standard error.
+class StreamNotices final : public NoticeSink {
+ public:
+  explicit StreamNotices(std::ostream& err) : err_(err) {}
+  void Notice(std::string_view line) override { err_ << line << '\n'; }
+
+ private:
+  std::ostream& err_;
 };
 
 /// What a command runs once every option is parsed. It throws FatalError when the

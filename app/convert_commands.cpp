@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/dialogues.h"
+#include "app/progress_line.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "ndbc/ndbc_converter.h"
@@ -23,20 +24,19 @@
 namespace quellan {
 namespace {
 
-// Notices of a command: one line each on standard error.
-class StreamNotices final : public NoticeSink {
- public:
-  explicit StreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
 // The summary lines exactly as the menu shows them.
 void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines) {
   Console console{std::cin, streams.out};
   WriteSummaryLines(console, lines);
+}
+
+// Runs `convert` with a progress line on standard error when it is a terminal;
+// the line is cleared before the summary is written.
+template <typename Job, typename Convert>
+auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
+  ProgressLine progress(streams.err, streams.err_is_terminal, "records");
+  job.progress = progress.Sink();
+  return convert();
 }
 
 // The options every converter has: the input file and the window.
@@ -179,7 +179,8 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
-      WriteSummary(streams, NdbcSummaryLines(ConvertNdbc(job, outputs, notices)));
+      const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      WriteSummary(streams, NdbcSummaryLines(summary));
     };
   });
 }
@@ -214,7 +215,8 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
-      WriteSummary(streams, CdipSummaryLines(ConvertCdip(job, outputs)));
+      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs); });
+      WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
 }
@@ -419,7 +421,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
           StreamNotices(streams.err).Notice(*notice);
         }
       }
-      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files)));
+      const OrvaneKelmarinSummary summary =
+          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files); });
+      WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
 }
@@ -447,7 +451,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
                                           "(with a direction option above 0)")
                           ->capture_default_str();
   command->callback([&action, o] {
-    action = [o](CommandStreams&) {
+    action = [o](CommandStreams& streams) {
       CheckAdjustmentOptions(o->adjustments, true, "dravok");
       const bool sector = o->adjustments.direction_option > 0;
       RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
@@ -471,7 +475,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
-      ConvertOrvaneToDravok(job, parameter_file);
+      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file); });
     };
   });
 }

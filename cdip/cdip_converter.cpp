@@ -77,16 +77,16 @@ void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h,
 void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const FullPlaneSpectrum& spectrum, int stamp,
                           int& written) {
   if (written == 0) {
-    WriteSpectrumCountLine(file, kCdipBands, kDirectionBins, kFullPlaneCountWidth);
-    WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.frequency.data(), kCdipBands));
+    WriteSpectrumCountLine(GatheredText(file), kCdipBands, kDirectionBins, kFullPlaneCountWidth);
+    WriteSpectrumFrequencyLines(GatheredText(file), std::span<const float>(spectrum.frequency.data(), kCdipBands));
     EndHeader(file);
   }
   SpectrumRecordHeader header;
   header.stamp = stamp;
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
   header.peak_frequency = record.Tp > 0.0f ? 1.0f / record.Tp : 0.0f;
-  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
-  for (int band = 0; band < kCdipBands; ++band) WriteSpectrumDensities(file, spectrum.nautical[static_cast<size_t>(band)]);
+  WriteSpectrumRecordHeader(GatheredText(file), header, SpectrumHeaderLayout::kBuoy);
+  for (int band = 0; band < kCdipBands; ++band) WriteSpectrumDensities(GatheredText(file), spectrum.nautical[static_cast<size_t>(band)]);
   EndRecord(file);
   ++written;
 }
@@ -125,9 +125,11 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   const auto work = std::make_unique<CdipWork>();
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
+  long records = 0;
   for (long read = 0; read < kMaxRecords; ++read) {
     CdipRecord& record = work->record;
     if (!ReadCdipRecord(reader, record)) break;
+    CountProgress(job.progress, records, reader.file);
     const int stamp = TimeStampOf(record);
     const int h = RoundedHour(record);
     totals.last_stamp = stamp;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
+#include "core/progress.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -34,6 +35,7 @@ struct CdipJob {
   float orientation = 0.0f;   // grid x-axis, Cartesian degrees, as typed (brought into range once)
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  ProgressSink progress;      // told of the records done now and then (may be empty)
 };
 
 /// The interval a choice writes at: spectra are written at whole hours only, so an

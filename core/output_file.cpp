@@ -182,6 +182,8 @@ void AppendLine(OutputFile& file, std::string_view line) {
   file.buffer_ += '\n';
 }
 
+std::string& GatheredText(OutputFile& file) { return file.buffer_; }
+
 void EndRecord(OutputFile& file) { file.Complete(true); }
 
 void EndHeader(OutputFile& file) { file.Complete(false); }

@@ -40,6 +40,7 @@ class OutputFile {
  private:
   friend OutputFile CreateOutputFile(const std::string& name);
   friend void AppendLine(OutputFile& file, std::string_view line);
+  friend std::string& GatheredText(OutputFile& file);
   friend void EndRecord(OutputFile& file);
   friend void EndHeader(OutputFile& file);
   friend void CloseOutputFile(OutputFile& file);
@@ -64,6 +65,10 @@ class OutputFile {
 
 /// Adds `line` and a newline to the record being gathered.
 void AppendLine(OutputFile& file, std::string_view line);
+
+/// The text of the record being gathered, for lines formatted elsewhere (whole
+/// lines, each ending with a newline).
+[[nodiscard]] std::string& GatheredText(OutputFile& file);
 
 /// The record gathered is complete.
 void EndRecord(OutputFile& file);

@@ -74,8 +74,8 @@ void ProcessParameters(const NdbcObservation& observation, NoticeSink& notices, 
 void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRunState& state, NdbcWork& work) {
   const size_t n = static_cast<size_t>(spectrum.n);
   if (state.full_plane_written == 0) {
-    WriteSpectrumCountLine(file, spectrum.n, kDirectionBins, kFullPlaneCountWidth);
-    WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.f.data(), n));
+    WriteSpectrumCountLine(GatheredText(file), spectrum.n, kDirectionBins, kFullPlaneCountWidth);
+    WriteSpectrumFrequencyLines(GatheredText(file), std::span<const float>(spectrum.f.data(), n));
     EndHeader(file);
   }
   for (size_t b = 0; b < n; ++b) NauticalRow(work.cartesian[b], work.nautical[b]);
@@ -85,8 +85,8 @@ void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRu
   header.wind_direction = state.last.Udir;
   // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
   header.peak_frequency = state.Tb > 0.0f ? 1.0f / state.Tb : 0.0f;
-  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
-  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(file, work.nautical[b]);
+  WriteSpectrumRecordHeader(GatheredText(file), header, SpectrumHeaderLayout::kBuoy);
+  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(GatheredText(file), work.nautical[b]);
   EndRecord(file);
   state.full_plane_written += 1;
 }
@@ -178,9 +178,11 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   const auto work = std::make_unique<NdbcWork>();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
+  long records = 0;
   for (;;) {
     const NdbcEventKind event = NextNdbcEvent(*reader, notices);
     if (event == NdbcEventKind::kEnd) break;
+    CountProgress(job.progress, records, reader->file);
     if (event == NdbcEventKind::kParameters) {
       ProcessParameters(reader->observation, notices, outputs, state);
     } else if (event == NdbcEventKind::kIgnoredParameters) {

@@ -30,7 +30,9 @@ void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
   OutputFile dravok_file = CreateOutputFile(job.output);
   int previous_stamp = 0;
   OrvaneRecord record;
+  long records = 0;
   while (ReadOrvaneRecord(reader, record)) {
+    CountProgress(job.progress, records, reader.file);
     if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
     previous_stamp = record.stamp;
     if (record.stamp < job.start) continue;

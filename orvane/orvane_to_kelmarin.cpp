@@ -110,7 +110,9 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   ParametricSpectrum spectrum;
   OrvaneKelmarinSummary summary;
   OrvaneRecord record;
+  long records = 0;
   while (ReadOrvaneRecord(reader, record)) {
+    CountProgress(job.progress, records, reader.file);
     summary.last_stamp = record.stamp;
     if (record.stamp < job.start) continue;
     if (record.stamp > job.end) break;

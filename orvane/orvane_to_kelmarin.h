@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/text_files.h"
 #include "orvane/orvane_reader.h"
 #include "orvane/parametric_spectrum.h"
@@ -35,6 +36,7 @@ struct OrvaneKelmarinJob {
   float grid_orientation = 0.0f;      // grid x-axis, degrees, brought into 0..360
   float station_depth = 0.0f;         // m
   float boundary_depth = 0.0f;        // seaward grid boundary, m, as typed
+  ProgressSink progress;              // told of the records done now and then (may be empty)
 };
 
 /// The names of a run's files: the spectrum file as typed and its companions.
