@@ -39,6 +39,14 @@ auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
   return convert();
 }
 
+void AddThreadsOption(CLI::App& command, int& threads) {
+  command
+      .add_option("--threads", threads,
+                  "threads working on the spectra (default: every core, or QUELLAN_THREADS; the files are the "
+                  "same whatever the number)")
+      ->check(CLI::Range(1, 256));
+}
+
 // The options every converter has: the input file and the window.
 struct WindowOptions {
   std::string input;   // the file to convert
@@ -187,11 +195,13 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
 
 void AddCdipCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
   AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
   AddBuoyOptions(*command, *o);
-  command->callback([&action, o] {
-    action = [o](CommandStreams& streams) {
+  AddThreadsOption(*command, *threads);
+  command->callback([&action, o, threads] {
+    action = [o, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       CdipJob job;
       job.input = o->window.input;
@@ -204,6 +214,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");
@@ -357,6 +368,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
     std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
     std::string full_2d, kelmarin;
     float station_depth = 0.0f, boundary_depth = 0.0f;
+    int threads = 0;
     CLI::Option* station_option = nullptr;
     CLI::Option* boundary_option = nullptr;
   };
@@ -379,6 +391,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
   o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
   o->boundary_option =
       command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)");
+  AddThreadsOption(*command, o->threads);
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
       const bool kelmarin = !o->kelmarin.empty();
@@ -402,6 +415,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       job.end = o->window.end;
       job.interval = o->window.interval;
       job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
+      job.threads = o->threads;
       job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
       if (kelmarin) {
         job.direction_option = o->adjustments.direction_option;

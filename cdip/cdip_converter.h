@@ -36,6 +36,7 @@ struct CdipJob {
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
   ProgressSink progress;      // told of the records done now and then (may be empty)
+  int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
 };
 
 /// The interval a choice writes at: spectra are written at whole hours only, so an

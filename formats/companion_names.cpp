@@ -60,6 +60,8 @@ void CheckOutputNames(const std::string& input, std::span<const std::string> out
     if (std::filesystem::is_directory(output, error) || (!output.empty() && output.back() == '/')) {
       Fail("output file '" + output + "' is a directory");
     }
+    // Several outputs may go to one device (/dev/null): only a file can be destroyed.
+    if (std::filesystem::is_character_file(output, error)) continue;
     for (size_t j = 0; j < i; ++j) {
       if (SameFile(outputs[j], output)) {
         Fail("output files '" + outputs[j] + "' and '" + output + "' are the same file");

@@ -1,6 +1,9 @@
 #include "orvane/orvane_to_kelmarin.h"
 
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
 #include "core/free_format.h"
+#include "core/worker_pool.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "orvane/orvane_reader.h"
@@ -20,43 +24,90 @@
 namespace quellan {
 namespace {
 
-void WriteRecord(OrvaneKelmarinFiles& files, const OrvaneKelmarinJob& run, const OrvaneRecord& record, float height,
-                 const ParametricSpectrum& spectrum, float output_direction) {
-  WriteWaveParameterRow(files.offshore, OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
-  SpectrumRecordHeader header;
-  header.stamp = record.stamp;
-  header.wind_speed = record.wind_speed;
-  header.wind_direction = 270.0f - record.wind_direction - run.grid_orientation;  // not wrapped
-  header.peak_frequency = 1.0f / record.peak_period;
-  const size_t values = static_cast<size_t>(spectrum.nf * spectrum.directions);
-  WriteSpectrumRecord(files.spectrum, header, SpectrumHeaderLayout::kOrvane, {spectrum.density.data(), values},
-                      spectrum.directions);
-  if (run.mode != DirectionLayout::kHalfPlane) return;
+// Records read at a time: enough to keep every worker busy.
+constexpr size_t kBatchRecords = 256;
 
-  DravokRecord dravok;
-  dravok.stamp = record.stamp;
-  dravok.direction = output_direction;
-  dravok.height = spectrum.Hs_b;
-  dravok.peak_period = record.peak_period;
-  dravok.gamma = spectrum.shape.gamma;
-  dravok.nn = spectrum.shape.n;
-  dravok.wind_speed = record.wind_speed;
-  dravok.wind_direction = record.wind_direction;
-  WriteDravokRecord(files.dravok, dravok);
+// One record of a batch: read in order, built by any worker, written in order.
+struct OrvaneSlot {
+  OrvaneRecord record;
+  long line = 0;                // of the record in the station file
+  std::string offshore_row;     // offshore parameter row
+  std::string spectrum_text;    // the spectrum record's lines
+  std::string dravok_row;       // Kelmarin mode: the Dravok input line
+  std::string table_row;        // Kelmarin mode: the spectral table row
+  std::string boundary_row;     // Kelmarin mode: the boundary parameter row
+  std::exception_ptr error;     // what stopped the worker on this record
+};
 
-  SpectralTableRow row;
-  row.stamp = record.stamp;
-  row.angle = spectrum.mean_direction;
-  row.height = spectrum.Hs_b;
-  row.peak_period = record.peak_period;
-  row.gamma = spectrum.shape.gamma;
-  row.wind = record.wind_speed;
-  row.nn = spectrum.shape.n;
-  row.depth = run.boundary_depth;
-  WriteSpectralTableRow(files.table, row);
+// A worker's part: the spectrum of one record and every line it gives.
+void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const std::string& input, OrvaneSlot& slot,
+               ParametricSpectrum& spectrum) {
+  try {
+    const OrvaneRecord& record = slot.record;
+    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
+    const float height = record.height * job.height_factor;
+    SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, job.spreading, job.grid, bins, spectrum);
+    const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, job.grid_orientation);
+    // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
+    // times deeper than the station) carries the densities past single precision,
+    // and their sums become inf or NaN: say so rather than write a meaningless record.
+    if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
+      Fail(LocatedError(input, slot.line,
+                        "the spectrum of this record exceeds single precision; check the height correction "
+                        "factor and the depths"));
+    }
 
-  WriteWaveParameterRow(files.boundary, OrvaneParameterRow(record, spectrum.Hs_b, output_direction),
-                        ParameterVariant::kE);
+    slot.offshore_row = FormatWaveParameterRow(OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
+    SpectrumRecordHeader header;
+    header.stamp = record.stamp;
+    header.wind_speed = record.wind_speed;
+    header.wind_direction = 270.0f - record.wind_direction - job.grid_orientation;  // not wrapped
+    header.peak_frequency = 1.0f / record.peak_period;
+    const size_t values = static_cast<size_t>(spectrum.nf * spectrum.directions);
+    AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kOrvane, {spectrum.density.data(), values},
+                         spectrum.directions);
+    if (job.mode != DirectionLayout::kHalfPlane) return;
+
+    DravokRecord dravok;
+    dravok.stamp = record.stamp;
+    dravok.direction = output_direction;
+    dravok.height = spectrum.Hs_b;
+    dravok.peak_period = record.peak_period;
+    dravok.gamma = spectrum.shape.gamma;
+    dravok.nn = spectrum.shape.n;
+    dravok.wind_speed = record.wind_speed;
+    dravok.wind_direction = record.wind_direction;
+    slot.dravok_row = FormatDravokRecord(dravok);
+
+    SpectralTableRow row;
+    row.stamp = record.stamp;
+    row.angle = spectrum.mean_direction;
+    row.height = spectrum.Hs_b;
+    row.peak_period = record.peak_period;
+    row.gamma = spectrum.shape.gamma;
+    row.wind = record.wind_speed;
+    row.nn = spectrum.shape.n;
+    row.depth = job.boundary_depth;
+    slot.table_row = FormatSpectralTableRow(row);
+
+    slot.boundary_row =
+        FormatWaveParameterRow(OrvaneParameterRow(record, spectrum.Hs_b, output_direction), ParameterVariant::kE);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+}
+
+// Writes a slot's lines in input order; a worker's failure ends the run here,
+// after every record before it.
+void WriteSlot(const OrvaneKelmarinJob& job, const OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+  if (slot.error) std::rethrow_exception(slot.error);
+  WriteLine(files.offshore, slot.offshore_row);
+  GatheredText(files.spectrum) += slot.spectrum_text;
+  EndRecord(files.spectrum);
+  if (job.mode != DirectionLayout::kHalfPlane) return;
+  WriteLine(files.dravok, slot.dravok_row);
+  WriteLine(files.table, slot.table_row);
+  WriteLine(files.boundary, slot.boundary_row);
 }
 
 }  // namespace
@@ -107,30 +158,50 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin);
-  ParametricSpectrum spectrum;
   OrvaneKelmarinSummary summary;
-  OrvaneRecord record;
+
+  // Records are read in order, in batches; the spectra of a batch are built on
+  // every worker, then written in input order: the files are those of one thread.
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  std::vector<std::unique_ptr<ParametricSpectrum>> spectra;
+  for (int worker = 0; worker < pool.size(); ++worker) spectra.push_back(std::make_unique<ParametricSpectrum>());
+  std::vector<OrvaneSlot> batch(kBatchRecords);
   long records = 0;
-  while (ReadOrvaneRecord(reader, record)) {
-    CountProgress(job.progress, records, reader.file);
-    summary.last_stamp = record.stamp;
-    if (record.stamp < job.start) continue;
-    if (record.stamp > job.end) break;
-    // Only a record that is written is built: nothing else uses its spectrum.
-    if (!OnOutputInterval(record.hh, job.interval)) continue;
-    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
-    const float height = record.height * job.height_factor;
-    SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, job.spreading, job.grid, bins, spectrum);
-    const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, job.grid_orientation);
-    // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
-    // times deeper than the station) carries the densities past single precision,
-    // and their sums become inf or NaN: say so rather than write a meaningless record.
-    if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
-      Fail(LocatedError(reader.file.name, reader.file.line_number,
-                        "the spectrum of this record exceeds single precision; check the height correction "
-                        "factor and the depths"));
+  bool ended = false;
+  while (!ended) {
+    size_t filled = 0;
+    std::exception_ptr read_error;
+    for (; filled < batch.size();) {
+      OrvaneSlot& slot = batch[filled];
+      try {
+        if (!ReadOrvaneRecord(reader, slot.record)) {
+          ended = true;
+          break;
+        }
+      } catch (...) {
+        read_error = std::current_exception();  // written after the records before it
+        ended = true;
+        break;
+      }
+      CountProgress(job.progress, records, reader.file);
+      summary.last_stamp = slot.record.stamp;
+      if (slot.record.stamp < job.start) continue;
+      if (slot.record.stamp > job.end) {
+        ended = true;
+        break;
+      }
+      // Only a record that is written is built: nothing else uses its spectrum.
+      if (!OnOutputInterval(slot.record.hh, job.interval)) continue;
+      slot.line = reader.file.line_number;
+      slot.spectrum_text.clear();
+      slot.error = nullptr;
+      ++filled;
     }
-    WriteRecord(files, job, record, height, spectrum, output_direction);
+    pool.Run(filled, [&](size_t index, int worker) {
+      BuildSlot(job, bins, reader.file.name, batch[index], *spectra[static_cast<size_t>(worker)]);
+    });
+    for (size_t i = 0; i < filled; ++i) WriteSlot(job, batch[i], files);
+    if (read_error) std::rethrow_exception(read_error);
   }
   reader.file.stream.close();
   CloseOutputFile(files.spectrum);

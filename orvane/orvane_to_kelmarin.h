@@ -37,6 +37,7 @@ struct OrvaneKelmarinJob {
   float station_depth = 0.0f;         // m
   float boundary_depth = 0.0f;        // seaward grid boundary, m, as typed
   ProgressSink progress;              // told of the records done now and then (may be empty)
+  int threads = 0;                    // threads building the spectra; 0: DefaultThreads()
 };
 
 /// The names of a run's files: the spectrum file as typed and its companions.
