@@ -27,7 +27,7 @@ struct CommandStreams {
 class StreamNotices final : public NoticeSink {
  public:
   explicit StreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
+  void Notice(std::string_view line) override { err_ << Printable(line) << '\n'; }
 
  private:
   std::ostream& err_;

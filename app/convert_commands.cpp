@@ -17,6 +17,7 @@
 #include "app/progress_line.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
+#include "core/finite_values.h"
 #include "ndbc/ndbc_converter.h"
 #include "orvane/orvane_to_dravok.h"
 #include "orvane/orvane_to_kelmarin.h"
@@ -221,6 +222,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       }
 
       (void)OpenInputFile(job.input);
+      RequireCdipBlock(job.input);
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
       if (job.choice == BuoyOutputChoice::kKelmarin) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
@@ -406,6 +408,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       if (nf < 11 || nf > kMaxGridFrequencies || !(ff0 > 0.0f) || !(delf > 0.0f)) {
         throw UsageError("--grid needs nf of 11 to 95 and ff0 and delf above 0");
       }
+      if (!AllFinite(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
+        throw UsageError("--grid: the highest frequency ff0 + (nf - 1) delf exceeds single precision");
+      }
 
       OrvaneKelmarinJob job;
       job.input = o->window.input;
@@ -435,8 +440,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
           StreamNotices(streams.err).Notice(*notice);
         }
       }
+      StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
-          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files); });
+          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
       WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
@@ -489,7 +495,8 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
-      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file); });
+      StreamNotices notices(streams.err);
+      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file, notices); });
     };
   });
 }

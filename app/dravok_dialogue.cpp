@@ -52,7 +52,8 @@ void RunOrvaneToDravok(Console& console) {
 
   job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kDravok);
   AskRunSettings(console, job);
-  ConvertOrvaneToDravok(job, parameter_file);
+  ConsoleNotices notices(console);
+  ConvertOrvaneToDravok(job, parameter_file, notices);
   FinishRun(console);
 }
 

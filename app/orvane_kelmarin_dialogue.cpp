@@ -2,6 +2,7 @@
 
 #include "app/dialogues.h"
 #include "app/questions.h"
+#include "core/finite_values.h"
 #include "orvane/orvane_to_kelmarin.h"
 #include "orvane/record_adjustments.h"
 
@@ -10,10 +11,17 @@ namespace {
 
 FrequencyGrid AskGrid(Console& console) {
   FrequencyGrid grid = AskTypedFrequencyGrid(console);
-  if (grid.ff0 > 0.0f && grid.delf > 0.0f) return grid;
-  // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
-  WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
-  return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  if (!(grid.ff0 > 0.0f && grid.delf > 0.0f)) {
+    // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
+    WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
+    return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  }
+  if (!AllFinite(Frequencies(grid))) {
+    // ff0 + (nf - 1) delf beyond single precision would be written as an infinite frequency.
+    WriteLine(console, "*** the highest frequency exceeds single precision; the default settings are kept");
+    return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  }
+  return grid;
 }
 
 // The window, the interval, the mode and in Kelmarin mode the direction and spreading answers.
@@ -98,7 +106,8 @@ void RunOrvaneToKelmarin(Console& console) {
     AskDepthSetup(console, job);
   }
 
-  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files);
+  ConsoleNotices notices(console);
+  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, notices);
   WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
   FinishRun(console);
 }

@@ -15,6 +15,7 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
 #include "core/worker_pool.h"
 #include "core/text_files.h"
@@ -57,6 +58,7 @@ struct CdipSlot {
   CdipRecord record;
   int stamp = 0;                   // TimeStamp of the rounded hour
   int h = 0;                       // rounded hour
+  long line = 0;                   // its first line (the time line) in the gauge file
   std::string parameter_row;       // the full-plane parameter row, when the record has one
   bool spectrum = false;           // its spectrum is estimated and written
   std::string spectrum_text;       // the spectrum record's lines
@@ -97,7 +99,10 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
 }
 
 // The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
+  for (const DirectionRow& row : spectrum.nautical) {
+    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
+  }
   SpectrumRecordHeader header;
   header.stamp = slot.stamp;
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
@@ -110,10 +115,15 @@ void FormatFullPlaneRecord(CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
 }
 
 // The Kelmarin set's lines of a slot, estimated and projected.
-void FormatKelmarinSet(CdipSlot& slot, const KelmarinSetup& setup, const HalfPlaneParameters& parameters,
-                       CdipWork& work) {
+void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& setup,
+                       const HalfPlaneParameters& parameters, CdipWork& work) {
   const int nf = setup.projection.grid.nf;
   ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  RequireFiniteRecord(job.input, slot.line,
+                      std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
+                      "the spectrum", "the buoy and boundary depths");
   SpectrumRecordHeader header;
   header.stamp = slot.stamp;
   header.peak_frequency = parameters.fp;
@@ -145,14 +155,14 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
   try {
     EstimateCdipSpectrum(tables, slot.record, work.spectrum);
     if (!kelmarin) {
-      FormatFullPlaneRecord(slot, work.spectrum);
+      FormatFullPlaneRecord(job, slot, work.spectrum);
       return;
     }
     CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
-    FormatKelmarinSet(slot, *kelmarin, parameters, work);
+    FormatKelmarinSet(job, slot, *kelmarin, parameters, work);
   } catch (...) {
     slot.error = std::current_exception();
   }
@@ -185,48 +195,39 @@ void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, Buo
 
 // Reads the records in order, in batches: the window, the output hours and the
 // parameter rows are decided as each record is read; the spectra of a batch are
-// estimated and formatted on every worker; then the batch is written in input order.
-// The files are thus the same whatever the number of threads.
+// estimated and formatted on every worker while the batch before is written in
+// input order. The files are thus the same whatever the number of threads.
 void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<CdipWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<CdipWork>());
-  std::vector<CdipSlot> batch(kBatchRecords);
-  std::vector<size_t> to_estimate;
   // Only a spectrum that is written is estimated: nothing else uses it.
-  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || (job.choice == BuoyOutputChoice::kKelmarin && kelmarin);
+  const std::optional<KelmarinSetup>& projection = job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt;
+  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || projection.has_value();
 
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
   long records = 0;
-  long read = 0;
-  bool ended = false;
-  while (!ended) {
-    size_t filled = 0;
-    std::exception_ptr read_error;
-    to_estimate.clear();
-    for (; filled < batch.size(); ++filled) {
-      CdipSlot& slot = batch[filled];
+  const auto fill = [&](std::vector<CdipSlot>& batch) {
+    BatchFill filled;
+    for (; filled.count < batch.size(); ++filled.count) {
+      CdipSlot& slot = batch[filled.count];
       try {
-        if (read >= kMaxRecords || !ReadCdipRecord(reader, slot.record)) {
-          ended = true;
-          break;
-        }
+        filled.more = records < kMaxRecords && ReadCdipRecord(reader, slot.record);
       } catch (...) {
-        read_error = std::current_exception();  // written after the records before it
-        ended = true;
-        break;
+        filled.error = std::current_exception();  // raised after the records before it are written
       }
-      ++read;
+      if (!filled.more || filled.error) break;
       CountProgress(job.progress, records, reader.file);
       const CdipRecord& record = slot.record;
       slot.stamp = TimeStampOf(record);
       slot.h = RoundedHour(record);
+      slot.line = reader.file.line_number - kCdipBlockLines + 1;
       totals.last_stamp = slot.stamp;
       if (slot.stamp > job.end) {
-        ended = true;
+        filled.more = false;
         break;
       }
       const bool in_window = slot.stamp >= job.start;
@@ -242,15 +243,16 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
         else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
       }
       slot.spectrum = spectra && output_hour && in_window;
-      if (slot.spectrum) to_estimate.push_back(filled);
     }
-    pool.Run(to_estimate.size(), [&](size_t index, int worker) {
-      EstimateSlot(job, job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt, tables,
-                   batch[to_estimate[index]], *work[static_cast<size_t>(worker)]);
-    });
-    for (size_t i = 0; i < filled; ++i) WriteSlot(job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt, batch[i], outputs, totals);
-    if (read_error) std::rethrow_exception(read_error);
-  }
+    return filled;
+  };
+  const auto estimate = [&](CdipSlot& slot, int worker) {
+    if (slot.spectrum) EstimateSlot(job, projection, tables, slot, *work[static_cast<size_t>(worker)]);
+  };
+  const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(projection, batch[i], outputs, totals);
+  };
+  RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
 
 }  // namespace
@@ -259,6 +261,11 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   if (output_answer <= 0 || job.interval != 0) return false;
   job.interval = 1;
   return true;
+}
+
+void RequireCdipBlock(const std::string& input) {
+  if (FirstRecordDepth(input)) return;
+  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {

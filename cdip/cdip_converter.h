@@ -53,6 +53,12 @@ struct CdipSummary {
   float reduction = 0.0f;          // half-plane over full-plane average
 };
 
+/// Ends the run when the gauge file holds no block (it is empty, or blank): there is
+/// nothing to convert, and a dialogue that went on would skip the questions that need
+/// a block, so that answers given in advance would reach other questions. Called
+/// right after the input name, before any other question and any file is created.
+void RequireCdipBlock(const std::string& input);
+
 /// Creates the files of the job's choice, announcing each; no file may be the input.
 [[nodiscard]] BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce);
 

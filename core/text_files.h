@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,27 @@
 #include "core/output_file.h"
 
 namespace quellan {
+
+/// The longest line kept, in characters after its end-of-line. The widest line any
+/// layout reads is an Orvane line (400 characters are looked at); archive and gauge
+/// lines are about 110 and 75, answers a file name of 50 or a few numbers. Ten
+/// times the widest leaves room for padded or commented lines, and a file without
+/// line ends (a binary or a one-line dump) is refused at its first 4 kB instead of
+/// being held whole in memory.
+inline constexpr size_t kMaxLineLength = 4096;
+
+/// What one call of ReadTextLine found.
+enum class LineRead {
+  kLine,     // a line is in `line`
+  kEnd,      // the end of the text (or a read error: see the stream's bad())
+  kTooLong,  // the line holds more than kMaxLineLength characters; nothing more is read
+};
+
+/// Reads the next line of `in` as an editor wrote it: without its end (LF, CR LF, or
+/// the end of the stream); when `first`, without a leading UTF-8 byte-order mark; a
+/// line holding only blanks, tabs, CR, form feeds or vertical tabs comes back empty;
+/// a last line holding only the DOS end-of-file mark (0x1A) is the end of the text.
+[[nodiscard]] LineRead ReadTextLine(std::istream& in, std::string& line, bool first);
 
 /// A text file being read line by line.
 struct InputFile {
@@ -31,8 +53,9 @@ InputFile OpenInputFile(const std::string& name);
 /// `progress` (when there is one) the count and the share of the file read.
 void CountProgress(const ProgressSink& progress, long& records, InputFile& file);
 
-/// Reads the next line without its end-of-line characters (LF or CR LF) and counts it.
-/// Returns false at the end of the file; a read error ends the program.
+/// Reads the next line as ReadTextLine does and counts it. Returns false at the end
+/// of the file; a read error or a line longer than kMaxLineLength ends the program
+/// with the file and the line.
 [[nodiscard]] bool ReadLine(InputFile& file, std::string& line);
 
 }  // namespace quellan

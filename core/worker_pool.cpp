@@ -1,7 +1,7 @@
 #include "core/worker_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <string>
 
 #include "core/float_mode.h"
 
@@ -18,10 +18,12 @@ int DefaultThreads() {
 }
 
 WorkerPool::WorkerPool(int threads) {
-  for (int worker = 1; worker < threads; ++worker) threads_.emplace_back([this, worker] { Serve(worker); });
+  if (threads <= 1) return;
+  for (int worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { Serve(worker); });
 }
 
 WorkerPool::~WorkerPool() {
+  Wait();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -30,50 +32,43 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::Run(size_t count, const std::function<void(size_t, int)>& work) {
-  if (threads_.empty() || count <= 1) {
+void WorkerPool::Start(size_t count, std::function<void(size_t, int)> work) {
+  if (threads_.empty()) {
     for (size_t index = 0; index < count; ++index) work(index, 0);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    work_ = &work;
+    work_ = std::move(work);
     count_ = count;
     next_ = 0;
     finished_ = 0;
     ++generation_;
   }
   start_.notify_all();
-  WorkThrough(0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return finished_ == count_; });
-  work_ = nullptr;
 }
 
-void WorkerPool::WorkThrough(int worker) {
+void WorkerPool::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (work_ != nullptr && next_ < count_) {
-    const size_t index = next_++;
-    const std::function<void(size_t, int)>& work = *work_;
-    lock.unlock();
-    work(index, worker);
-    lock.lock();
-    if (++finished_ == count_) done_.notify_all();
-  }
+  done_.wait(lock, [this] { return finished_ == count_; });
 }
 
 void WorkerPool::Serve(int worker) {
   // Every thread computes as the caller does: below the smallest normal float is zero.
   SetFlushToZero();
   long seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
+    start_.wait(lock, [&] { return stopping_ || (generation_ != seen && next_ < count_); });
+    if (stopping_) return;
+    seen = generation_;
+    while (next_ < count_) {
+      const size_t index = next_++;
+      lock.unlock();
+      work_(index, worker);
+      lock.lock();
+      if (++finished_ == count_) done_.notify_all();
     }
-    WorkThrough(worker);
   }
 }
 

@@ -13,6 +13,7 @@ enum class CompanionStop { kDot, kDotOrBlank };
 
 /// `typed` with the three characters after its first stop replaced by `suffix`
 /// (the rest of the name stays: a.b.eng gives a.txtng), the stop being searched
+/// in the file-name part only (after the last "/": ./a.eng gives ./a.txt) and
 /// within the first `width` characters of the blank-padded name (a name without
 /// a "." thus gets a blank and the suffix in the buoy converters: "abc txt").
 /// When no stop lies within the width, or the result would be `typed` itself,

@@ -10,6 +10,7 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
@@ -71,8 +72,18 @@ void ProcessParameters(const NdbcObservation& observation, NoticeSink& notices, 
   state.last = outcome.last;
 }
 
-void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRunState& state, NdbcWork& work) {
+// Where the current spectrum was completed in the archive file, for the errors of its record.
+struct SpectrumSource {
+  const std::string& file;  // the archive file's name
+  long line = 0;            // the line that completed the spectrum
+};
+
+void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, const SpectrumSource& source,
+                          NdbcRunState& state, NdbcWork& work) {
   const size_t n = static_cast<size_t>(spectrum.n);
+  for (size_t b = 0; b < n; ++b) {
+    RequireFiniteRecord(source.file, source.line, work.cartesian[b], "the spectrum", "the energy densities");
+  }
   if (state.full_plane_written == 0) {
     WriteSpectrumCountLine(GatheredText(file), spectrum.n, kDirectionBins, kFullPlaneCountWidth);
     WriteSpectrumFrequencyLines(GatheredText(file), std::span<const float>(spectrum.f.data(), n));
@@ -100,7 +111,7 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
 }
 
 void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, const NdbcSpectrum& spectrum,
-                         BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
+                         const SpectrumSource& source, BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
   const FrequencyGrid& grid = setup.grid;
   // The brackets are made at the first spectrum; a later spectrum on other
   // band frequencies gets its own, so that the weights stay within 0..1.
@@ -114,6 +125,11 @@ void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float 
   if (job.include_wind) wind = KelmarinWind(state.last.U, state.last.Udir, setup.orientation);
 
   ScaledSpectrum(setup, work.half_plane, parameters.scale, work.scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  const size_t count = static_cast<size_t>(grid.nf * kHalfPlaneDirections);
+  RequireFiniteRecord(source.file, source.line, std::span<const float>(work.scaled.values.data(), count), "the spectrum",
+                      "the buoy and boundary depths");
   SpectrumRecordHeader header;
   header.stamp = spectrum.stamp;
   header.wind_speed = wind.U;
@@ -147,13 +163,13 @@ void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float 
 }
 
 void ProcessSpectrum(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
-                     const MemTables& tables, const NdbcSpectrum& spectrum, NoticeSink& notices, BuoyOutputs& outputs,
-                     NdbcRunState& state, NdbcWork& work) {
+                     const MemTables& tables, const NdbcSpectrum& spectrum, const SpectrumSource& source,
+                     NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
   state.Tb = BuoyPeakPeriod(spectrum, state.Tb);
   EstimateNdbcSpectrum(tables, spectrum, state.last_notice_stamp, notices, work.cartesian);
-  if (job.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
+  if (job.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, source, state, work);
   if (job.choice == BuoyOutputChoice::kKelmarin && setup) {
-    WriteKelmarinRecord(job, *setup, table_depth, spectrum, outputs, state, work);
+    WriteKelmarinRecord(job, *setup, table_depth, spectrum, source, outputs, state, work);
   }
 }
 
@@ -188,7 +204,8 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
     } else if (event == NdbcEventKind::kIgnoredParameters) {
       state.last = LastParametersOf(reader->observation);
     } else {
-      ProcessSpectrum(job, setup, table_depth, tables, reader->spectrum, notices, outputs, state, *work);
+      const SpectrumSource source{reader->file.name, reader->file.line_number};
+      ProcessSpectrum(job, setup, table_depth, tables, reader->spectrum, source, notices, outputs, state, *work);
     }
   }
 

@@ -46,7 +46,9 @@ void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
                                                                  int outside_range_option);
 
 /// Reads the station file, creates the Dravok file and writes every record in the
-/// window to it and to `parameter_file` (created beforehand), then closes both.
-void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file);
+/// window to it and to `parameter_file` (created beforehand), then closes both. The
+/// reader's notices go to `notices`; a record whose adjusted values leave single
+/// precision (a height correction factor of 1e38) ends the run before it is written.
+void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices);
 
 }  // namespace quellan

@@ -153,41 +153,32 @@ std::optional<std::string> OrvaneDepthNotice(float station_depth, float boundary
   return std::nullopt;
 }
 
-OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
+                                              NoticeSink& notices) {
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin);
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &notices);
   OrvaneKelmarinSummary summary;
-
-  // Records are read in order, in batches; the spectra of a batch are built on
-  // every worker, then written in input order: the files are those of one thread.
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<ParametricSpectrum>> spectra;
   for (int worker = 0; worker < pool.size(); ++worker) spectra.push_back(std::make_unique<ParametricSpectrum>());
-  std::vector<OrvaneSlot> batch(kBatchRecords);
   long records = 0;
-  bool ended = false;
-  while (!ended) {
-    size_t filled = 0;
-    std::exception_ptr read_error;
-    for (; filled < batch.size();) {
-      OrvaneSlot& slot = batch[filled];
+  const auto fill = [&](std::vector<OrvaneSlot>& batch) {
+    BatchFill filled;
+    while (filled.count < batch.size()) {
+      OrvaneSlot& slot = batch[filled.count];
       try {
-        if (!ReadOrvaneRecord(reader, slot.record)) {
-          ended = true;
-          break;
-        }
+        filled.more = ReadOrvaneRecord(reader, slot.record);
       } catch (...) {
-        read_error = std::current_exception();  // written after the records before it
-        ended = true;
-        break;
+        filled.error = std::current_exception();  // raised after the records before it are written
       }
+      if (!filled.more || filled.error) break;
       CountProgress(job.progress, records, reader.file);
       summary.last_stamp = slot.record.stamp;
       if (slot.record.stamp < job.start) continue;
       if (slot.record.stamp > job.end) {
-        ended = true;
+        filled.more = false;
         break;
       }
       // Only a record that is written is built: nothing else uses its spectrum.
@@ -195,14 +186,20 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
       slot.line = reader.file.line_number;
       slot.spectrum_text.clear();
       slot.error = nullptr;
-      ++filled;
+      ++filled.count;
     }
-    pool.Run(filled, [&](size_t index, int worker) {
-      BuildSlot(job, bins, reader.file.name, batch[index], *spectra[static_cast<size_t>(worker)]);
-    });
-    for (size_t i = 0; i < filled; ++i) WriteSlot(job, batch[i], files);
-    if (read_error) std::rethrow_exception(read_error);
-  }
+    return filled;
+  };
+  const auto build = [&](OrvaneSlot& slot, int worker) {
+    BuildSlot(job, bins, reader.file.name, slot, *spectra[static_cast<size_t>(worker)]);
+  };
+  const auto write = [&](std::vector<OrvaneSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], files);
+  };
+  // Records are read in order, in batches; the spectra of a batch are built on
+  // every worker while the batch before is written in input order: the files
+  // are those of one thread.
+  RunInBatches<OrvaneSlot>(pool, kBatchRecords, fill, build, write);
   reader.file.stream.close();
   CloseOutputFile(files.spectrum);
   CloseOutputFile(files.offshore);

@@ -81,8 +81,10 @@ struct OrvaneKelmarinSummary {
 };
 
 /// Reads the station file, writes every record in the window and closes the files.
-/// A spectrum beyond single precision ends the run naming the record's line.
-[[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+/// A spectrum beyond single precision ends the run naming the record's line; the
+/// reader's notices go to `notices`.
+[[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
+                                                            NoticeSink& notices);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary);

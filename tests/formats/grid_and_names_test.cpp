@@ -111,6 +111,13 @@ TEST(CompanionNameTest, SuffixReplacesThreeCharactersAfterTheStop) {
       {thirty, 30, CompanionStop::kDotOrBlank, "txt", thirty + ".txt"},
       {dot_near_end, 30, CompanionStop::kDot, "out", std::string(28, 'x') + ".out"},
       {"ST81113.dat", 30, CompanionStop::kDot, "dat", "ST81113.dat.dat"},  // never the typed file itself
+      // The stop is looked for in the file's own name, not in a folder.
+      {"./bound.eng", 30, CompanionStop::kDotOrBlank, "txt", "./bound.txt"},
+      {"run.2/ST.out", 30, CompanionStop::kDot, "dat", "run.2/ST.dat"},
+      {"run.2/ST", 30, CompanionStop::kDot, "dat", "run.2/ST.dat"},
+      {"my runs/b.eng", 50, CompanionStop::kDotOrBlank, "out", "my runs/b.out"},
+      {"../x/abc", 50, CompanionStop::kDotOrBlank, "txt", "../x/abc txt"},
+      {thirty + "/a.eng", 30, CompanionStop::kDotOrBlank, "txt", thirty + "/a.eng.txt"},  // no stop within the width
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.typed << " + " << c.suffix);
