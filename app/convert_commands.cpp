@@ -157,14 +157,16 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
   auto buoy_depth = std::make_shared<float>(0.0f);
   auto wind = std::make_shared<bool>(false);
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("ndbc", "NDBC spectra to Kelmarin (menu item 1): an NDBC CD-ROM archive file");
   AddWindowOptions(*command, o->window, "NDBC CD-ROM archive file (kinds A, B, I and K)");
   AddBuoyOptions(*command, *o);
   CLI::Option* depth_option =
       command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)");
   CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
-  command->callback([&action, o, buoy_depth, wind, depth_option, wind_option] {
-    action = [o, buoy_depth, wind, depth_option, wind_option](CommandStreams& streams) {
+  AddThreadsOption(*command, *threads);
+  command->callback([&action, o, buoy_depth, wind, depth_option, wind_option, threads] {
+    action = [o, buoy_depth, wind, depth_option, wind_option, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       const bool kelmarin = BuoyChoiceOf(*o) == BuoyOutputChoice::kKelmarin;
       RequireWith(wind_option, kelmarin, "--kelmarin");
@@ -184,6 +186,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.boundary_depth = o->boundary_depth;
       job.include_wind = *wind;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});

@@ -18,8 +18,7 @@ int NauticalBin(int cartesian_bin) {
   return m == 0 ? kDirectionBins : m;
 }
 
-void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
-                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
+int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows) {
   const size_t n = static_cast<size_t>(spectrum.n);
   std::array<MemBand, kNdbcMaxBands> bands;
   for (size_t at = 0; at < n; ++at) {
@@ -27,11 +26,18 @@ void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
         ToCartesian(spectrum.r1[at], spectrum.r2[at], spectrum.alpha1[at], spectrum.alpha2[at]);
     bands[at] = {spectrum.E[at], c.a1, c.b1, c.a2, c.b2};
   }
-  const int renormalised = EstimateBands(tables, std::span(bands.data(), n), std::span(rows.data(), n));
-  if (renormalised > 0 && last_notice_stamp != spectrum.stamp) {
-    notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(spectrum.stamp)));
-    last_notice_stamp = spectrum.stamp;
-  }
+  return EstimateBands(tables, std::span(bands.data(), n), std::span(rows.data(), n));
+}
+
+void NoticeNoMemSolution(int renormalised, int stamp, std::optional<int>& last_notice_stamp, NoticeSink& notices) {
+  if (renormalised == 0 || last_notice_stamp == stamp) return;
+  notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(stamp)));
+  last_notice_stamp = stamp;
+}
+
+void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
+                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
+  NoticeNoMemSolution(EstimateNdbcBands(tables, spectrum, rows), spectrum.stamp, last_notice_stamp, notices);
 }
 
 void NauticalRow(const DirectionRow& cartesian, DirectionRow& nautical) {

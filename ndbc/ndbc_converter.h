@@ -34,6 +34,7 @@ struct NdbcJob {
   bool include_wind = false;                // wind in the Kelmarin record headers and the table
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
   ProgressSink progress;                    // told of the records done now and then (may be empty)
+  int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
 };
 
 /// What the run reports at its end.
