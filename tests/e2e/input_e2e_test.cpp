@@ -159,12 +159,17 @@ TEST(InputE2eTest, AnOverlongLineEndsTheRunAtItsLineWithFlatMemory) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.error);
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow and quarantine memory say nothing of what the reader holds.
+  GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
+#else
   // A spawned run's peak counts the test's own peak at the spawn as well.
   rusage self{};
   rusage runs{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &self), 0);
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &runs), 0);
   EXPECT_LE(runs.ru_maxrss, std::max(self.ru_maxrss, 32L * 1024)) << "kB: a 64 MB line was held";
+#endif
 }
 
 // Control bytes from a data file or a typed name are shown escaped, never sent
