@@ -98,7 +98,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); 
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this == &other) return *this;
-  this->~OutputFile();
+  Finish();
   name_ = std::move(other.name_);
   fd_ = std::exchange(other.fd_, -1);
   slot_ = std::exchange(other.slot_, -1);
@@ -111,7 +111,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Finish(); }
+
+void OutputFile::Finish() {
   if (fd_ < 0) return;
   // A record still being gathered is dropped; the complete ones are kept.
   buffer_.resize(complete_);

@@ -46,6 +46,7 @@ class OutputFile {
   friend void CloseOutputFile(OutputFile& file);
   friend void DiscardOutputFile(OutputFile& file);
   void Complete(bool counted);
+  void Finish();  // what the destructor does: keep the complete records, close, never throw
   bool WriteBuffered();
   void Release();
 
