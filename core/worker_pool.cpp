@@ -1,6 +1,9 @@
 #include "core/worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "core/float_mode.h"
@@ -56,6 +59,13 @@ void WorkerPool::Wait() {
 void WorkerPool::Serve(int worker) {
   // Every thread computes as the caller does: below the smallest normal float is zero.
   SetFlushToZero();
+  // Ctrl-C and SIGTERM are taken by the thread that writes the files, so that the
+  // handler never cuts a file back while that thread is in the middle of a write.
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
   long seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
