@@ -163,10 +163,10 @@ OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout&
 }
 
 bool LooksLikeDecimalComma(std::string_view line, int count) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   bool comma_between_digits = false;
-  for (size_t at = 1; at + 1 < line.size() && !comma_between_digits; ++at) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    comma_between_digits = line[at] == ',' && digit(line[at - 1]) && digit(line[at + 1]);
+  for (size_t at = line.find(','); at != std::string_view::npos && !comma_between_digits; at = line.find(',', at + 1)) {
+    comma_between_digits = at > 0 && at + 1 < line.size() && digit(line[at - 1]) && digit(line[at + 1]);
   }
   if (!comma_between_digits) return false;
   int fields = 0;
