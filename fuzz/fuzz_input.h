@@ -1,0 +1,32 @@
+#pragma once
+// What every fuzz target shares: the input as a file for the readers that open
+// one by name, the refusal the readers are allowed, and the check that a
+// contract held.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/errors.h"
+
+namespace quellan::fuzz {
+
+/// Replaces the contents of this process's scratch file (in /dev/shm when it is
+/// there, else the temporary folder; removed at exit) with `data` and returns
+/// its name. A failure to write aborts: the run would test nothing.
+const std::string& WriteScratchFile(const uint8_t* data, size_t size);
+
+/// Runs `action`; a FatalError is the readers' way of refusing bad input and
+/// ends the action quietly. Any other exception escapes and is a finding.
+template <typename Action>
+void UnlessRefused(Action&& action) {
+  try {
+    action();
+  } catch (const FatalError&) {
+  }
+}
+
+/// Aborts with `what` when `holds` is false: a broken contract is a finding.
+void Expect(bool holds, const char* what);
+
+}  // namespace quellan::fuzz
