@@ -3,12 +3,19 @@
 #include <ostream>
 
 #include "core/errors.h"
+#include "core/output_file.h"
 
 #ifndef QUELLAN_VERSION
 #define QUELLAN_VERSION "unknown"
 #endif
 
 namespace quellan {
+
+void ReportFailure(const FatalError& error, std::ostream& err) {
+  err << "quellan: " << error.what() << '\n';
+  const bool output_failed = dynamic_cast<const OutputFailure*>(&error) != nullptr;
+  for (const std::string& line : TakeOutputReport(output_failed)) err << "quellan: " << line << '\n';
+}
 
 int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   CLI::App app{"Quellan Tools: buoy and hindcast records to wave model boundary input.\n"
@@ -28,6 +35,8 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   // itself here with its own Add...Command(*import, action).
   CLI::App* import = app.add_subcommand("import", "import today's buoy data into the layouts the converters read");
   import->require_subcommand(1);
+  AddImportNdbcCommand(*import, action);
+  AddImportCdipCommand(*import, action);
 
   try {
     app.parse(argc, argv);
@@ -42,7 +51,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
     return 2;
   } catch (const FatalError& error) {
     streams.out.flush();
-    streams.err << "quellan: " << error.what() << '\n';
+    ReportFailure(error, streams.err);
     return 1;
   }
   streams.out.flush();

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
+
 namespace quellan {
 
 /// Where a command writes: its summary lines on `out`, its notices on `err`.
@@ -35,6 +37,14 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action);
 void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
+
+/// Each importer adds its subcommand to the `import` command.
+void AddImportNdbcCommand(CLI::App& import, CommandAction& action);
+void AddImportCdipCommand(CLI::App& import, CommandAction& action);
+
+/// Writes the error line of a failed run, `quellan: what`, and after a failed write
+/// one line per output file with the complete records it kept.
+void ReportFailure(const FatalError& error, std::ostream& err);
 
 /// Runs the command line `argv` (with at least one argument); returns the exit
 /// status: 0 done, 1 a failed run, 2 a usage error.

@@ -7,10 +7,11 @@
 #include "app/command_line.h"
 #include "app/menu.h"
 #include "core/float_mode.h"
-#include "core/text_files.h"
+#include "core/output_file.h"
 
 int main(int argc, char** argv) {
   quellan::SetFlushToZero();
+  quellan::InstallInterruptHandlers();
   std::ios::sync_with_stdio(false);
   if (argc > 1) {
     quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     quellan::RunToolMenu(console);
   } catch (const quellan::FatalError& error) {
     std::cout.flush();
-    std::cerr << "quellan: " << error.what() << '\n';
+    quellan::ReportFailure(error, std::cerr);
     return 1;
   }
   std::cout.flush();

@@ -1,71 +1,249 @@
-// The fixed-column formatter against snprintf on the same mix of fields.
+// The number formatting of the output files, three ways on the same lines:
+// snprintf, the field-by-field formatter and the line formatter.
+//
+// The column mix is that of the writers: a spectrum record header, four lines
+// of seven densities, a line of ten frequencies, a wave parameter row and a
+// Dravok row, with values spread as in real output (densities over seven
+// decades, directions up to 360 degrees, stamps yymmddhh).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "formats/fixed_format.h"
+#include "formats/line_format.h"
 
 namespace {
 
-struct Field {
-  int width, decimals;  // decimals < 0: an integer field
+using quellan::RealField;
+
+// One column of the mix; an integer column has no decimals below zero.
+struct Column {
+  RealField field;  // blanks, width, decimals (-1: an integer)
+  float low;        // range of the values, log-spread when `decades` is set
+  float high;
+  bool decades;
 };
 
-// The mix of a Kelmarin record and a parameter row: densities, heights, periods, stamps.
-constexpr Field kMix[] = {{10, 5}, {10, 5}, {10, 5}, {10, 5}, {8, 2}, {5, 1}, {10, -1}, {10, 5}};
-constexpr int kMixSize = sizeof kMix / sizeof kMix[0];
+bool IsInteger(const Column& column) { return column.field.decimals < 0; }
 
-std::vector<float> Values() {
+struct Mix {
+  std::vector<std::vector<Column>> lines;
+  size_t numbers = 0;  // per pass over every line
+};
+
+Mix WriterMix() {
+  const Column stamp{{0, 8, -1}, 95010100.0f, 99123123.0f, false};
+  const Column density{{1, 10, 5}, 1e-6f, 30.0f, true};
+  Mix mix;
+  mix.lines.push_back({stamp, {{2, 6, 1}, 0, 25, false}, {{2, 9, 0}, 0, 360, false}, {{2, 8, 5}, 0.03f, 0.3f, false},
+                       {{2, 6, 2}, 0, 0, false}});
+  for (int i = 0; i < 4; ++i) mix.lines.emplace_back(7, density);
+  mix.lines.emplace_back(10, Column{{0, 8, 5}, 0.02f, 0.6f, false});
+  const Column day{{1, 2, -1}, 1, 31, false};
+  mix.lines.push_back({{{1, 3, -1}, 0, 0, false}, day, day, day, day, {{1, 6, 2}, 0.1f, 8, false},
+                       {{0, 6, 1}, 2, 20, false}, {{0, 6, 1}, 2, 15, false}, {{0, 6, 0}, 0, 360, false},
+                       {{0, 6, 1}, 0, 25, false}, {{0, 6, 0}, 0, 360, false}});
+  const Column angle{{0, 11, 2}, 0, 360, false};
+  mix.lines.push_back({{{1, 10, -1}, 95010100.0f, 99123123.0f, false}, angle, {{0, 11, 2}, 0.1f, 8, false},
+                       {{0, 11, 2}, 2, 20, false}, {{0, 11, 2}, 1, 7, false}, {{0, 6, -1}, 1, 30, false},
+                       {{0, 10, 1}, 0, 25, false}, {{0, 8, 0}, 0, 360, false}});
+  for (const auto& line : mix.lines) mix.numbers += line.size();
+  return mix;
+}
+
+// Values for `passes` passes over the mix, column after column; integers as floats
+// of whole numbers would lose the stamps' last digits, so they go apart.
+struct Values {
+  std::vector<float> reals;
+  std::vector<long long> integers;  // same positions as `reals`
+};
+
+constexpr size_t kPasses = 256;
+
+Values MakeValues(const Mix& mix) {
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> value(0.0f, 50.0f);
-  std::vector<float> values(4096);
-  for (float& v : values) v = value(random);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Values values;
+  for (size_t pass = 0; pass < kPasses; ++pass) {
+    for (const auto& line : mix.lines) {
+      for (const Column& column : line) {
+        const float u = unit(random);
+        const float value = column.decades ? column.low * std::pow(column.high / column.low, u)
+                                           : column.low + (column.high - column.low) * u;
+        values.reals.push_back(value);
+        values.integers.push_back(static_cast<long long>(value));
+      }
+    }
+  }
   return values;
 }
 
-void BM_FixedFormat(benchmark::State& state) {
-  const std::vector<float> values = Values();
-  std::string line;
-  size_t i = 0;
-  for (auto _ : state) {
-    line.clear();
-    for (int k = 0; k < kMixSize; ++k, ++i) {
-      const Field f = kMix[k];
-      const float v = values[i & 4095];
-      if (f.decimals < 0) quellan::AppendInt(line, static_cast<long long>(v * 1e6f), f.width);
-      else quellan::AppendReal(line, v, f.width, f.decimals);
-    }
-    benchmark::DoNotOptimize(line.data());
+// One pass over the mix from value `at` on, each line handed to `write`.
+template <typename WriteLine>
+size_t Pass(const Mix& mix, size_t at, WriteLine&& write) {
+  for (const auto& line : mix.lines) {
+    write(line, at);
+    at += line.size();
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kMixSize);
+  return at;
 }
-BENCHMARK(BM_FixedFormat);
 
-void BM_Snprintf(benchmark::State& state) {
-  const std::vector<float> values = Values();
+void BM_FormatMixSnprintf(benchmark::State& state) {
+  const Mix mix = WriterMix();
+  const Values values = MakeValues(mix);
   char buffer[256];
-  size_t i = 0;
+  size_t at = 0;
+  for (auto _ : state) {
+    if (at == values.reals.size()) at = 0;
+    at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
+      int pos = 0;
+      for (size_t k = 0; k < line.size(); ++k) {
+        const RealField f = line[k].field;
+        const size_t room = sizeof buffer - static_cast<size_t>(pos);
+        if (IsInteger(line[k])) {
+          pos += std::snprintf(buffer + pos, room, "%*s%*lld", f.blanks, "", f.width, values.integers[first + k]);
+        } else {
+          pos += std::snprintf(buffer + pos, room, "%*s%#*.*f", f.blanks, "", f.width, f.decimals,
+                               static_cast<double>(values.reals[first + k]));
+        }
+      }
+      benchmark::DoNotOptimize(buffer);
+    });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
+}
+BENCHMARK(BM_FormatMixSnprintf);
+
+void BM_FormatMixFieldByField(benchmark::State& state) {
+  const Mix mix = WriterMix();
+  const Values values = MakeValues(mix);
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    if (at == values.reals.size()) at = 0;
+    at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
+      text.clear();
+      for (size_t k = 0; k < line.size(); ++k) {
+        const RealField f = line[k].field;
+        quellan::AppendBlanks(text, f.blanks);
+        if (IsInteger(line[k])) quellan::AppendInt(text, values.integers[first + k], f.width);
+        else quellan::AppendReal(text, values.reals[first + k], f.width, f.decimals);
+      }
+      benchmark::DoNotOptimize(text.data());
+    });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
+}
+BENCHMARK(BM_FormatMixFieldByField);
+
+// Consecutive real columns go to the line formatter in one call, as the writers
+// do; integers stay with AppendInt.
+template <bool kVector>
+void BM_FormatMixLine(benchmark::State& state) {
+  quellan::AllowVectorLineFormat(kVector);
+  const Mix mix = WriterMix();
+  const Values values = MakeValues(mix);
+  std::vector<std::vector<RealField>> fields;
+  for (const auto& line : mix.lines) {
+    fields.emplace_back();
+    for (const Column& column : line) fields.back().push_back(column.field);
+  }
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    if (at == values.reals.size()) at = 0;
+    size_t row = 0;
+    at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
+      const std::span<const RealField> line_fields = fields[row++];
+      text.clear();
+      for (size_t k = 0; k < line.size();) {
+        if (IsInteger(line[k])) {
+          quellan::AppendBlanks(text, line[k].field.blanks);
+          quellan::AppendInt(text, values.integers[first + k], line[k].field.width);
+          ++k;
+          continue;
+        }
+        size_t end = k + 1;
+        while (end < line.size() && !IsInteger(line[end])) ++end;
+        quellan::AppendRealLine(text, std::span(values.reals).subspan(first + k, end - k),
+                                line_fields.subspan(k, end - k));
+        k = end;
+      }
+      benchmark::DoNotOptimize(text.data());
+    });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
+  quellan::AllowVectorLineFormat(true);
+}
+BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineVectorOff");
+BENCHMARK(BM_FormatMixLine<true>)->Name("BM_FormatMixLine");
+
+// The density lines alone, the bulk of every spectrum file: seven values a line,
+// each a blank and F10.5, three ways as above.
+std::vector<float> Densities() {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> decade(-6.0f, 1.5f);
+  std::vector<float> densities(7 * 1024);
+  for (float& d : densities) d = std::pow(10.0f, decade(random));
+  return densities;
+}
+
+void BM_FormatDensityLinesSnprintf(benchmark::State& state) {
+  const std::vector<float> densities = Densities();
+  char buffer[128];
+  size_t at = 0;
   for (auto _ : state) {
     int pos = 0;
-    for (int k = 0; k < kMixSize; ++k, ++i) {
-      const Field f = kMix[k];
-      const float v = values[i & 4095];
-      if (f.decimals < 0) {
-        pos += std::snprintf(buffer + pos, sizeof buffer - static_cast<size_t>(pos), "%*lld", f.width,
-                             static_cast<long long>(v * 1e6f));
-      } else {
-        pos += std::snprintf(buffer + pos, sizeof buffer - static_cast<size_t>(pos), "%#*.*f", f.width,
-                             f.decimals, static_cast<double>(v));
-      }
+    for (size_t k = 0; k < 7; ++k) {
+      pos += std::snprintf(buffer + pos, sizeof buffer - static_cast<size_t>(pos), " %#10.5f",
+                           static_cast<double>(densities[at + k]));
     }
+    at = (at + 7) % densities.size();
     benchmark::DoNotOptimize(buffer);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kMixSize);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
 }
-BENCHMARK(BM_Snprintf);
+BENCHMARK(BM_FormatDensityLinesSnprintf);
+
+void BM_FormatDensityLinesFieldByField(benchmark::State& state) {
+  const std::vector<float> densities = Densities();
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    text.clear();
+    for (size_t k = 0; k < 7; ++k) {
+      text += ' ';
+      quellan::AppendReal(text, densities[at + k], 10, 5);
+    }
+    at = (at + 7) % densities.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+}
+BENCHMARK(BM_FormatDensityLinesFieldByField);
+
+template <bool kVector>
+void BM_FormatDensityLines(benchmark::State& state) {
+  quellan::AllowVectorLineFormat(kVector);
+  const std::vector<float> densities = Densities();
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    text.clear();
+    quellan::AppendRealRun(text, std::span(densities).subspan(at, 7), {1, 10, 5});
+    at = (at + 7) % densities.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+  quellan::AllowVectorLineFormat(true);
+}
+BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
+BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
 
 }  // namespace

@@ -79,6 +79,7 @@ void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const Full
   if (written == 0) {
     WriteSpectrumCountLine(file, kCdipBands, kDirectionBins, kFullPlaneCountWidth);
     WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.frequency.data(), kCdipBands));
+    EndHeader(file);
   }
   SpectrumRecordHeader header;
   header.stamp = stamp;
@@ -86,6 +87,7 @@ void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const Full
   header.peak_frequency = record.Tp > 0.0f ? 1.0f / record.Tp : 0.0f;
   WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
   for (int band = 0; band < kCdipBands; ++band) WriteSpectrumDensities(file, spectrum.nautical[static_cast<size_t>(band)]);
+  EndRecord(file);
   ++written;
 }
 

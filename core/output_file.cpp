@@ -1,37 +1,235 @@
 #include "core/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace quellan {
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
+// Complete records are written in blocks of this size: a few system calls for a
+// file of hundreds of megabytes, and little to lose on an interrupt.
+constexpr size_t kBlockSize = size_t{1} << 20;
 
-}  // namespace
+std::string SystemReason(int error) { return std::strerror(error); }
 
-OutputFile CreateOutputFile(const std::string& name) {
-  errno = 0;
-  std::FILE* stream = std::fopen(name.c_str(), "w");
-  if (stream == nullptr) Fail("cannot create output file '" + name + "': " + SystemReason());
-  return OutputFile{name, std::unique_ptr<std::FILE, FileCloser>(stream)};
+// The open output files as the interrupt handler sees them. The handler may only
+// use async-signal-safe calls, so each slot holds plain copies: the descriptor,
+// the bytes and records in the file, and the name.
+constexpr int kSlots = 64;
+constexpr size_t kSlotNameSize = 256;
+struct Slot {
+  std::atomic<int> fd{-1};  // -1 free, -2 being filled
+  std::atomic<int64_t> written_bytes{0};
+  std::atomic<long> written_records{0};
+  char name[kSlotNameSize] = {};
+};
+Slot g_slots[kSlots];
+
+int TakeSlot(int fd, const std::string& name) {
+  for (int i = 0; i < kSlots; ++i) {
+    int free_fd = -1;
+    if (!g_slots[i].fd.compare_exchange_strong(free_fd, -2)) continue;
+    const size_t size = std::min(name.size(), kSlotNameSize - 1);
+    std::memcpy(g_slots[i].name, name.data(), size);
+    g_slots[i].name[size] = '\0';
+    g_slots[i].written_bytes = 0;
+    g_slots[i].written_records = 0;
+    g_slots[i].fd.store(fd);
+    return i;
+  }
+  return -1;  // more files open than slots: this one is not cut back on an interrupt
 }
 
-void WriteLine(OutputFile& file, std::string_view line) {
-  std::FILE* stream = file.stream.get();
-  if (stream == nullptr) Fail("internal error: writing to closed file '" + file.name + "'");
-  if (std::fwrite(line.data(), 1, line.size(), stream) != line.size() || std::fputc('\n', stream) == EOF) {
-    Fail("cannot write output file '" + file.name + "': " + SystemReason());
+// A file closed while a failure unwound the stack.
+struct NotedOutput {
+  std::string name;
+  long records = 0;   // complete records in the file
+  bool lost = false;  // a write failed: records after these were lost
+};
+std::vector<NotedOutput> g_noted;
+
+void WriteAll(int fd, const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, text, size);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    size -= static_cast<size_t>(n);
   }
 }
 
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+
+void OnInterrupt(int signal) {
+  WriteText(STDERR_FILENO, "\nquellan: interrupted\n");
+  for (Slot& slot : g_slots) {
+    const int fd = slot.fd.load();
+    if (fd < 0) continue;
+    (void)::ftruncate(fd, static_cast<off_t>(slot.written_bytes.load()));
+    char digits[24];
+    int at = sizeof digits;
+    digits[--at] = '\0';
+    long records = slot.written_records.load();
+    do {
+      digits[--at] = static_cast<char>('0' + records % 10);
+      records /= 10;
+    } while (records > 0 && at > 0);
+    WriteText(STDERR_FILENO, "quellan: ");
+    WriteText(STDERR_FILENO, slot.name);
+    WriteText(STDERR_FILENO, ": ");
+    WriteText(STDERR_FILENO, digits + at);
+    WriteText(STDERR_FILENO, " complete records kept\n");
+  }
+  ::_exit(signal == SIGINT ? 130 : 1);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  this->~OutputFile();
+  name_ = std::move(other.name_);
+  fd_ = std::exchange(other.fd_, -1);
+  slot_ = std::exchange(other.slot_, -1);
+  buffer_ = std::move(other.buffer_);
+  complete_ = std::exchange(other.complete_, 0);
+  pending_records_ = std::exchange(other.pending_records_, 0);
+  written_bytes_ = std::exchange(other.written_bytes_, 0);
+  written_records_ = std::exchange(other.written_records_, 0);
+  failed_ = std::exchange(other.failed_, false);
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  // A record still being gathered is dropped; the complete ones are kept.
+  buffer_.resize(complete_);
+  const bool kept = !failed_ && WriteBuffered();
+  ::close(fd_);
+  Release();
+  if (std::uncaught_exceptions() > 0) g_noted.push_back({name_, written_records_, !kept});
+}
+
+void OutputFile::Release() {
+  if (slot_ >= 0) g_slots[slot_].fd.store(-1);
+  slot_ = -1;
+  fd_ = -1;
+}
+
+bool OutputFile::WriteBuffered() {
+  size_t done = 0;
+  while (done < complete_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, complete_ - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done < complete_) {
+    // Part of a block went out: cut the file back to its last complete record.
+    const int error = errno;
+    (void)::ftruncate(fd_, static_cast<off_t>(written_bytes_));
+    errno = error;
+    failed_ = true;
+    return false;
+  }
+  written_bytes_ += static_cast<int64_t>(complete_);
+  written_records_ += pending_records_;
+  if (slot_ >= 0) {
+    g_slots[slot_].written_bytes.store(written_bytes_);
+    g_slots[slot_].written_records.store(written_records_);
+  }
+  buffer_.erase(0, complete_);
+  complete_ = 0;
+  pending_records_ = 0;
+  return true;
+}
+
+void OutputFile::Complete(bool counted) {
+  if (fd_ < 0) Fail("internal error: writing to closed file '" + name_ + "'");
+  complete_ = buffer_.size();
+  if (counted) ++pending_records_;
+  if (complete_ < kBlockSize) return;
+  if (!WriteBuffered()) throw OutputFailure("cannot write output file '" + name_ + "': " + SystemReason(errno));
+}
+
+OutputFile CreateOutputFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create output file '" + name + "': " + SystemReason(errno));
+  OutputFile file;
+  file.name_ = name;
+  file.fd_ = fd;
+  file.slot_ = TakeSlot(fd, name);
+  file.buffer_.reserve(kBlockSize + kBlockSize / 8);
+  return file;
+}
+
+void AppendLine(OutputFile& file, std::string_view line) {
+  file.buffer_.append(line);
+  file.buffer_ += '\n';
+}
+
+void EndRecord(OutputFile& file) { file.Complete(true); }
+
+void EndHeader(OutputFile& file) { file.Complete(false); }
+
+void WriteLine(OutputFile& file, std::string_view line) {
+  AppendLine(file, line);
+  EndRecord(file);
+}
+
 void CloseOutputFile(OutputFile& file) {
-  std::FILE* stream = file.stream.release();
-  if (stream == nullptr) return;
-  errno = 0;
-  const bool flushed = std::fflush(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  if (!flushed || !closed) Fail("cannot finish output file '" + file.name + "': " + SystemReason());
+  if (file.fd_ < 0) return;
+  if (file.buffer_.size() > file.complete_) EndRecord(file);
+  const bool written = !file.failed_ && file.WriteBuffered();
+  const int write_error = errno;
+  const int fd = file.fd_;
+  file.Release();
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    g_noted.push_back({file.name_, file.written_records_, true});
+    throw OutputFailure("cannot finish output file '" + file.name_ + "': " +
+                        SystemReason(written ? errno : write_error));
+  }
+}
+
+void DiscardOutputFile(OutputFile& file) {
+  if (file.fd_ < 0) return;
+  const int fd = file.fd_;
+  file.Release();
+  ::close(fd);
+}
+
+std::vector<std::string> TakeOutputReport(bool all) {
+  std::vector<std::string> lines;
+  for (const NotedOutput& noted : g_noted) {
+    if (!all && !noted.lost) continue;
+    lines.push_back(noted.name + ": " + std::to_string(noted.records) + " complete records kept");
+  }
+  g_noted.clear();
+  return lines;
+}
+
+void InstallInterruptHandlers() {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace quellan

@@ -1,32 +1,96 @@
 #pragma once
-// The text files every converter writes.
+// The text files every converter writes, a whole record at a time.
+//
+// A record's lines are gathered in the file's buffer; EndRecord makes the record
+// complete, and complete records are written in blocks of about 1 MiB. Whatever
+// stops a run (a failed write, an error elsewhere, Ctrl-C, SIGTERM), each file
+// ends on its last complete record: a write that fails part-way is cut back with
+// ftruncate, a record still being gathered is dropped. Stamps, counts and such
+// at the head of a file form its header, which is not counted as a record.
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 
 namespace quellan {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+/// A write, a flush or a close of an output file failed: the run ends and every
+/// output file is reported with the records it kept.
+struct OutputFailure : FatalError {
+  using FatalError::FatalError;
 };
 
-/// A text file being written, one whole line at a time.
-struct OutputFile {
-  std::string name;                               // as typed or derived, used in errors
-  std::unique_ptr<std::FILE, FileCloser> stream;  // null once closed
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  /// Writes the complete records still buffered and closes the file; never throws.
+  /// While an exception unwinds, it notes the file for ReportOutputFiles.
+  ~OutputFile();
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+
+ private:
+  friend OutputFile CreateOutputFile(const std::string& name);
+  friend void AppendLine(OutputFile& file, std::string_view line);
+  friend void EndRecord(OutputFile& file);
+  friend void EndHeader(OutputFile& file);
+  friend void CloseOutputFile(OutputFile& file);
+  friend void DiscardOutputFile(OutputFile& file);
+  void Complete(bool counted);
+  bool WriteBuffered();
+  void Release();
+
+  std::string name_;         // as typed or derived, used in errors
+  int fd_ = -1;              // -1 once closed
+  int slot_ = -1;            // the file's place among the open files an interrupt cuts back
+  std::string buffer_;       // complete records not yet written, then the record being gathered
+  size_t complete_ = 0;      // bytes of buffer_ that hold complete records
+  long pending_records_ = 0; // complete records in buffer_
+  int64_t written_bytes_ = 0;  // bytes in the file, all of them complete records
+  long written_records_ = 0;   // records in the file
+  bool failed_ = false;        // a write failed: nothing more is written
 };
 
-/// Creates or replaces `name`; a refusal ends the program naming the file and the reason.
-OutputFile CreateOutputFile(const std::string& name);
+/// Creates or replaces `name`; a refusal ends the run naming the file and the reason.
+[[nodiscard]] OutputFile CreateOutputFile(const std::string& name);
 
-/// Writes `line` and a newline; a write failure ends the program naming the file.
+/// Adds `line` and a newline to the record being gathered.
+void AppendLine(OutputFile& file, std::string_view line);
+
+/// The record gathered is complete.
+void EndRecord(OutputFile& file);
+
+/// The lines gathered are complete and form the file's header (not a record).
+void EndHeader(OutputFile& file);
+
+/// Writes `line` as a record of one line.
 void WriteLine(OutputFile& file, std::string_view line);
 
-/// Flushes and closes; a failure ends the program naming the file. Closing twice is harmless.
+/// Writes what is gathered and closes; a failure ends the run (OutputFailure)
+/// naming the file. Closing twice is harmless.
 void CloseOutputFile(OutputFile& file);
+
+/// Closes without writing what is still buffered, for a file about to be removed
+/// (a temporary file of a failed run); it is not reported.
+void DiscardOutputFile(OutputFile& file);
+
+/// The lines that say what became of the output files noted while a failure
+/// unwound the stack: each file's name and its complete records, "quellan: bound.eng:
+/// 12 complete records kept". With `all` false, only the files that lost records
+/// beyond their last complete one on the way (a final write failed too).
+[[nodiscard]] std::vector<std::string> TakeOutputReport(bool all);
+
+/// Ignores SIGPIPE (a failed write is then an error like any other) and, on SIGINT
+/// or SIGTERM, cuts every open output file back to its last record written, names
+/// each with its records on standard error and exits: status 130 for SIGINT, 1 for SIGTERM.
+void InstallInterruptHandlers();
 
 }  // namespace quellan

@@ -1,6 +1,7 @@
 #include "formats/dravok_format_file.h"
 
 #include "formats/fixed_format.h"
+#include "formats/line_format.h"
 
 namespace quellan {
 
@@ -8,13 +9,12 @@ std::string FormatDravokRecord(const DravokRecord& record) {
   std::string line;
   line += ' ';
   AppendInt(line, record.stamp, 10);
-  AppendReal(line, record.direction, 11, 2);
-  AppendReal(line, record.height, 11, 2);
-  AppendReal(line, record.peak_period, 11, 2);
-  AppendReal(line, record.gamma, 11, 2);
+  const float wave[] = {record.direction, record.height, record.peak_period, record.gamma};
+  AppendRealRun(line, wave, {0, 11, 2});
   AppendInt(line, record.nn, 6);
-  AppendReal(line, record.wind_speed, 10, 1);
-  AppendReal(line, record.wind_direction, 8, 0);
+  const float wind[] = {record.wind_speed, record.wind_direction};
+  constexpr RealField kWindFields[] = {{0, 10, 1}, {0, 8, 0}};
+  AppendRealLine(line, wind, kWindFields);
   return line;
 }
 

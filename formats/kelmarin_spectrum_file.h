@@ -21,6 +21,10 @@ struct SpectrumRecordHeader {
   float peak_frequency = 0.0f; // Hz
 };
 
+/// The functions that write lines add them to the record being gathered: the
+/// header functions and WriteSpectrumRecord end it, a caller of the line
+/// functions alone ends it with EndHeader or EndRecord.
+
 /// The count line: `count` and `directions`, each right-aligned in `width`
 /// columns (3 for the Kelmarin variant, 4 for NDBC full 2-D, 5 for CDIP full 2-D).
 void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int width);
@@ -28,7 +32,7 @@ void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int wid
 /// The frequency lines: ten values a line, each in 8 columns with 5 decimals.
 void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> frequencies);
 
-/// Count line and frequency lines of the Kelmarin variant (counts in 3 columns).
+/// Count line and frequency lines of the Kelmarin variant (counts in 3 columns): the header.
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions);
 
 /// The record header line alone.
@@ -38,7 +42,7 @@ void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& hea
 /// blank and 10 columns with 5 decimals.
 void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities);
 
-/// One record: the header line, then for each frequency its `directions` densities
+/// One whole record: the header line, then for each frequency its `directions` densities
 /// (m^2/Hz/rad), seven a line, each a blank and 10 columns with 5 decimals.
 /// `densities` holds frequency after frequency, `directions` values each.
 void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,

@@ -3,15 +3,13 @@
 #include <string_view>
 
 #include "formats/fixed_format.h"
+#include "formats/line_format.h"
 
 namespace quellan {
 namespace {
 
 // Every 9-column real stands after three blanks, so that it ends its 12-column header field.
-void AppendTableReal(std::string& line, float value) {
-  AppendBlanks(line, 3);
-  AppendReal(line, value, 9, 4);
-}
+constexpr RealField kTableReal = {3, 9, 4};
 
 void AppendTableInt(std::string& line, int value) {
   AppendBlanks(line, 4);
@@ -29,8 +27,9 @@ void WriteSpectralTableHeader(OutputFile& file) {
     AppendBlanks(header, 12 - static_cast<int>(name.size()));
     header += name;
   }
-  WriteLine(file, "SPECTRAL TABLE");
-  WriteLine(file, header);
+  AppendLine(file, "SPECTRAL TABLE");
+  AppendLine(file, header);
+  EndHeader(file);
 }
 
 std::string FormatSpectralTableRow(const SpectralTableRow& row) {
@@ -42,18 +41,14 @@ std::string FormatSpectralTableRow(const SpectralTableRow& row) {
   AppendReal(line, kMissingDirection, 12, 4);  // TIME
   AppendBlanks(line, 4);
   AppendInt(line, row.stamp, 8);  // INDEX
-  AppendTableReal(line, row.angle);
-  AppendTableReal(line, row.height);
-  AppendTableReal(line, row.peak_period);
-  AppendTableReal(line, row.gamma);
-  for (int i = 0; i < 4; ++i) AppendTableReal(line, kMissingDirection);  // the second wave system
-  AppendTableReal(line, row.wind);
-  AppendTableReal(line, kMissingDirection);  // FETCH
+  const float waves[] = {row.angle, row.height, row.peak_period, row.gamma,
+                         kMissingDirection, kMissingDirection, kMissingDirection, kMissingDirection,  // the second wave system
+                         row.wind, kMissingDirection};  // FETCH
+  AppendRealRun(line, waves, kTableReal);
   AppendTableInt(line, row.nn);
   AppendTableInt(line, 0);  // NN(2)
-  AppendTableReal(line, kMissingDirection);  // STDDEV(1)
-  AppendTableReal(line, kMissingDirection);  // STDDEV(2)
-  AppendTableReal(line, row.depth);
+  const float spreads[] = {kMissingDirection, kMissingDirection, row.depth};  // STDDEV(1), STDDEV(2), DEPTH
+  AppendRealRun(line, spreads, kTableReal);
   return line;
 }
 

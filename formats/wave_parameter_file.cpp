@@ -1,6 +1,9 @@
 #include "formats/wave_parameter_file.h"
 
+#include <span>
+
 #include "formats/fixed_format.h"
+#include "formats/line_format.h"
 
 namespace quellan {
 
@@ -15,40 +18,25 @@ std::string FormatWaveParameterRow(const WaveParameterRow& row, ParameterVariant
   line += ' ';
   AppendInt(line, row.dd, 2);
   line += ' ';
-  switch (variant) {
-    case ParameterVariant::kA:
-      AppendReal(line, row.hour_of_day, 4, 1);
-      AppendReal(line, row.height, 5, 2);
-      break;
-    case ParameterVariant::kB:
-      AppendInt(line, row.hour, 2);
-      AppendBlanks(line, 2);
-      AppendReal(line, row.height, 5, 2);
-      break;
-    default:
-      AppendInt(line, row.hour, 2);
-      line += ' ';
-      AppendReal(line, row.height, 6, 2);
-      break;
+  // The hour, then height, periods, direction, wind speed and wind direction.
+  const float values[] = {row.hour_of_day, row.height,    row.peak_period,   row.mean_period,
+                          row.direction,   row.wind_speed, row.wind_direction};
+  constexpr RealField kA[] = {{0, 4, 1}, {0, 5, 2}, {0, 6, 1}, {0, 6, 1}, {0, 6, 0}, {0, 6, 1}, {0, 6, 0}};
+  constexpr RealField kB[] = {{2, 5, 2}, {0, 6, 1}, {0, 6, 1}, {0, 6, 0}, {0, 6, 1}, {0, 6, 0}};
+  constexpr RealField kC[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 6, 0}, {0, 6, 1}, {0, 6, 0}};
+  constexpr RealField kD[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 8, 1}, {0, 6, 1}, {0, 8, 1}};
+  constexpr RealField kE[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 9, 2}, {0, 6, 1}, {0, 9, 2}};
+  if (variant == ParameterVariant::kA) {
+    AppendRealLine(line, values, kA);
+    return line;
   }
-  AppendReal(line, row.peak_period, 6, 1);
-  AppendReal(line, row.mean_period, 6, 1);
+  AppendInt(line, row.hour, 2);
+  const std::span<const float> after_hour = std::span(values).subspan(1);
   switch (variant) {
-    case ParameterVariant::kD:
-      AppendReal(line, row.direction, 8, 1);
-      AppendReal(line, row.wind_speed, 6, 1);
-      AppendReal(line, row.wind_direction, 8, 1);
-      break;
-    case ParameterVariant::kE:
-      AppendReal(line, row.direction, 9, 2);
-      AppendReal(line, row.wind_speed, 6, 1);
-      AppendReal(line, row.wind_direction, 9, 2);
-      break;
-    default:
-      AppendReal(line, row.direction, 6, 0);
-      AppendReal(line, row.wind_speed, 6, 1);
-      AppendReal(line, row.wind_direction, 6, 0);
-      break;
+    case ParameterVariant::kB: AppendRealLine(line, after_hour, kB); break;
+    case ParameterVariant::kD: AppendRealLine(line, after_hour, kD); break;
+    case ParameterVariant::kE: AppendRealLine(line, after_hour, kE); break;
+    default: AppendRealLine(line, after_hour, kC); break;
   }
   return line;
 }

@@ -76,6 +76,7 @@ void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRu
   if (state.full_plane_written == 0) {
     WriteSpectrumCountLine(file, spectrum.n, kDirectionBins, kFullPlaneCountWidth);
     WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.f.data(), n));
+    EndHeader(file);
   }
   for (size_t b = 0; b < n; ++b) NauticalRow(work.cartesian[b], work.nautical[b]);
   SpectrumRecordHeader header;
@@ -86,6 +87,7 @@ void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRu
   header.peak_frequency = state.Tb > 0.0f ? 1.0f / state.Tb : 0.0f;
   WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
   for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(file, work.nautical[b]);
+  EndRecord(file);
   state.full_plane_written += 1;
 }
 

@@ -216,12 +216,16 @@ TEST(CommandLineE2eTest, FullOutputFileIsReported) {
   CopyInto(folder, ExamplesPath("46042_95.11"), "46042_95.11");
   const RunResult menu = RunQuellan(folder, Answers({"1", "46042_95.11", "0", "99999999", "0", "0", "/dev/full"}));
   EXPECT_EQ(menu.status, 1);
-  EXPECT_EQ(menu.err, "quellan: cannot finish output file '/dev/full': No space left on device\n");
+  EXPECT_EQ(menu.err,
+            "quellan: cannot finish output file '/dev/full': No space left on device\n"
+            "quellan: /dev/full: 0 complete records kept\n");
   EXPECT_EQ(menu.out.find("Finished"), std::string::npos);
 
   const RunResult line = RunQuellan(folder, "", {"ndbc", "46042_95.11", "--parameters", "/dev/full"});
   EXPECT_EQ(line.status, 1);
-  EXPECT_EQ(line.err, "quellan: cannot finish output file '/dev/full': No space left on device\n");
+  EXPECT_EQ(line.err,
+            "quellan: cannot finish output file '/dev/full': No space left on device\n"
+            "quellan: /dev/full: 0 complete records kept\n");
 }
 
 TEST(CommandLineE2eTest, FullStandardOutputIsReported) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/format_reference.h"
+
 namespace quellan {
 namespace {
 
@@ -23,26 +25,10 @@ std::string Real(float value, int width, int decimals) {
   return out;
 }
 
-// The C library's correctly rounded text, with the field rules of our files on
-// top: the zero before the point goes when the field is too narrow for it, and
-// a value still too wide becomes asterisks.
-std::string Reference(float value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%#.*f", decimals, static_cast<double>(value));
-  std::string text = buffer;
-  if (static_cast<int>(text.size()) > width && decimals > 0) {
-    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-    else if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
-  }
-  if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
-}
+using testing_support::Hex;
 
-std::string Hex(float value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%a", static_cast<double>(value));
-  return buffer;
+std::string Reference(float value, int width, int decimals) {
+  return testing_support::SnprintfField(value, width, decimals);
 }
 
 TEST(FixedFormatTest, Integers) {

@@ -1,0 +1,532 @@
+#include "importers/ndbc_import.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "core/errors.h"
+#include "importers/ndbc_archive_writer.h"
+#include "importers/ndbc_netcdf_reader.h"
+#include "importers/ndbc_record_source.h"
+#include "importers/ndbc_text_files.h"
+
+namespace quellan {
+namespace {
+
+constexpr long kProgressEvery = 2000;
+
+std::string TimeText(const NdbcClock& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+  return text;
+}
+
+// The rows of one quantity from all its files, oldest first. Historical files
+// are read one after the other in the order of their periods; realtime files
+// (newest first) are read whole and turned round. A row not later than the
+// one before it (files that overlap) is skipped.
+class SpectralStream {
+ public:
+  void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, false, {}}); }
+  [[nodiscard]] bool empty() const { return sources_.empty(); }
+  [[nodiscard]] const std::string& current_file() const { return current_name_; }
+
+  // Orders the sources and, for r1 and r2, decides each file's unit.
+  void Prepare(NdbcFileKind kind, std::vector<NdbcRUnit>& units) {
+    std::stable_sort(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+      if (a.name.realtime != b.name.realtime) return !a.name.realtime;
+      return a.name.period < b.name.period;
+    });
+    const bool is_r = kind == NdbcFileKind::kR1 || kind == NdbcFileKind::kR2;
+    for (Source& source : sources_) {
+      if (source.name.realtime) LoadRealtime(source);
+      if (!is_r) continue;
+      source.hundredths = HoldsHundredths(source);
+      units.push_back({source.path, source.hundredths});
+    }
+  }
+
+  // The next row, oldest first; false when every source is read.
+  bool Next(NdbcSpectralRow& row) {
+    for (;;) {
+      if (!NextOfSource(row)) return false;
+      if (have_last_ && row.minutes <= last_minutes_) continue;
+      have_last_ = true;
+      last_minutes_ = row.minutes;
+      if (scale_ != 1.0f) {
+        for (size_t k = 0; k < row.values.size(); ++k) {
+          if (!row.missing[k]) row.values[k] *= scale_;
+        }
+      }
+      return true;
+    }
+  }
+
+  // The row of exactly `minutes`, if the stream has one; rows before it are passed over.
+  const NdbcSpectralRow* At(std::int64_t minutes) {
+    while (!exhausted_ && (!have_row_ || row_.minutes < minutes)) {
+      have_row_ = Next(row_);
+      if (!have_row_) exhausted_ = true;
+    }
+    return have_row_ && row_.minutes == minutes ? &row_ : nullptr;
+  }
+
+ private:
+  struct Source {
+    std::string path;
+    NdbcFileName name;
+    bool hundredths = false;
+    std::vector<NdbcSpectralRow> rows;  // realtime: all rows, oldest first
+  };
+
+  void LoadRealtime(Source& source) {
+    NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+    NdbcSpectralRow row;
+    while (ReadSpectralRow(file, row)) source.rows.push_back(row);
+    std::stable_sort(source.rows.begin(), source.rows.end(),
+                     [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
+  }
+
+  // Historical r files hold hundredths (integers 1-100), realtime ones fractions:
+  // any value above 1, markers aside, means hundredths.
+  static bool HoldsHundredths(const Source& source) {
+    const auto above_one = [](const NdbcSpectralRow& row) {
+      for (size_t k = 0; k < row.values.size(); ++k) {
+        if (!row.missing[k] && row.values[k] > 1.0f) return true;
+      }
+      return false;
+    };
+    if (source.name.realtime) return std::any_of(source.rows.begin(), source.rows.end(), above_one);
+    NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+    NdbcSpectralRow row;
+    while (ReadSpectralRow(file, row)) {
+      if (above_one(row)) return true;
+    }
+    return false;
+  }
+
+  bool NextOfSource(NdbcSpectralRow& row) {
+    for (;;) {
+      if (!open_) {
+        if (next_source_ >= sources_.size()) return false;
+        Source& source = sources_[next_source_++];
+        current_name_ = source.path;
+        scale_ = source.hundredths ? 0.01f : 1.0f;
+        realtime_ = source.name.realtime;
+        if (realtime_) {
+          realtime_rows_ = &source.rows;
+          realtime_at_ = 0;
+        } else {
+          file_ = std::make_unique<NdbcSpectralFile>(OpenSpectralFile(source.path, source.name));
+          have_file_last_ = false;
+        }
+        open_ = true;
+      }
+      if (realtime_) {
+        if (realtime_at_ < realtime_rows_->size()) {
+          row = (*realtime_rows_)[realtime_at_++];
+          return true;
+        }
+      } else if (ReadSpectralRow(*file_, row)) {
+        if (have_file_last_ && row.minutes < file_last_) {
+          Fail(LocatedError(file_->reader.name, row.line,
+                            TimeText(row.time) + " comes before the row above it: historical files are in time order"));
+        }
+        have_file_last_ = true;
+        file_last_ = row.minutes;
+        return true;
+      }
+      open_ = false;
+      file_.reset();
+    }
+  }
+
+  std::vector<Source> sources_;
+  size_t next_source_ = 0;
+  bool open_ = false;
+  bool realtime_ = false;
+  std::unique_ptr<NdbcSpectralFile> file_;
+  bool have_file_last_ = false;
+  std::int64_t file_last_ = 0;
+  const std::vector<NdbcSpectralRow>* realtime_rows_ = nullptr;
+  size_t realtime_at_ = 0;
+  float scale_ = 1.0f;
+  std::string current_name_;
+  bool have_last_ = false;
+  std::int64_t last_minutes_ = 0;
+  NdbcSpectralRow row_;
+  bool have_row_ = false;
+  bool exhausted_ = false;
+};
+
+// The meteorological rows, oldest first, kept for one archive hour at a time.
+class MetStream {
+ public:
+  void Add(const std::string& path, const NdbcFileName& name) { paths_.push_back({path, name}); }
+  [[nodiscard]] bool empty() const { return paths_.empty(); }
+
+  void Prepare() {
+    std::stable_sort(paths_.begin(), paths_.end(), [](const auto& a, const auto& b) {
+      if (a.second.realtime != b.second.realtime) return !a.second.realtime;
+      return a.second.period < b.second.period;
+    });
+    for (const auto& [path, name] : paths_) {
+      NdbcMetFile file = OpenMetFile(path, name);
+      NdbcMetRow row;
+      std::vector<NdbcMetRow> rows;
+      while (ReadMetRow(file, row)) rows.push_back(row);
+      if (name.realtime) std::reverse(rows.begin(), rows.end());
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const NdbcMetRow& a, const NdbcMetRow& b) { return a.minutes < b.minutes; });
+      sources_.push_back(std::move(rows));
+    }
+  }
+
+  long rows_read() const { return rows_read_; }
+
+  // Fills the meteorological values of a spectrum at `minutes`.
+  void Fill(std::int64_t minutes, NdbcMeteorology& met) {
+    const std::int64_t hour = RoundedHourOf(minutes);
+    std::erase_if(window_, [&](const NdbcMetRow& r) { return RoundedHourOf(r.minutes) < hour; });
+    NdbcMetRow row;
+    while (Peek(row) && RoundedHourOf(row.minutes) <= hour) {
+      Pop();
+      if (RoundedHourOf(row.minutes) == hour) window_.push_back(row);
+    }
+    met = {};
+    const NdbcMetRow* same = nullptr;
+    const NdbcMetRow* nearest = nullptr;
+    const NdbcMetRow* nearest_wind = nullptr;
+    const NdbcMetRow* nearest_waves = nullptr;
+    const auto closer = [&](const NdbcMetRow* best, const NdbcMetRow& r) {
+      return best == nullptr || std::llabs(r.minutes - minutes) < std::llabs(best->minutes - minutes);
+    };
+    for (const NdbcMetRow& r : window_) {
+      if (r.minutes == minutes) same = &r;
+      if (closer(nearest, r)) nearest = &r;
+      if (r.values.wind_speed && closer(nearest_wind, r)) nearest_wind = &r;
+      if (r.values.Hs && closer(nearest_waves, r)) nearest_waves = &r;
+    }
+    const NdbcMetRow* waves = same != nullptr ? same : nearest_waves;
+    const NdbcMetRow* air = nearest_wind != nullptr ? nearest_wind : nearest;
+    if (air != nullptr) {
+      met.wind_direction = air->values.wind_direction;
+      met.wind_speed = air->values.wind_speed;
+      met.air_temperature = air->values.air_temperature;
+      met.dew_point = air->values.dew_point;
+      met.sea_temperature = air->values.sea_temperature;
+      met.pressure = air->values.pressure;
+    }
+    if (waves != nullptr) {
+      met.Hs = waves->values.Hs;
+      met.Tp = waves->values.Tp;
+      met.Tm = waves->values.Tm;
+      met.wave_direction = waves->values.wave_direction;
+    }
+  }
+
+ private:
+  bool Peek(NdbcMetRow& row) {
+    while (source_ < sources_.size() && at_ >= sources_[source_].size()) {
+      ++source_;
+      at_ = 0;
+    }
+    if (source_ >= sources_.size()) return false;
+    row = sources_[source_][at_];
+    return true;
+  }
+  void Pop() {
+    ++at_;
+    ++rows_read_;
+  }
+
+  std::vector<std::pair<std::string, NdbcFileName>> paths_;
+  std::vector<std::vector<NdbcMetRow>> sources_;
+  size_t source_ = 0;
+  size_t at_ = 0;
+  long rows_read_ = 0;
+  std::vector<NdbcMetRow> window_;
+};
+
+// The spectra of the text files: density rows joined with the four directional
+// quantities of the same stamp.
+class TextSpectra final : public NdbcRecordSource {
+ public:
+  TextSpectra(int station, NdbcImportSummary& summary, NoticeSink& notices)
+      : station_(station), summary_(summary), notices_(notices) {}
+
+  SpectralStream& stream(NdbcFileKind kind) { return streams_[static_cast<size_t>(kind)]; }
+
+  void Prepare() {
+    for (size_t k = 0; k < streams_.size(); ++k) streams_[k].Prepare(static_cast<NdbcFileKind>(k), summary_.r_units);
+  }
+
+  const std::string& current_file() const override { return streams_[0].current_file(); }
+
+  bool Next(NdbcImportRecord& record) override {
+    NdbcSpectralRow density;
+    for (;;) {
+      if (!streams_[0].Next(density)) return false;
+      const bool all_missing =
+          !density.missing.empty() && std::all_of(density.missing.begin(), density.missing.end(),
+                                                  [](unsigned char m) { return m != 0; });
+      // Directional rows of this stamp are passed over either way.
+      std::array<const NdbcSpectralRow*, 4> directional{};
+      bool complete = true;
+      for (size_t q = 0; q < 4; ++q) {
+        directional[q] = streams_[q + 1].At(density.minutes);
+        complete = complete && directional[q] != nullptr;
+      }
+      if (all_missing) {
+        ++counts.missing_density;
+        continue;
+      }
+      if (!complete) {
+        ++counts.missing_directions;
+        continue;
+      }
+      Build(density, directional, record);
+      return true;
+    }
+  }
+
+ private:
+  void Build(const NdbcSpectralRow& density, const std::array<const NdbcSpectralRow*, 4>& directional,
+             NdbcImportRecord& record) {
+    const std::string& density_file = streams_[0].current_file();
+    for (size_t q = 0; q < 4; ++q) {
+      if (directional[q]->f == density.f) continue;
+      Fail(LocatedError(streams_[q + 1].current_file(), directional[q]->frequency_line,
+                        "the band frequencies differ from those of " + density_file + ":" +
+                            std::to_string(density.frequency_line)));
+    }
+    record.station = station_;
+    record.time = density.time;
+    record.source = {density_file, density.line};
+    record.met = {};
+    record.bands.resize(density.f.size());
+    long markers_beside_energy = 0;
+    for (size_t k = 0; k < density.f.size(); ++k) {
+      NdbcBand& band = record.bands[k];
+      band.f = density.f[k];
+      // A density of 999.00 among real values is a value: storms exceed 99 m^2/Hz.
+      band.E = density.missing[k] && density.values[k] != 999.0f ? 0.0f : density.values[k];
+      const bool marker = directional[0]->missing[k] || directional[1]->missing[k] || directional[2]->missing[k] ||
+                          directional[3]->missing[k];
+      if (marker) {
+        // No directional information: r = 0 spreads the band's energy evenly.
+        band.alpha1 = band.alpha2 = band.r1 = band.r2 = 0.0f;
+        ++counts.bands_with_markers;
+        if (band.E > 0.0f) ++markers_beside_energy;
+        continue;
+      }
+      band.alpha1 = directional[0]->values[k];
+      band.alpha2 = directional[1]->values[k];
+      band.r1 = directional[2]->values[k];
+      band.r2 = directional[3]->values[k];
+    }
+    if (markers_beside_energy > 0) {
+      notices_.Notice(LocatedError(density_file, density.line,
+                                   TimeText(density.time) + ": " + std::to_string(markers_beside_energy) +
+                                       " bands with energy have no directional values; their energy is spread "
+                                       "evenly over all directions"));
+    }
+  }
+
+  int station_;
+  NdbcImportSummary& summary_;
+  NoticeSink& notices_;
+  std::array<SpectralStream, 5> streams_;  // by NdbcFileKind: density, α1, α2, r1, r2
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The station number the archive's five-digit field can hold.
+int StationNumber(const std::string& station, const std::string& file) {
+  if (station.size() != 5 || !std::all_of(station.begin(), station.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    Fail(file + ": station " + station +
+         " is not a five-digit number; the archive's station field holds digits only, so stations such as "
+         "C-MAN stations cannot be imported");
+  }
+  return std::stoi(station);
+}
+
+bool IsTenMetreOrAny(float height) { return height >= 2.1f && height <= 19.9f; }
+
+void RecordGrid(NdbcImportSummary& summary, const NdbcImportRecord& record) {
+  std::vector<float> f;
+  f.reserve(record.bands.size());
+  for (const NdbcBand& band : record.bands) f.push_back(band.f);
+  for (const std::vector<float>& grid : summary.grids) {
+    if (grid == f) return;
+  }
+  summary.grids.push_back(std::move(f));
+}
+
+}  // namespace
+
+bool IsNdbcMeteorologicalFile(const std::string& path) {
+  return ClassifyNdbcFile(path).kind == NdbcFileKind::kMeteorological;
+}
+
+NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
+  if (job.inputs.empty()) Fail("no input files given");
+  if (job.output.empty()) Fail("no output file given");
+  NdbcImportSummary summary;
+  summary.output = job.output;
+
+  // Every file of the one station, sorted by kind.
+  std::string station_text;
+  std::string first_file;
+  std::vector<std::pair<std::string, NdbcFileName>> files;
+  for (const std::string& path : job.inputs) {
+    const NdbcFileName name = ClassifyNdbcFile(path);
+    files.push_back({path, name});
+    if (name.station.empty()) continue;
+    if (station_text.empty()) {
+      station_text = Lower(name.station);
+      first_file = path;
+    } else if (Lower(name.station) != station_text) {
+      Fail(path + ": station " + name.station + " is not the station " + station_text + " of " + first_file +
+           "; import one station at a time");
+    }
+  }
+
+  std::unique_ptr<TextSpectra> text;
+  std::unique_ptr<NdbcRecordSource> netcdf;
+  MetStream met;
+  bool any_text_spectra = false;
+  for (const auto& [path, name] : files) {
+    if (name.kind == NdbcFileKind::kMeteorological) {
+      met.Add(path, name);
+      continue;
+    }
+    if (name.kind == NdbcFileKind::kNetcdf) {
+      if (netcdf) Fail(path + ": one netCDF file at a time (" + netcdf->current_file() + " is given as well)");
+      netcdf = OpenNdbcNetcdf(path, station_text);
+      continue;
+    }
+    any_text_spectra = true;
+  }
+  if (netcdf && any_text_spectra) {
+    Fail(netcdf->current_file() + ": a netCDF file and spectral text files cannot be joined; give one or the other");
+  }
+  if (!netcdf) {
+    if (station_text.empty()) Fail("no spectral data file given");
+    summary.station = StationNumber(station_text, first_file);
+    text = std::make_unique<TextSpectra>(summary.station, summary, notices);
+    for (const auto& [path, name] : files) {
+      if (name.kind != NdbcFileKind::kMeteorological) text->stream(name.kind).Add(path, name);
+    }
+    static constexpr const char* kKindNames[] = {"density (w, .data_spec)", "alpha1 (d, .swdir)",
+                                                 "alpha2 (i, .swdir2)", "r1 (j, .swr1)", "r2 (k, .swr2)"};
+    std::string missing;
+    for (size_t k = 0; k < 5; ++k) {
+      if (!text->stream(static_cast<NdbcFileKind>(k)).empty()) continue;
+      missing += missing.empty() ? "" : ", ";
+      missing += kKindNames[k];
+    }
+    if (!missing.empty()) {
+      Fail(first_file + ": the spectra of item 1 need the density and all four directional files; missing: " +
+           missing);
+    }
+  } else {
+    summary.station = StationNumber(station_text.empty() ? netcdf->station() : station_text, netcdf->current_file());
+  }
+
+  if (!met.empty()) {
+    if (!job.anemometer_height) {
+      Fail("the anemometer height is not given: the meteorological file needs it and no NDBC data file holds "
+           "it; the station's page on the NDBC web site lists it (\"anemometer height\", metres above the sea)");
+    }
+  }
+  if (job.anemometer_height && !IsTenMetreOrAny(*job.anemometer_height)) {
+    Fail("anemometer height " + std::to_string(*job.anemometer_height) +
+         " m: the archive holds heights of 2.1 to 19.9 m");
+  }
+
+  if (text) text->Prepare();
+  met.Prepare();
+  NdbcRecordSource& source = text ? static_cast<NdbcRecordSource&>(*text) : *netcdf;
+
+  NdbcArchiveWriter writer(job.output);
+  NdbcImportRecord pending;
+  NdbcImportRecord next;
+  bool have_pending = false;
+  const auto write = [&](NdbcImportRecord& record) {
+    if (!met.empty()) met.Fill(MinutesOf(record.time), record.met);
+    if (!record.met.Hs) ++summary.heights_from_spectrum;
+    writer.Write(record, job.anemometer_height);
+    RecordGrid(summary, record);
+    if (!summary.first) summary.first = record.time;
+    summary.last = record.time;
+    ++summary.records_written;
+    if (job.progress && summary.records_written % kProgressEvery == 0) {
+      job.progress({summary.records_written, source.current_file()});
+    }
+  };
+  while (source.Next(next)) {
+    if (next.station == 0) next.station = summary.station;
+    if (have_pending && RoundedHourOf(MinutesOf(pending.time)) == RoundedHourOf(MinutesOf(next.time))) {
+      ++summary.dropped_duplicate_hour;  // the later spectrum of the hour is kept
+      std::swap(pending, next);
+      continue;
+    }
+    if (have_pending) write(pending);
+    std::swap(pending, next);
+    have_pending = true;
+  }
+  if (have_pending) write(pending);
+  summary.dropped_missing_density = source.counts.missing_density;
+  summary.dropped_missing_directions = source.counts.missing_directions;
+  summary.bands_with_markers = source.counts.bands_with_markers;
+  if (netcdf) summary.r_units.push_back({netcdf->current_file(), false});
+  if (summary.records_written == 0) Fail(job.output + ": no spectrum to write: every record was dropped");
+  writer.Finish();
+  summary.meteorological_rows = met.rows_read();
+  if (job.progress) job.progress({summary.records_written, source.current_file()});
+  return summary;
+}
+
+std::vector<std::string> NdbcSummaryLines(const NdbcImportSummary& s) {
+  std::vector<std::string> lines;
+  lines.push_back("station " + std::to_string(s.station) + ": " + std::to_string(s.records_written) +
+                  " records written to " + s.output);
+  lines.push_back("records dropped: " + std::to_string(s.dropped_missing_directions) + " missing directions, " +
+                  std::to_string(s.dropped_duplicate_hour) + " duplicate hour, " +
+                  std::to_string(s.dropped_missing_density) + " 999.00 density");
+  if (s.first && s.last) {
+    lines.push_back("first " + TimeText(*s.first) + ", last " + TimeText(*s.last) + " (UTC)");
+  }
+  std::string grids = "band grids:";
+  for (const std::vector<float>& g : s.grids) {
+    char text[80];
+    std::snprintf(text, sizeof text, " %zu bands %.4f-%.4f Hz;", g.size(), static_cast<double>(g.front()),
+                  static_cast<double>(g.back()));
+    grids += text;
+  }
+  if (!grids.empty() && grids.back() == ';') grids.pop_back();
+  lines.push_back(grids);
+  for (const NdbcRUnit& unit : s.r_units) {
+    lines.push_back("r unit of " + unit.file + ": " + (unit.hundredths ? "hundredths (divided by 100)" : "fractions"));
+  }
+  if (s.heights_from_spectrum > 0) {
+    lines.push_back(std::to_string(s.heights_from_spectrum) +
+                    " records without a measured wave height: Hs = 4 sqrt(m0), Tm = sqrt(m0/m2), Tp = 1/fp of the "
+                    "spectrum");
+  }
+  if (s.meteorological_rows > 0) lines.push_back(std::to_string(s.meteorological_rows) + " meteorological rows read");
+  if (s.bands_with_markers > 0) {
+    lines.push_back(std::to_string(s.bands_with_markers) +
+                    " bands without directional values written with r1 = r2 = 0 (an even spread)");
+  }
+  return lines;
+}
+
+}  // namespace quellan

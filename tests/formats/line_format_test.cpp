@@ -1,0 +1,174 @@
+// The line formatter against the C library and against the field-by-field
+// formatter, with its vector path and without.
+
+#include "formats/line_format.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/fixed_format.h"
+#include "support/format_reference.h"
+
+namespace quellan {
+namespace {
+
+using testing_support::Hex;
+using testing_support::SnprintfField;
+
+// Every real field the output files write, with the blanks that stand before it.
+constexpr RealField kWriterFields[] = {
+    {1, 10, 5}, {0, 8, 5}, {2, 6, 1}, {2, 9, 0}, {2, 9, 2}, {2, 5, 3}, {2, 8, 5}, {2, 6, 2},
+    {0, 11, 2}, {0, 10, 1}, {0, 8, 0}, {0, 4, 1}, {0, 5, 2}, {0, 6, 2}, {0, 6, 1}, {0, 8, 1},
+    {0, 9, 2},  {0, 6, 0},  {3, 9, 4}, {0, 12, 4}};
+
+// With the vector path allowed (taken where the processor has AVX2) and forced off.
+class LineFormatTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { AllowVectorLineFormat(GetParam()); }
+  void TearDown() override { AllowVectorLineFormat(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, LineFormatTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Vector" : "VectorOff"; });
+
+// Formats `values` as one run in `field` and compares every field with the C
+// library's text; returns the number of mismatches (reported up to a few).
+int CompareRun(const std::vector<float>& values, RealField field) {
+  std::string line = "#";  // the run must append to what is there
+  AppendRealRun(line, values, field);
+  const size_t columns = static_cast<size_t>(field.blanks + field.width);
+  if (line.size() != 1 + columns * values.size()) {
+    ADD_FAILURE() << "run of " << values.size() << " in F" << field.width << "." << field.decimals
+                  << " is " << line.size() - 1 << " characters";
+    return 1;
+  }
+  int failures = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string want =
+        std::string(static_cast<size_t>(field.blanks), ' ') + SnprintfField(values[i], field.width, field.decimals);
+    const std::string got = line.substr(1 + i * columns, columns);
+    if (got == want) continue;
+    if (++failures <= 5) {
+      ADD_FAILURE() << Hex(values[i]) << " in " << field.blanks << "X,F" << field.width << "." << field.decimals
+                    << ": got \"" << got << "\", want \"" << want << "\"";
+    }
+  }
+  return failures;
+}
+
+// Values that stress each part of the vector path: every float pattern
+// (NaN, infinities, subnormals), magnitudes spread over the range that fits the
+// fields, and values within a few units in the last place of a rounding tie.
+std::vector<float> RandomValues(std::mt19937& random, int decimals, size_t count) {
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> exponent(-7.0f, 9.0f);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<int> ties(0, 99999999);
+  std::uniform_int_distribution<int> ulps(-2, 2);
+  const double step = std::pow(10.0, -decimals);
+  std::vector<float> values(count);
+  for (float& value : values) {
+    const bool negative = (bits(random) & 1) != 0;
+    switch (kind(random)) {
+      case 0:
+        value = std::bit_cast<float>(bits(random));
+        break;
+      case 1:
+        value = std::pow(10.0f, exponent(random));
+        break;
+      case 2: {
+        const float tie = static_cast<float>((ties(random) % 100000 + 0.5) * step);
+        const int nudge = ulps(random);
+        value = tie;
+        for (int i = 0; i < std::abs(nudge); ++i) value = std::nextafter(value, nudge > 0 ? 1e30f : 0.0f);
+        break;
+      }
+      default:
+        // Small binary fractions: exact ties for every decimal count.
+        value = static_cast<float>(ties(random) % 4096) / 64.0f;
+        break;
+    }
+    if (negative) value = -value;
+  }
+  return values;
+}
+
+TEST_P(LineFormatTest, AgreesWithTheCLibraryOnMillionsOfRandomFloats) {
+  std::mt19937 random(GetParam() ? 20270113 : 20270114);
+  int failures = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (const RealField field : kWriterFields) {
+      failures += CompareRun(RandomValues(random, field.decimals, 40000), field);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Every width and decimal count: the largest value that fits and the smallest
+// that does not, both signs, where the zero before the point goes, 0.5 units,
+// negative zero and values that round to it, each with its neighbours, in one
+// run so that exact-path fields sit between short-path ones.
+TEST_P(LineFormatTest, EveryWidthAtItsLimits) {
+  int failures = 0;
+  for (int width = 1; width <= 16; ++width) {
+    for (int decimals = 0; decimals <= 5 && decimals < width; ++decimals) {
+      std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max()};
+      const int whole_digits = width - 1 - decimals;
+      const double half_step = 0.5 * std::pow(10.0, -decimals);
+      for (int sign : {1, -1}) {
+        for (int digits : {whole_digits, whole_digits - 1, 8, 7}) {
+          const double limit = std::pow(10.0, digits);
+          for (double centre : {limit, limit - half_step, half_step, 1.0, 0.4 * half_step, 3 * half_step}) {
+            float value = static_cast<float>(sign * centre);
+            for (int step = 0; step < 3; ++step) value = std::nextafter(value, 0.0f);
+            for (int step = 0; step < 7; ++step, value = std::nextafter(value, sign * 1e30f)) values.push_back(value);
+          }
+        }
+      }
+      for (int blanks : {0, 1, 3, 20}) failures += CompareRun(values, {blanks, width, decimals});
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// A mixed line is the field-by-field text, fields the vector path does not take
+// (no room for the point, decimals out of range, negative counts) included.
+TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
+  const RealField fields[] = {{1, 10, 5}, {0, 5, 1}, {2, 0, 1},  {0, 3, 3},  {0, 9, 7},
+                              {-2, 6, 2}, {0, 4, -1}, {18, 11, 2}, {0, 14, 5}, {0, 2, 1}};
+  const float values[] = {0.01592f, -4.25f, 1.0f, 0.5f, 1.5f, 3.125f, 7.0f, -1234567.9f, 123456789.0f, 0.04f};
+  std::string want = "x";
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    AppendBlanks(want, fields[i].blanks);
+    AppendReal(want, values[i], fields[i].width, fields[i].decimals);
+  }
+  const auto line = [&](size_t count) {
+    std::string got = "x";
+    AppendRealLine(got, std::span(values).first(count), fields);
+    return got;
+  };
+  EXPECT_EQ(line(std::size(values)), want);
+  EXPECT_EQ(line(3), want.substr(0, 1 + 11 + 5 + 2));  // fewer values than fields
+  std::string empty_run = "x";
+  AppendRealRun(empty_run, {}, {1, 10, 5});
+  EXPECT_EQ(empty_run, "x");
+}
+
+TEST_P(LineFormatTest, DensityLineWorkedExample) {
+  const float densities[] = {0.01592f, 0.0f, 12.5f, 1234.56f, 12345.6f, -0.000001f, 9.999996f};
+  std::string line;
+  AppendRealRun(line, densities, {1, 10, 5});
+  EXPECT_EQ(line, "    0.01592    0.00000   12.50000 1234.56006 **********   -0.00000   10.00000");
+}
+
+}  // namespace
+}  // namespace quellan
