@@ -7,11 +7,13 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run_fuzzers.sh <build folder> <seconds>}
 seconds=${2:?usage: run_fuzzers.sh <build folder> <seconds>}
-targets=(ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz console_answers_fuzz)
+targets=(ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz console_answers_fuzz ndbc_text_files_fuzz
+  netcdf_import_fuzz)
 # The longest input each target tries (longer seeds are cut on loading): a few
-# NDBC observations, two CDIP blocks, some dozen Orvane lines or answers. Short
-# inputs keep the runs fast; every reader handles a file line by line.
-max_lens=(8192 12288 4096 4096)
+# NDBC observations, two CDIP blocks, some dozen Orvane lines or answers, some
+# dozen rows of an NDBC text file, a whole netCDF seed. Short inputs keep the
+# runs fast; every text reader handles a file line by line.
+max_lens=(8192 12288 4096 4096 8192 160000)
 
 FUZZ_MAX_LEN=24576 "$here/seed_corpus.sh" "$build/seeds" || exit 1
 mkdir -p "$build/fuzz-logs" "$build/findings"
