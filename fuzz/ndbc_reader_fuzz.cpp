@@ -13,10 +13,11 @@ namespace {
 using namespace quellan;
 
 // The whole file, and a run that keeps every third hour of a window that cuts
-// into the example's days, so the window and interval paths are taken too.
+// into the example's days and stops after 40 lines, so the window, interval
+// and line limit paths are taken too.
 constexpr NdbcWindow kWindows[] = {
     {},
-    {95103100, 95110118, 3, 400},
+    {95103100, 95110118, 3, 40},
 };
 
 void ReadAll(const std::string& name, const NdbcWindow& window) {

@@ -18,7 +18,8 @@ namespace {
 using namespace quellan;
 
 // A stamp form of 0 stands for the one the short layout gets from its tool.
-// The first two go with every input, one of the others with each (by its size).
+// The first two go with every input, one of the others with each (by its size),
+// with a line limit short enough to be reached.
 constexpr OrvaneColumnLayout kLayouts[] = {
     // The examples' long and short layouts.
     {.count = 17, .stamp_column = 1, .direction_column = 16, .height_column = 10, .peak_period_column = 11,
@@ -61,11 +62,12 @@ void ParseEachLine(std::string_view text) {
   }
 }
 
-void ReadAll(const std::string& name, OrvaneColumnLayout layout, OrvaneTool tool) {
+void ReadAll(const std::string& name, OrvaneColumnLayout layout, OrvaneTool tool, long line_limit) {
   if (layout.form == 0) layout.form = ShortLayoutStampForm(tool);
   CheckOrvaneColumnCount(layout.count);
   CheckOrvaneColumns(layout);
   OrvaneReader reader = OpenOrvaneReader(name, layout, tool);
+  reader.line_limit = line_limit;
   OrvaneRecord record;
   while (ReadOrvaneRecord(reader, record)) {
     fuzz::Expect(record.height >= 0.0f, "height made positive");
@@ -89,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseEachLine(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string& name = quellan::fuzz::WriteScratchFile(data, size);
   constexpr size_t kOthers = std::size(kLayouts) - 2;
+  constexpr long kShortLimit = 20;
   for (size_t k : {size_t{0}, size_t{1}, 2 + size % kOthers}) {
-    for (OrvaneTool tool : kTools) quellan::fuzz::UnlessRefused([&] { ReadAll(name, kLayouts[k], tool); });
+    const long limit = k < 2 ? kMaxOrvaneLines : kShortLimit;
+    for (OrvaneTool tool : kTools) quellan::fuzz::UnlessRefused([&] { ReadAll(name, kLayouts[k], tool, limit); });
   }
   return 0;
 }
