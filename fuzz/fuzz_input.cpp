@@ -18,9 +18,11 @@ std::string ScratchName() {
   return (folder / ("quellan-fuzz-" + std::to_string(getpid()))).string();
 }
 
-void RemoveScratchFile();
+void RemoveScratchFile() { std::remove(ScratchFileName().c_str()); }
 
-const std::string& ScratchFile() {
+}  // namespace
+
+const std::string& ScratchFileName() {
   static const std::string name = [] {
     std::atexit(RemoveScratchFile);
     return ScratchName();
@@ -28,12 +30,8 @@ const std::string& ScratchFile() {
   return name;
 }
 
-void RemoveScratchFile() { std::remove(ScratchFile().c_str()); }
-
-}  // namespace
-
 const std::string& WriteScratchFile(const uint8_t* data, size_t size) {
-  const std::string& name = ScratchFile();
+  const std::string& name = ScratchFileName();
   std::FILE* file = std::fopen(name.c_str(), "wb");
   const bool written = file != nullptr && std::fwrite(data, 1, size, file) == size;
   if (file == nullptr || std::fclose(file) != 0 || !written) {

@@ -11,8 +11,11 @@
 
 namespace quellan::fuzz {
 
-/// Replaces the contents of this process's scratch file (in /dev/shm when it is
-/// there, else the temporary folder; removed at exit) with `data` and returns
+/// The name of this process's scratch file (in /dev/shm when it is there, else
+/// the temporary folder; removed at exit), for a target that writes it itself.
+const std::string& ScratchFileName();
+
+/// Replaces the contents of this process's scratch file with `data` and returns
 /// its name. A failure to write aborts: the run would test nothing.
 const std::string& WriteScratchFile(const uint8_t* data, size_t size);
 

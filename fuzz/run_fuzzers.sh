@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of <build> at once for <seconds> each, on a corpus kept
+# Runs every fuzz target of <build> (or the ones named) at once for <seconds> each, on a corpus kept
 # in <build>/corpus/<target> between runs and seeded afresh (seed_corpus.sh).
 # Writes each log to <build>/fuzz-logs/, each finding to <build>/findings/, one
 # summary line per target, and fails when any target found something.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:?usage: run_fuzzers.sh <build folder> <seconds>}
-seconds=${2:?usage: run_fuzzers.sh <build folder> <seconds>}
+usage="usage: run_fuzzers.sh <build folder> <seconds> [target...]"
+build=${1:?$usage}
+seconds=${2:?$usage}
+shift 2
 targets=(ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz console_answers_fuzz ndbc_text_files_fuzz
   netcdf_import_fuzz)
 # The longest input each target tries (longer seeds are cut on loading): a few
 # NDBC observations, two CDIP blocks, some dozen Orvane lines or answers, some
-# dozen rows of an NDBC text file, a whole netCDF seed. Short inputs keep the
-# runs fast; every text reader handles a file line by line.
-max_lens=(8192 12288 4096 4096 8192 160000)
+# dozen rows of an NDBC text file, a netCDF file description. Short inputs keep
+# the runs fast; every text reader handles a file line by line.
+max_lens=(8192 12288 4096 4096 8192 8192)
+if [ $# -gt 0 ]; then
+  chosen=() chosen_lens=()
+  for want in "$@"; do
+    for i in "${!targets[@]}"; do
+      [ "${targets[$i]}" = "$want" ] && chosen+=("$want") && chosen_lens+=("${max_lens[$i]}")
+    done
+  done
+  [ ${#chosen[@]} -eq $# ] || { echo "run_fuzzers.sh: unknown target among: $*" >&2; exit 2; }
+  targets=("${chosen[@]}") max_lens=("${chosen_lens[@]}")
+fi
 
 FUZZ_MAX_LEN=24576 "$here/seed_corpus.sh" "$build/seeds" || exit 1
 mkdir -p "$build/fuzz-logs" "$build/findings"

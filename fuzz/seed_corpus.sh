@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fills <seeds>/<target>/ with the seed inputs of each fuzz target: the example
 # files, the shared buoy data (unpacked; other buoy formats make good wrong
-# input; packed too for the text importer), the CDIP netCDF test fixtures (by
-# ncgen, when it is there) and the scripted answers in fuzz/seeds/. A text seed
-# is cut to FUZZ_MAX_LEN bytes, about the longest input the fuzzers try.
+# input; packed too for the text importer) and the scripted answers in
+# fuzz/seeds/. A seed is cut to FUZZ_MAX_LEN bytes, about the longest input the
+# fuzzers try. The netCDF target starts from nothing: its empty input already
+# describes a whole file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$here/../examples
@@ -32,30 +33,12 @@ for f in "$here"/seeds/console/*; do add console_answers_fuzz "$f"; done
 if [ -d "$shared" ]; then
   for f in "$shared"/*/*; do
     case $(basename "$f") in LICENSE*) continue ;; esac
-    case $f in
-      *.nc)
-        cat "$f" >"$seeds/netcdf_import_fuzz/$(basename "$f")"
-        # The classic form is one the fuzzer can change without breaking a checksum.
-        if command -v nccopy >/dev/null; then
-          nccopy -k classic "$f" "$seeds/netcdf_import_fuzz/$(basename "${f%.nc}").classic.nc"
-        fi ;;
-      *)
-        for target in ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz ndbc_text_files_fuzz; do
-          add "$target" "$f"
-        done ;;
-    esac
+    for target in ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz ndbc_text_files_fuzz; do
+      add "$target" "$f"
+    done
     case $f in *.gz) head -c "$max_len" "$f" >"$seeds/ndbc_text_files_fuzz/$(basename "$f")" ;; esac
   done
 else
   echo "seed_corpus.sh: no $shared, seeding from examples/ only" >&2
 fi
 
-if command -v ncgen >/dev/null; then
-  for cdl in "$here"/../tests/importers/*.cdl; do
-    for kind in classic nc4; do
-      ncgen -k "$kind" -o "$seeds/netcdf_import_fuzz/$(basename "${cdl%.cdl}").$kind.nc" "$cdl"
-    done
-  done
-else
-  echo "seed_corpus.sh: no ncgen, no CDIP netCDF seeds" >&2
-fi
