@@ -1,10 +1,11 @@
 # Thin wrapper over CMake. `make run` builds and starts the menu in examples/,
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
-# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
+# `make fuzz` builds the fuzz targets with clang and runs each (or FUZZ_TARGETS) for FUZZ_SECONDS.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
@@ -41,7 +42,7 @@ $(FUZZ_BUILD)/CMakeCache.txt:
 
 fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 install: build
 	cmake --install $(BUILD)

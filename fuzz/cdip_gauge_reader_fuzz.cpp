@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& name = quellan::fuzz::WriteScratchFile(data, size);
-  quellan::fuzz::UnlessRefused([&] { (void)FirstRecordDepth(name); });
-  quellan::fuzz::UnlessRefused([&] { ReadAll(name); });
+  using quellan::fuzz::Location;
+  quellan::fuzz::UnlessRefusedAt(name, Location::kLine, [&] { (void)FirstRecordDepth(name); });
+  quellan::fuzz::UnlessRefusedAt(name, Location::kLine, [&] { ReadAll(name); });
   return 0;
 }

@@ -47,4 +47,19 @@ void Expect(bool holds, const char* what) {
   std::abort();
 }
 
+void ExpectLocated(std::string_view message, std::string_view file, Location location) {
+  bool located = message.substr(0, file.size()) == file && message.substr(file.size(), 1) == ":";
+  std::string_view rest = located ? message.substr(file.size() + 1) : std::string_view();
+  if (located && location == Location::kLine) {
+    const size_t digits = rest.find_first_not_of("0123456789");
+    located = digits != 0 && digits != std::string_view::npos && rest[digits] == ':';
+    if (located) rest.remove_prefix(digits + 1);
+  }
+  located = located && rest.substr(0, 1) == " " && rest.size() > 1;
+  if (located) return;
+  std::fprintf(stderr, "refusal without its location in %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
+               static_cast<int>(message.size()), message.data());
+  std::abort();
+}
+
 }  // namespace quellan::fuzz

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -31,5 +32,23 @@ void UnlessRefused(Action&& action) {
 
 /// Aborts with `what` when `holds` is false: a broken contract is a finding.
 void Expect(bool holds, const char* what);
+
+/// How a refusal of a data file begins: its name and line (`buoy.txt:17: `), or
+/// for a netCDF file its name alone (`file.nc: `).
+enum class Location { kLine, kFile };
+
+/// Aborts, quoting `message`, unless it begins with the location in `file`.
+void ExpectLocated(std::string_view message, std::string_view file, Location location);
+
+/// Like UnlessRefused, and the refusal's message must begin with the location
+/// in `file`: every error names the file and the line.
+template <typename Action>
+void UnlessRefusedAt(const std::string& file, Location location, Action&& action) {
+  try {
+    action();
+  } catch (const FatalError& error) {
+    ExpectLocated(error.what(), file, location);
+  }
+}
 
 }  // namespace quellan::fuzz

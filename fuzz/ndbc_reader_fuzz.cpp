@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& name = quellan::fuzz::WriteScratchFile(data, size);
   for (const NdbcWindow& window : kWindows) {
-    quellan::fuzz::UnlessRefused([&] { ReadAll(name, window); });
+    quellan::fuzz::UnlessRefusedAt(name, quellan::fuzz::Location::kLine, [&] { ReadAll(name, window); });
   }
   return 0;
 }

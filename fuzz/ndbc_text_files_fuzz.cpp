@@ -52,7 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = quellan::fuzz::WriteScratchFile(data, size);
-  for (const NdbcFileName& name : kSpectralNames) quellan::fuzz::UnlessRefused([&] { ReadSpectral(path, name); });
-  for (const NdbcFileName& name : kMetNames) quellan::fuzz::UnlessRefused([&] { ReadMet(path, name); });
+  using quellan::fuzz::Location;
+  for (const NdbcFileName& name : kSpectralNames) {
+    quellan::fuzz::UnlessRefusedAt(path, Location::kLine, [&] { ReadSpectral(path, name); });
+  }
+  for (const NdbcFileName& name : kMetNames) {
+    quellan::fuzz::UnlessRefusedAt(path, Location::kLine, [&] { ReadMet(path, name); });
+  }
   return 0;
 }

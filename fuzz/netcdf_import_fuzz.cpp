@@ -169,12 +169,14 @@ class FileBuilder {
     defined_.push_back(v);
   }
 
-  // A numeric attribute in the variable's type (else in double or float), now and then two values long.
+  // A numeric attribute: a fill value in the variable's type, a scale or offset
+  // in double (else in double or float), now and then two values long.
   void Number(int var, nc_type type, const AttributeSpec& attribute) {
     if (Rarely(in_, 16)) return;
     const double values[2] = {Rarely(in_, 8) ? AnyValue(in_) : attribute.value, AnyValue(in_)};
     const std::size_t length = Rarely(in_, 16) ? 2 : 1;
-    nc_type stored = type == NC_CHAR ? NC_DOUBLE : type;
+    const bool packing = std::string(attribute.name) == "scale_factor" || std::string(attribute.name) == "add_offset";
+    nc_type stored = type == NC_CHAR || packing ? NC_DOUBLE : type;
     if (Rarely(in_, 8)) stored = in_.ConsumeBool() ? NC_DOUBLE : NC_FLOAT;
     (void)nc_put_att_double(nc_, var, attribute.name, stored, length, values);
   }
@@ -289,9 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.Write();
   if (nc_close(nc) != NC_NOERR) return 0;
   if (cdip) {
-    quellan::fuzz::UnlessRefused([&] { ReadCdip(path); });
+    quellan::fuzz::UnlessRefusedAt(path, quellan::fuzz::Location::kFile, [&] { ReadCdip(path); });
   } else {
-    quellan::fuzz::UnlessRefused([&] { ReadNdbc(path); });
+    quellan::fuzz::UnlessRefusedAt(path, quellan::fuzz::Location::kFile, [&] { ReadNdbc(path); });
   }
   return 0;
 }

@@ -94,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr long kShortLimit = 20;
   for (size_t k : {size_t{0}, size_t{1}, 2 + size % kOthers}) {
     const long limit = k < 2 ? kMaxOrvaneLines : kShortLimit;
-    for (OrvaneTool tool : kTools) quellan::fuzz::UnlessRefused([&] { ReadAll(name, kLayouts[k], tool, limit); });
+    for (OrvaneTool tool : kTools) {
+      quellan::fuzz::UnlessRefusedAt(name, quellan::fuzz::Location::kLine,
+                                     [&] { ReadAll(name, kLayouts[k], tool, limit); });
+    }
   }
   return 0;
 }
