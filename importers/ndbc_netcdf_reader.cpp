@@ -68,31 +68,12 @@ class NetcdfSpectra final : public NdbcRecordSource {
  public:
   NetcdfSpectra(std::string path, const std::string& expected_station) : path_(std::move(path)) {
     Check(nc_open(path_.c_str(), NC_NOWRITE, &nc_), path_, "(file)");
-    station_ = TextAttribute(nc_, NC_GLOBAL, "station");
-    if (!expected_station.empty() && !station_.empty() && station_ != expected_station) {
-      Fail(path_ + ": the file is of station " + station_ + ", the other files of station " + expected_station);
-    }
-    int time_dim = -1;
-    int frequency_dim = -1;
-    Check(nc_inq_dimid(nc_, "time", &time_dim), path_, "time");
-    Check(nc_inq_dimid(nc_, "frequency", &frequency_dim), path_, "frequency");
-    Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
-    Check(nc_inq_dimlen(nc_, frequency_dim, &bands_), path_, "frequency");
-    if (bands_ == 0 || bands_ > 99) FailVariable(path_, "frequency", std::to_string(bands_) + " bands, the archive holds 1 to 99");
-
-    ReadFrequencies(frequency_dim);
-    ReadTimes(time_dim);
-    density_ = Open("spectral_wave_density", time_dim, frequency_dim);
-    static constexpr const char* kDirectional[] = {"mean_wave_dir", "principal_wave_dir", "wave_spectrum_r1",
-                                                   "wave_spectrum_r2"};
-    for (size_t q = 0; q < 4; ++q) {
-      int id = -1;
-      if (nc_inq_varid(nc_, kDirectional[q], &id) != NC_NOERR) {
-        FailVariable(path_, kDirectional[q],
-                     "not in the file: it holds densities only, and item 1 needs the directional values "
-                     "(mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
-      }
-      directional_[q] = Open(kDirectional[q], time_dim, frequency_dim);
+    // A refused file is closed again: the destructor does not run for an object never made.
+    try {
+      Inspect(expected_station);
+    } catch (...) {
+      nc_close(nc_);
+      throw;
     }
   }
 
@@ -137,6 +118,36 @@ class NetcdfSpectra final : public NdbcRecordSource {
   }
 
  private:
+  // Reads and checks the station, the dimensions, the coordinates and the packed variables.
+  void Inspect(const std::string& expected_station) {
+    station_ = TextAttribute(nc_, NC_GLOBAL, "station");
+    if (!expected_station.empty() && !station_.empty() && station_ != expected_station) {
+      Fail(path_ + ": the file is of station " + station_ + ", the other files of station " + expected_station);
+    }
+    int time_dim = -1;
+    int frequency_dim = -1;
+    Check(nc_inq_dimid(nc_, "time", &time_dim), path_, "time");
+    Check(nc_inq_dimid(nc_, "frequency", &frequency_dim), path_, "frequency");
+    Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
+    Check(nc_inq_dimlen(nc_, frequency_dim, &bands_), path_, "frequency");
+    if (bands_ == 0 || bands_ > 99) FailVariable(path_, "frequency", std::to_string(bands_) + " bands, the archive holds 1 to 99");
+
+    ReadFrequencies(frequency_dim);
+    ReadTimes(time_dim);
+    density_ = Open("spectral_wave_density", time_dim, frequency_dim);
+    static constexpr const char* kDirectional[] = {"mean_wave_dir", "principal_wave_dir", "wave_spectrum_r1",
+                                                   "wave_spectrum_r2"};
+    for (size_t q = 0; q < 4; ++q) {
+      int id = -1;
+      if (nc_inq_varid(nc_, kDirectional[q], &id) != NC_NOERR) {
+        FailVariable(path_, kDirectional[q],
+                     "not in the file: it holds densities only, and item 1 needs the directional values "
+                     "(mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
+      }
+      directional_[q] = Open(kDirectional[q], time_dim, frequency_dim);
+    }
+  }
+
   void ReadFrequencies(int frequency_dim) {
     const std::vector<double> f = ReadCoordinate(nc_, path_, "frequency", frequency_dim, bands_);
     for (size_t k = 0; k < bands_; ++k) {

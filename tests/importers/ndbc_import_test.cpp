@@ -287,5 +287,20 @@ TEST_F(NdbcImportTest, NetcdfCoordinatesOfAnotherShapeAreRefused) {
   }
 }
 
+// Found by fuzzing: every refused netCDF file stayed open (a file descriptor and
+// the library's copy of its header each time).
+TEST_F(NdbcImportTest, ARefusedNetcdfFileIsClosedAgain) {
+  const fs::path cdl = folder_ / "refused.cdl";
+  test::WriteText(cdl, "netcdf refused {\ndimensions: time = 1 ; frequency = 100 ;\n}\n");
+  const std::string nc = (folder_ / "42098w9999.nc").string();
+  ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  EXPECT_FATAL(((void)Import({nc})), nc + ": variable frequency: 100 bands, the archive holds 1 to 99");
+  EXPECT_EQ(open_files(), before);
+}
+
 }  // namespace
 }  // namespace quellan
