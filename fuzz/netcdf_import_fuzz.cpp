@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,23 @@ nc_type AnyType(FuzzedDataProvider& in) {
   return in.PickValueInArray(kTypes);
 }
 
+// The most values of one variable (four dimensions of 150 would hold 5·10^8,
+// all written as fill when the file is defined).
+constexpr std::size_t kMostValues = 20000;
+
+// The values of a variable of these dimension lengths; nothing above kMostValues.
+std::optional<std::size_t> ValueCount(const std::vector<std::size_t>& lengths) {
+  for (std::size_t length : lengths) {
+    if (length == 0) return 0;
+  }
+  std::size_t total = 1;
+  for (std::size_t length : lengths) {
+    if (total > kMostValues / length) return std::nullopt;
+    total *= length;
+  }
+  return total;
+}
+
 class FileBuilder {
  public:
   FileBuilder(FuzzedDataProvider& in, int nc) : in_(in), nc_(nc) {}
@@ -104,8 +122,8 @@ class FileBuilder {
   void Write() {
     if (nc_enddef(nc_) != NC_NOERR) return;
     for (const Defined& v : defined_) {
-      std::size_t total = 1;
-      for (std::size_t length : v.count) total *= length;
+      const std::size_t total = *ValueCount(v.count);
+      if (total == 0) continue;
       if (v.type == NC_CHAR) {
         std::string text = Rarely(in_, 4) ? in_.ConsumeRandomLengthString(total) : std::string("Fuzz Bay 098");
         text.resize(total, ' ');
@@ -158,6 +176,7 @@ class FileBuilder {
       v.start.push_back(0);
       v.count.push_back(lengths_[static_cast<std::size_t>(index)]);
     }
+    if (!ValueCount(v.count)) return;
     if (nc_def_var(nc_, spec.name, type, static_cast<int>(dim_ids.size()), dim_ids.data(), &v.id) != NC_NOERR) return;
     if (spec.units != nullptr) TextAttribute(v.id, "units", spec.units);
     for (const AttributeSpec& attribute : spec.numbers) Number(v.id, type, attribute);
