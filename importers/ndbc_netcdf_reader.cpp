@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/errors.h"
@@ -167,7 +168,16 @@ class NetcdfSpectra final : public NdbcRecordSource {
       FailVariable(path_, "time", "units \"" + units + "\", expected \"seconds since 1970-01-01\"");
     }
     const std::vector<double> seconds = ReadCoordinate(nc_, path_, "time", time_dim, records_);
+    // Ten thousand years either side of 1970 hold every buoy record; beyond them
+    // (or at an infinity or a NaN) the minutes would not fit their integer.
+    constexpr double kMostSeconds = 1e4 * 366.0 * 86400.0;
     for (size_t t = 0; t < records_; ++t) {
+      if (!(std::fabs(seconds[t]) <= kMostSeconds)) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.10g", seconds[t]);
+        FailVariable(path_, "time", "record " + std::to_string(t + 1) + ": " + shown +
+                                        " is not a time in seconds since 1970-01-01");
+      }
       const auto m = static_cast<std::int64_t>(std::floor(seconds[t] / 60.0));
       if (t > 0 && m <= minutes_.back()) {
         FailVariable(path_, "time", "record " + std::to_string(t + 1) + " is not later than the one before");

@@ -287,6 +287,31 @@ TEST_F(NdbcImportTest, NetcdfCoordinatesOfAnotherShapeAreRefused) {
   }
 }
 
+// Found by fuzzing: a time of -inf (or NaN, or beyond any calendar) was
+// converted to whole minutes, which is undefined for a value that does not fit.
+TEST_F(NdbcImportTest, NetcdfTimesThatAreNoTimeAreRefused) {
+  struct Case {
+    const char* time;   // the second record's time in the CDL
+    const char* shown;  // as the error shows it
+  };
+  const Case cases[] = {{"-Infinity", "-inf"}, {"NaN", "nan"}, {"1e300", "1e+300"}, {"-4e11", "-4e+11"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    const fs::path cdl = folder_ / "times.cdl";
+    test::WriteText(cdl, std::string("netcdf times {\n"
+                                     "dimensions: time = 2 ; frequency = 1 ;\n"
+                                     "variables: double time(time) ;"
+                                     " time:units = \"seconds since 1970-01-01T00:00:00+00:00\" ;"
+                                     " float frequency(frequency) ;\n"
+                                     "data: frequency = 0.05 ; time = 1433847600, ") +
+                             c.time + " ;\n}\n");
+    const std::string nc = (folder_ / "42098w9999.nc").string();
+    ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+    EXPECT_FATAL(((void)Import({nc})),
+                 nc + ": variable time: record 2: " + c.shown + " is not a time in seconds since 1970-01-01");
+  }
+}
+
 // Found by fuzzing: every refused netCDF file stayed open (a file descriptor and
 // the library's copy of its header each time).
 TEST_F(NdbcImportTest, ARefusedNetcdfFileIsClosedAgain) {
