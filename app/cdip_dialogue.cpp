@@ -63,6 +63,7 @@ void RunCdipConverter(Console& console) {
   WriteLine(console, "        (e.g., sp098_c32b201.txt)");
   job.input = ReadFileName(console, kCdipNameWidth, "the gauge data file name");
   if (!InputFileFound(console, job.input)) return;
+  RequireCdipBlock(job.input);
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);

@@ -30,6 +30,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddCdipCommand(app, action);
   AddOrvaneCommand(app, action);
   AddDravokCommand(app, action);
+  AddViewCommand(app, action);
 
   // The importers of today's buoy data are subcommands of `import`: each one adds
   // itself here with its own Add...Command(*import, action).

@@ -6,11 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <ostream>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 
 #include "core/errors.h"
+#include "core/notices.h"
 
 namespace quellan {
 
@@ -19,6 +21,16 @@ struct CommandStreams {
   std::ostream& out;
   std::ostream& err;
   bool err_is_terminal = false;  // standard error is a terminal: a progress line may be shown
+};
+
+/// Notices of a command: one line each on standard error.
+class StreamNotices final : public NoticeSink {
+ public:
+  explicit StreamNotices(std::ostream& err) : err_(err) {}
+  void Notice(std::string_view line) override { err_ << Printable(line) << '\n'; }
+
+ private:
+  std::ostream& err_;
 };
 
 /// What a command runs once every option is parsed. It throws FatalError when the
@@ -37,6 +49,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action);
 void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
+void AddViewCommand(CLI::App& parent, CommandAction& action);
 
 /// Each importer adds its subcommand to the `import` command.
 void AddImportNdbcCommand(CLI::App& import, CommandAction& action);

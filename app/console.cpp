@@ -13,12 +13,21 @@
 namespace quellan {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+constexpr std::string_view kWhitespace = " \t\r\f\v";
+
+bool IsSeparator(char c) { return c == ',' || kWhitespace.find(c) != std::string_view::npos; }
 
 std::string ReadConsoleLine(Console& console, std::string_view what) {
   std::string line;
-  if (!std::getline(console.in, line)) Fail("end of console input while waiting for " + std::string(what));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  switch (ReadTextLine(console.in, line, console.line_number == 0)) {
+    case LineRead::kLine: break;
+    case LineRead::kTooLong:
+      Fail(LocatedError("standard input", console.line_number + 1,
+                        "answer line longer than " + std::to_string(kMaxLineLength) + " characters while waiting for " +
+                            std::string(what)));
+    case LineRead::kEnd: Fail("end of console input while waiting for " + std::string(what));
+  }
+  ++console.line_number;
   return line;
 }
 
@@ -26,19 +35,20 @@ std::string ReadConsoleLine(Console& console, std::string_view what) {
 }  // namespace
 
 void WriteLine(Console& console, std::string_view text) {
-  console.out << ' ' << text << '\n';
+  console.out << ' ' << Printable(text) << '\n';
 }
 
 void ConsoleNotices::Notice(std::string_view line) { WriteLine(console_, line); }
 
 void WriteEmptyLine(Console& console) { console.out << '\n'; }
 
-void WriteRawLine(Console& console, std::string_view line) { console.out << line << '\n'; }
+void WriteRawLine(Console& console, std::string_view line) { console.out << Printable(line) << '\n'; }
 
 void WriteNameLine(Console& console, int indent, std::string_view name, int width) {
   std::string line(static_cast<size_t>(indent), ' ');
-  line += name;
-  if (static_cast<int>(name.size()) < width) line.append(static_cast<size_t>(width) - name.size(), ' ');
+  const std::string shown = Printable(name);
+  line += shown;
+  if (static_cast<int>(shown.size()) < width) line.append(static_cast<size_t>(width) - shown.size(), ' ');
   console.out << line << '\n';
 }
 
@@ -109,10 +119,11 @@ void ReadInts(Console& console, std::span<int> values, std::string_view what) {
 std::string ReadFileName(Console& console, int width, std::string_view what) {
   const std::string text = ReadConsoleLine(console, what);
   std::string_view line = text;
-  const auto first = line.find_first_not_of(" \t");
+  const auto first = line.find_first_not_of(kWhitespace);
   line = first == std::string_view::npos ? std::string_view() : line.substr(first);
   if (static_cast<int>(line.size()) > width) line = line.substr(0, static_cast<size_t>(width));
-  return std::string(TrimRight(line));
+  const auto last = line.find_last_not_of(kWhitespace);
+  return last == std::string_view::npos ? std::string() : std::string(line.substr(0, last + 1));
 }
 
 void PauseForEnter(Console& console) {
@@ -122,8 +133,10 @@ void PauseForEnter(Console& console) {
 
 bool InputFileFound(Console& console, const std::string& name) {
   std::error_code error;
-  const auto status = std::filesystem::status(name, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
+  // The system sees a name only up to a NUL: "a.txt\0x" would open a.txt.
+  const bool nameable = name.find('\0') == std::string::npos;
+  const auto status = std::filesystem::status(nameable ? name : std::string(), error);
+  if (nameable && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
   std::string line = "File '";
   line += name;
   line += "' is not found.";

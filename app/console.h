@@ -7,7 +7,11 @@
 // commas, spread over as many lines as needed, lines without a value passed
 // over, and whatever follows the last wanted value on its line dropped. An
 // answer that is not a number, or the end of the console input, ends the
-// program (FatalError) with a line that names what was expected.
+// program (FatalError) with a line that names what was expected. Answer lines
+// are read as data lines are (core/text_files.h): a byte-order mark before the
+// first answer, CR LF ends and whitespace-only lines are taken as an editor meant
+// them, and a line longer than kMaxLineLength ends the program. Every line written
+// shows its non-printable bytes escaped (Printable).
 
 #include <initializer_list>
 #include <iosfwd>
@@ -24,6 +28,7 @@ struct Console {
   std::istream& in;
   std::ostream& out;
   bool is_terminal = false;  // standard output is a terminal: clearing is allowed
+  long line_number = 0;      // answer lines read, 1 for the first (the one that may carry a byte-order mark)
 };
 
 /// Writes each notice of a stage as a console line, where the dialogue shows it.
@@ -67,14 +72,15 @@ std::vector<std::string> ReadAnswerFields(Console& console, int count, std::stri
 [[nodiscard]] float ReadReal(Console& console, std::string_view what);
 void ReadInts(Console& console, std::span<int> values, std::string_view what);
 
-/// Reads one whole line as a file name: leading blanks dropped, cut at `width`
-/// characters, trailing blanks removed.
+/// Reads one whole line as a file name: leading and trailing whitespace of any
+/// kind (blanks, tabs, CR, form feeds) dropped, cut at `width` characters.
 [[nodiscard]] std::string ReadFileName(Console& console, int width, std::string_view what);
 
 /// Reads one whole line and discards it ("Press any key" means Enter).
 void PauseForEnter(Console& console);
 
-/// True when `name` exists. Otherwise writes "File '<name>' is not found." and
+/// True when `name` exists (a name holding a NUL byte names no file). Otherwise
+/// writes "File '<name>' is not found." and
 /// "Press any key to start over.", pauses, and returns false: the converter then
 /// returns to the menu without having created anything.
 [[nodiscard]] bool InputFileFound(Console& console, const std::string& name);

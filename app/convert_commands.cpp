@@ -14,8 +14,10 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/dialogues.h"
+#include "app/progress_line.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
+#include "core/finite_values.h"
 #include "ndbc/ndbc_converter.h"
 #include "orvane/orvane_to_dravok.h"
 #include "orvane/orvane_to_kelmarin.h"
@@ -23,20 +25,27 @@
 namespace quellan {
 namespace {
 
-// Notices of a command: one line each on standard error.
-class StreamNotices final : public NoticeSink {
- public:
-  explicit StreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
 // The summary lines exactly as the menu shows them.
 void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines) {
   Console console{std::cin, streams.out};
   WriteSummaryLines(console, lines);
+}
+
+// Runs `convert` with a progress line on standard error when it is a terminal;
+// the line is cleared before the summary is written.
+template <typename Job, typename Convert>
+auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
+  ProgressLine progress(streams.err, streams.err_is_terminal, "records");
+  job.progress = progress.Sink();
+  return convert();
+}
+
+void AddThreadsOption(CLI::App& command, int& threads) {
+  command
+      .add_option("--threads", threads,
+                  "threads working on the spectra (default: every core, or QUELLAN_THREADS; the files are the "
+                  "same whatever the number)")
+      ->check(CLI::Range(1, 256));
 }
 
 // The options every converter has: the input file and the window.
@@ -148,14 +157,16 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
   auto buoy_depth = std::make_shared<float>(0.0f);
   auto wind = std::make_shared<bool>(false);
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("ndbc", "NDBC spectra to Kelmarin (menu item 1): an NDBC CD-ROM archive file");
   AddWindowOptions(*command, o->window, "NDBC CD-ROM archive file (kinds A, B, I and K)");
   AddBuoyOptions(*command, *o);
   CLI::Option* depth_option =
       command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)");
   CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
-  command->callback([&action, o, buoy_depth, wind, depth_option, wind_option] {
-    action = [o, buoy_depth, wind, depth_option, wind_option](CommandStreams& streams) {
+  AddThreadsOption(*command, *threads);
+  command->callback([&action, o, buoy_depth, wind, depth_option, wind_option, threads] {
+    action = [o, buoy_depth, wind, depth_option, wind_option, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       const bool kelmarin = BuoyChoiceOf(*o) == BuoyOutputChoice::kKelmarin;
       RequireWith(wind_option, kelmarin, "--kelmarin");
@@ -175,22 +186,26 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.boundary_depth = o->boundary_depth;
       job.include_wind = *wind;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
-      WriteSummary(streams, NdbcSummaryLines(ConvertNdbc(job, outputs, notices)));
+      const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      WriteSummary(streams, NdbcSummaryLines(summary));
     };
   });
 }
 
 void AddCdipCommand(CLI::App& parent, CommandAction& action) {
   auto o = std::make_shared<BuoyOptions>();
+  auto threads = std::make_shared<int>(0);
   CLI::App* command = parent.add_subcommand("cdip", "CDIP spectra to Kelmarin (menu item 2): a CDIP gauge file");
   AddWindowOptions(*command, o->window, "CDIP gauge file of 74-line blocks");
   AddBuoyOptions(*command, *o);
-  command->callback([&action, o] {
-    action = [o](CommandStreams& streams) {
+  AddThreadsOption(*command, *threads);
+  command->callback([&action, o, threads] {
+    action = [o, threads](CommandStreams& streams) {
       CheckBuoyOptions(*o);
       CdipJob job;
       job.input = o->window.input;
@@ -203,18 +218,21 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
+      job.threads = *threads;
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");
       }
 
       (void)OpenInputFile(job.input);
+      RequireCdipBlock(job.input);
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
       if (job.choice == BuoyOutputChoice::kKelmarin) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
-      WriteSummary(streams, CdipSummaryLines(ConvertCdip(job, outputs)));
+      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs); });
+      WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
 }
@@ -355,6 +373,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
     std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
     std::string full_2d, kelmarin;
     float station_depth = 0.0f, boundary_depth = 0.0f;
+    int threads = 0;
     CLI::Option* station_option = nullptr;
     CLI::Option* boundary_option = nullptr;
   };
@@ -377,6 +396,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
   o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
   o->boundary_option =
       command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)");
+  AddThreadsOption(*command, o->threads);
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
       const bool kelmarin = !o->kelmarin.empty();
@@ -391,6 +411,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       if (nf < 11 || nf > kMaxGridFrequencies || !(ff0 > 0.0f) || !(delf > 0.0f)) {
         throw UsageError("--grid needs nf of 11 to 95 and ff0 and delf above 0");
       }
+      if (!AllFinite(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
+        throw UsageError("--grid: the highest frequency ff0 + (nf - 1) delf exceeds single precision");
+      }
 
       OrvaneKelmarinJob job;
       job.input = o->window.input;
@@ -400,6 +423,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       job.end = o->window.end;
       job.interval = o->window.interval;
       job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
+      job.threads = o->threads;
       job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
       if (kelmarin) {
         job.direction_option = o->adjustments.direction_option;
@@ -419,7 +443,10 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
           StreamNotices(streams.err).Notice(*notice);
         }
       }
-      WriteSummary(streams, OrvaneKelmarinSummaryLines(ConvertOrvaneToKelmarin(job, files)));
+      StreamNotices notices(streams.err);
+      const OrvaneKelmarinSummary summary =
+          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+      WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
 }
@@ -447,7 +474,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
                                           "(with a direction option above 0)")
                           ->capture_default_str();
   command->callback([&action, o] {
-    action = [o](CommandStreams&) {
+    action = [o](CommandStreams& streams) {
       CheckAdjustmentOptions(o->adjustments, true, "dravok");
       const bool sector = o->adjustments.direction_option > 0;
       RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
@@ -471,7 +498,8 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
-      ConvertOrvaneToDravok(job, parameter_file);
+      StreamNotices notices(streams.err);
+      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file, notices); });
     };
   });
 }

@@ -9,17 +9,7 @@ namespace {
 
 // The window, the interval and the adjustments of the records.
 void AskRunSettings(Console& console, OrvaneDravokJob& job) {
-  WriteEmptyLine(console);
-  WriteLine(console, "type start and end time stamps (yymmddhh)");
-  WriteLine(console, "    (i.e., 0 99999999)");
-  int window[2] = {};
-  ReadInts(console, window, "the start and end time stamps");
-  job.start = window[0];
-  job.end = window[1];
-  WriteEmptyLine(console);
-  WriteLine(console, "type n to output very n-hr data");
-  WriteLine(console, "  or 0 to output all data");
-  job.interval = ReadInt(console, "the output interval");
+  AskOrvaneWindow(console, job.start, job.end, job.interval);
 
   DravokAdjustments& answers = job.adjustments;
   answers.direction_option = AskDirectionOption(console);
@@ -52,7 +42,8 @@ void RunOrvaneToDravok(Console& console) {
 
   job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kDravok);
   AskRunSettings(console, job);
-  ConvertOrvaneToDravok(job, parameter_file);
+  ConsoleNotices notices(console);
+  ConvertOrvaneToDravok(job, parameter_file, notices);
   FinishRun(console);
 }
 

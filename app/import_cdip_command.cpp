@@ -9,43 +9,12 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "app/progress_line.h"
 #include "core/notices.h"
 #include "importers/cdip_import.h"
 
 namespace quellan {
 namespace {
-
-class ErrorStreamNotices final : public NoticeSink {
- public:
-  explicit ErrorStreamNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
-// On a terminal, once the import has taken a second, a line that counts the records.
-class RecordProgress {
- public:
-  explicit RecordProgress(CommandStreams& streams) : streams_(streams) {}
-  ~RecordProgress() {
-    if (shown_) streams_.err << '\n';
-  }
-  RecordProgress(const RecordProgress&) = delete;
-  RecordProgress& operator=(const RecordProgress&) = delete;
-
-  void Show(std::size_t done, std::size_t total) {
-    if (!streams_.err_is_terminal) return;
-    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-    streams_.err << "\r" << done << " of " << total << " records looked at\x1b[K" << std::flush;
-    shown_ = true;
-  }
-
- private:
-  CommandStreams& streams_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  bool shown_ = false;
-};
 
 // "" when `text` is an hour yyyymmddhh (month 1-12, day 1-31, hour 0-23), else why not.
 std::string HourStampProblem(const std::string& text) {
@@ -99,9 +68,11 @@ void AddImportCdipCommand(CLI::App& import, CommandAction& action) {
       job.output = o->output;
       job.start = o->start;
       job.end = o->end;
-      RecordProgress progress(streams);
-      job.progress = [&progress](std::size_t done, std::size_t total) { progress.Show(done, total); };
-      ErrorStreamNotices notices(streams.err);
+      ProgressLine progress(streams.err, streams.err_is_terminal, "records looked at");
+      job.progress = [&progress](std::size_t done, std::size_t total) {
+        progress.Show({static_cast<long>(done), total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0});
+      };
+      StreamNotices notices(streams.err);
       const CdipImportSummary summary = ImportCdip(job, notices);
       for (const std::string& line : CdipImportSummaryLines(summary)) streams.out << line << '\n';
     };

@@ -9,44 +9,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/progress_line.h"
 #include "core/notices.h"
 #include "importers/ndbc_import.h"
 
 namespace quellan {
 namespace {
-
-// Notices of an import: one line each on standard error.
-class ErrNotices final : public NoticeSink {
- public:
-  explicit ErrNotices(std::ostream& err) : err_(err) {}
-  void Notice(std::string_view line) override { err_ << line << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
-// The progress line on a terminal, shown once a run has taken longer than a second.
-class ProgressLine {
- public:
-  explicit ProgressLine(CommandStreams& streams) : streams_(streams) {}
-  ~ProgressLine() {
-    if (shown_) streams_.err << '\n';
-  }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  void Show(long records, const std::string& input) {
-    if (!streams_.err_is_terminal) return;
-    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-    streams_.err << "\r" << records << " records written, reading " << input << "\x1b[K" << std::flush;
-    shown_ = true;
-  }
-
- private:
-  CommandStreams& streams_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  bool shown_ = false;
-};
 
 struct ImportNdbcOptions {
   std::vector<std::string> inputs;  // data files of one station
@@ -88,9 +56,9 @@ void AddImportNdbcCommand(CLI::App& import, CommandAction& action) {
                          ": no NDBC data file holds the height; the station's page on the NDBC web site "
                          "gives it");
       }
-      ProgressLine progress(streams);
-      job.progress = [&progress](const NdbcImportProgress& p) { progress.Show(p.records_written, p.input); };
-      ErrNotices notices(streams.err);
+      ProgressLine progress(streams.err, streams.err_is_terminal, "records written");
+      job.progress = [&progress](const NdbcImportProgress& p) { progress.Show({p.records_written, 0.0}); };
+      StreamNotices notices(streams.err);
       const NdbcImportSummary summary = ImportNdbc(job, notices);
       for (const std::string& line : NdbcSummaryLines(summary)) streams.out << line << '\n';
     };

@@ -2,6 +2,7 @@
 
 #include "app/dialogues.h"
 #include "app/questions.h"
+#include "core/finite_values.h"
 #include "orvane/orvane_to_kelmarin.h"
 #include "orvane/record_adjustments.h"
 
@@ -10,25 +11,22 @@ namespace {
 
 FrequencyGrid AskGrid(Console& console) {
   FrequencyGrid grid = AskTypedFrequencyGrid(console);
-  if (grid.ff0 > 0.0f && grid.delf > 0.0f) return grid;
-  // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
-  WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
-  return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  if (!(grid.ff0 > 0.0f && grid.delf > 0.0f)) {
+    // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
+    WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
+    return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  }
+  if (!AllFinite(Frequencies(grid))) {
+    // ff0 + (nf - 1) delf beyond single precision would be written as an infinite frequency.
+    WriteLine(console, "*** the highest frequency exceeds single precision; the default settings are kept");
+    return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  }
+  return grid;
 }
 
 // The window, the interval, the mode and in Kelmarin mode the direction and spreading answers.
 void AskRunSettings(Console& console, OrvaneKelmarinJob& job) {
-  WriteEmptyLine(console);
-  WriteLine(console, "type start and end time stamps (yymmddhh)");
-  WriteLine(console, "    (i.e., 0 99999999)");
-  int window[2] = {};
-  ReadInts(console, window, "the start and end time stamps");
-  job.start = window[0];
-  job.end = window[1];
-  WriteEmptyLine(console);
-  WriteLine(console, "type n to output very n-hr data");
-  WriteLine(console, "  or 0 to output all data");
-  job.interval = ReadInt(console, "the output interval");
+  AskOrvaneWindow(console, job.start, job.end, job.interval);
 
   WriteEmptyLine(console);
   WriteLine(console, "Type 1 to write a full 2-D spectral file");
@@ -98,7 +96,8 @@ void RunOrvaneToKelmarin(Console& console) {
     AskDepthSetup(console, job);
   }
 
-  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files);
+  ConsoleNotices notices(console);
+  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, notices);
   WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
   FinishRun(console);
 }

@@ -86,6 +86,20 @@ BuoyOutputNames AskBuoyOutputNames(Console& console, BuoyOutputChoice choice, in
   return BuoyOutputNamesOf(choice, ReadFileName(console, width, "the output spectrum file name"), width);
 }
 
+void AskOrvaneWindow(Console& console, int& start, int& end, int& interval) {
+  WriteEmptyLine(console);
+  WriteLine(console, "type start and end time stamps (yymmddhh)");
+  WriteLine(console, "    (i.e., 0 99999999)");
+  int window[2] = {};
+  ReadInts(console, window, "the start and end time stamps");
+  start = window[0];
+  end = window[1];
+  WriteEmptyLine(console);
+  WriteLine(console, "type n to output very n-hr data");
+  WriteLine(console, "  or 0 to output all data");
+  interval = ReadInt(console, "the output interval");
+}
+
 OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool) {
   const bool kelmarin = tool == OrvaneTool::kKelmarin;
   OrvaneColumnLayout layout;

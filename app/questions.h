@@ -39,6 +39,9 @@ enum class GridWording { kNdbc, kCdip };
 /// name into `width` characters and derives the companions.
 [[nodiscard]] BuoyOutputNames AskBuoyOutputNames(Console& console, BuoyOutputChoice choice, int width);
 
+/// Asks the Orvane converters' start and end stamps (yymmddhh) and output interval (hours).
+void AskOrvaneWindow(Console& console, int& start, int& end, int& interval);
+
 /// Asks the column count, the column numbers and the stamp form of an Orvane
 /// file; a count or a column out of range ends the run with a line that names it.
 [[nodiscard]] OrvaneColumnLayout AskOrvaneColumnLayout(Console& console, OrvaneTool tool);

@@ -188,6 +188,7 @@ void WriteGaugeFile(const fs::path& path, int hours) {
 // of the process is reported before and after, to show it stays flat.
 void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   const int hours = static_cast<int>(state.range(0));
+  quellan::bench::UseThreads(static_cast<int>(state.range(1)));
   const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const fs::path gauge = folder / "g.txt";
@@ -211,6 +212,13 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * hours);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_CdipGaugeFileKelmarin)->Arg(8760)->Arg(87600)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Second argument: threads (0: every core).
+BENCHMARK(BM_CdipGaugeFileKelmarin)
+    ->Args({8760, 1})
+    ->Args({87600, 1})
+    ->Args({87600, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

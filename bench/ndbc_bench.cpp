@@ -112,6 +112,7 @@ long WriteTenYearFile(const fs::path& path) {
 // Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
+  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
   const fs::path folder = fs::temp_directory_path() / ("quellan-ndbc-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const fs::path previous = fs::current_path();
@@ -132,6 +133,7 @@ void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   fs::current_path(previous);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_NdbcTenYearsToKelmarin)->Iterations(1)->Unit(benchmark::kSecond);
+// Argument: threads (0: every core).
+BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -125,9 +125,11 @@ void BM_OrvaneToDravokTenYears(benchmark::State& state) {
 BENCHMARK(BM_OrvaneToDravokTenYears)->Unit(benchmark::kMillisecond);
 
 void BM_OrvaneToKelmarinTenYears(benchmark::State& state) {
+  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
   RunConverter(state, quellan::RunOrvaneToKelmarin,
                "station.txt\n0 0 0\n17\n1 16 10 11 5 6\n1\n0 99999999\n0\n2\n1\n2\n1.0\nbound.eng\n0\n100\n20\n\n");
 }
-BENCHMARK(BM_OrvaneToKelmarinTenYears)->Unit(benchmark::kMillisecond);
+// Argument: threads (0: every core).
+BENCHMARK(BM_OrvaneToKelmarinTenYears)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

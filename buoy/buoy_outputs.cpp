@@ -1,7 +1,9 @@
 #include "buoy/buoy_outputs.h"
 
 #include <cmath>
+#include <vector>
 
+#include "core/free_format.h"
 #include "formats/companion_names.h"
 
 namespace quellan {
@@ -10,10 +12,8 @@ namespace {
 // The spreading exponent the table reports for a buoy spectrum.
 constexpr int kTableSpreading = 20;
 
-OutputFile CreateAnnounced(const OutputAnnouncer& announce, const std::string& input, const char* label,
-                           const std::string& name) {
+OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, const std::string& name) {
   if (announce) announce(label, name);
-  RefuseToReplaceInput(input, name);
   return CreateOutputFile(name);
 }
 
@@ -41,17 +41,23 @@ BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& ty
 
 BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice, const BuoyOutputNames& names,
                               const char* parameter_label, const OutputAnnouncer& announce) {
+  std::vector<std::string> names_of_choice = {names.parameters};
+  if (choice == BuoyOutputChoice::kFullPlane) names_of_choice.push_back(names.spectrum);
+  if (choice == BuoyOutputChoice::kKelmarin) {
+    names_of_choice.insert(names_of_choice.end(), {names.table, names.spectrum, names.half_plane});
+  }
+  CheckOutputNames(input, names_of_choice);
   BuoyOutputs outputs;
-  outputs.parameters = CreateAnnounced(announce, input, parameter_label, names.parameters);
+  outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters);
   if (choice == BuoyOutputChoice::kFullPlane) {
     outputs.spectrum =
-        CreateAnnounced(announce, input, "*** Output full-plane 2-D wave spectral file", names.spectrum);
+        CreateAnnounced(announce, "*** Output full-plane 2-D wave spectral file", names.spectrum);
   }
   if (choice == BuoyOutputChoice::kKelmarin) {
-    outputs.table = CreateAnnounced(announce, input, "*** Output Kelmarin parameter file", names.table);
-    outputs.spectrum = CreateAnnounced(announce, input, "    Output Kelmarin spectrum file", names.spectrum);
+    outputs.table = CreateAnnounced(announce, "*** Output Kelmarin parameter file", names.table);
+    outputs.spectrum = CreateAnnounced(announce, "    Output Kelmarin spectrum file", names.spectrum);
     outputs.half_plane =
-        CreateAnnounced(announce, input, "    Output half-plane parameter file", names.half_plane);
+        CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane);
   }
   return outputs;
 }
@@ -94,6 +100,11 @@ std::optional<float> BuoyAverage(float sum, int count) {
 float ShownBuoyAverage(float sum, int count) {
   if (count == 0) return 0.0f;
   return BuoyAverage(sum, count).value_or(kMissingValue);
+}
+
+void AppendHalfPlaneSummary(std::vector<std::string>& lines, float half_plane_average, float reduction) {
+  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", half_plane_average), "",
+                             TextWithNumber("Average wave height reduction factor    =", reduction)});
 }
 
 float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/text_files.h"
 #include "formats/spectral_table_file.h"
@@ -66,6 +67,9 @@ void CloseBuoyOutputs(BuoyOutputs& outputs);
 /// The buoy average as the summary shows it: 0 when nothing was counted (rather
 /// than 0/0), the missing height 99 when the sum left float range (rather than "inf").
 [[nodiscard]] float ShownBuoyAverage(float sum, int count);
+
+/// Appends the summary's Kelmarin lines: the half-plane average and the reduction factor.
+void AppendHalfPlaneSummary(std::vector<std::string>& lines, float half_plane_average, float reduction);
 
 /// The half-plane average over the buoy average; 0 when the half-plane sum left
 /// float range, when there is no buoy average to divide by (none, or all heights

@@ -1,6 +1,9 @@
 #include "cdip/cdip_converter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -12,7 +15,9 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
+#include "core/worker_pool.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "spectral/depth.h"
@@ -36,13 +41,32 @@ struct KelmarinSetup {
   float table_depth = 0.0f;   // boundary depth after the skip rule, m
 };
 
-// The one record in memory, with its spectra (large: held on the heap).
+// A worker's spectra (large: held on the heap), reused from record to record.
 struct CdipWork {
-  CdipRecord record;
   FullPlaneSpectrum spectrum;
   std::array<DirectionRow, kCdipOutputFrequencies> rows{};
   HalfPlaneSpectrum half_plane;
   HalfPlaneSpectrum scaled;
+};
+
+// Records read at a time: enough to keep every worker busy, few enough that a
+// batch of full 2-D records (about 100 kB of text each) stays small.
+constexpr size_t kBatchRecords = 128;
+
+// One record of a batch: read in order, estimated by any worker, written in order.
+struct CdipSlot {
+  CdipRecord record;
+  int stamp = 0;                   // TimeStamp of the rounded hour
+  int h = 0;                       // rounded hour
+  long line = 0;                   // its first line (the time line) in the gauge file
+  std::string parameter_row;       // the full-plane parameter row, when the record has one
+  bool spectrum = false;           // its spectrum is estimated and written
+  std::string spectrum_text;       // the spectrum record's lines
+  std::string half_plane_row;      // Kelmarin set: the half-plane parameter row
+  std::string table_row;           // Kelmarin set: the spectral table row
+  HalfPlaneParameters parameters;  // Kelmarin set: for the totals
+  std::array<float, kCdipBands> frequency{};  // full 2-D: the band frequencies, for the header
+  std::exception_ptr error;        // what stopped the worker on this record
 };
 
 struct CdipTotals {
@@ -58,7 +82,7 @@ bool IsOutputHour(int h, int previous_h, int interval) {
   return static_cast<long long>(h) % std::llabs(static_cast<long long>(interval)) == 0;
 }
 
-void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h, bool fractional_hour) {
+std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fractional_hour) {
   WaveParameterRow row;
   row.yy = record.yy;
   row.mm = record.mo;
@@ -71,97 +95,164 @@ void WriteFullPlaneParameters(OutputFile& file, const CdipRecord& record, int h,
   row.direction = record.Dp;
   row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
-  WriteWaveParameterRow(file, row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
+  return FormatWaveParameterRow(row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
 }
 
-void WriteFullPlaneRecord(OutputFile& file, const CdipRecord& record, const FullPlaneSpectrum& spectrum, int stamp,
-                          int& written) {
-  if (written == 0) {
-    WriteSpectrumCountLine(file, kCdipBands, kDirectionBins, kFullPlaneCountWidth);
-    WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.frequency.data(), kCdipBands));
-    EndHeader(file);
+// The full 2-D record of a slot, estimated.
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
+  for (const DirectionRow& row : spectrum.nautical) {
+    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
   }
   SpectrumRecordHeader header;
-  header.stamp = stamp;
+  header.stamp = slot.stamp;
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
-  header.peak_frequency = record.Tp > 0.0f ? 1.0f / record.Tp : 0.0f;
-  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
-  for (int band = 0; band < kCdipBands; ++band) WriteSpectrumDensities(file, spectrum.nautical[static_cast<size_t>(band)]);
-  EndRecord(file);
-  ++written;
+  header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
+  WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
+  for (int band = 0; band < kCdipBands; ++band) {
+    WriteSpectrumDensities(slot.spectrum_text, spectrum.nautical[static_cast<size_t>(band)]);
+  }
+  std::copy_n(spectrum.frequency.begin(), kCdipBands, slot.frequency.begin());
 }
 
-void WriteKelmarinSet(BuoyOutputs& outputs, const KelmarinSetup& setup, const CdipRecord& record, int stamp, int h,
-                      const HalfPlaneParameters& parameters, CdipWork& work) {
+// The Kelmarin set's lines of a slot, estimated and projected.
+void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& setup,
+                       const HalfPlaneParameters& parameters, CdipWork& work) {
   const int nf = setup.projection.grid.nf;
   ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
-  SpectrumRecordHeader header;
-  header.stamp = stamp;
-  header.peak_frequency = parameters.fp;
-  WriteSpectrumRecord(outputs.spectrum, header, SpectrumHeaderLayout::kBuoy,
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  RequireFiniteRecord(job.input, slot.line,
                       std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
-                      kHalfPlaneDirections);
+                      "the spectrum", "the buoy and boundary depths");
+  SpectrumRecordHeader header;
+  header.stamp = slot.stamp;
+  header.peak_frequency = parameters.fp;
+  AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy,
+                       std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
+                       kHalfPlaneDirections);
 
   WaveParameterRow row;
-  row.yy = record.yy;
-  row.mm = record.mo;
-  row.dd = record.dd;
-  row.hour = h;
+  row.yy = slot.record.yy;
+  row.mm = slot.record.mo;
+  row.dd = slot.record.dd;
+  row.hour = slot.h;
   row.height = parameters.reported_height;
   row.peak_period = parameters.Tp;
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
   row.wind_speed = kMissingValue;
   row.wind_direction = kMissingDirection;
-  WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kB);
+  slot.half_plane_row = FormatWaveParameterRow(row, ParameterVariant::kB);
 
   const float gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
-  WriteSpectralTableRow(outputs.table, HalfPlaneTableRow(stamp, parameters, gamma, 0.0f, setup.table_depth));
+  slot.table_row = FormatSpectralTableRow(HalfPlaneTableRow(slot.stamp, parameters, gamma, 0.0f, setup.table_depth));
+  slot.parameters = parameters;
 }
 
+// A worker's part: the spectrum of one slot and its lines.
+void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
+                  CdipSlot& slot, CdipWork& work) {
+  try {
+    EstimateCdipSpectrum(tables, slot.record, work.spectrum);
+    if (!kelmarin) {
+      FormatFullPlaneRecord(job, slot, work.spectrum);
+      return;
+    }
+    CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
+    const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
+    const HalfPlaneParameters parameters =
+        Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
+    FormatKelmarinSet(job, slot, *kelmarin, parameters, work);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+}
+
+// Writes a slot's lines in input order; a worker's failure ends the run here,
+// after every record before it.
+void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, BuoyOutputs& outputs,
+               CdipTotals& totals) {
+  if (!slot.parameter_row.empty()) WriteLine(outputs.parameters, slot.parameter_row);
+  if (slot.error) std::rethrow_exception(slot.error);
+  if (!slot.spectrum) return;
+  if (!kelmarin) {
+    if (totals.full_plane_written == 0) {
+      WriteSpectrumCountLine(GatheredText(outputs.spectrum), kCdipBands, kDirectionBins, kFullPlaneCountWidth);
+      WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), slot.frequency);
+      EndHeader(outputs.spectrum);
+    }
+    GatheredText(outputs.spectrum) += slot.spectrum_text;
+    EndRecord(outputs.spectrum);
+    totals.full_plane_written += 1;
+    return;
+  }
+  GatheredText(outputs.spectrum) += slot.spectrum_text;
+  EndRecord(outputs.spectrum);
+  WriteLine(outputs.half_plane, slot.half_plane_row);
+  WriteLine(outputs.table, slot.table_row);
+  CountRecord(totals.half_plane, slot.parameters);
+}
+
+// Reads the records in order, in batches: the window, the output hours and the
+// parameter rows are decided as each record is read; the spectra of a batch are
+// estimated and formatted on every worker while the batch before is written in
+// input order. The files are thus the same whatever the number of threads.
 void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
-  const auto work = std::make_unique<CdipWork>();
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  std::vector<std::unique_ptr<CdipWork>> work;
+  for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<CdipWork>());
+  // Only a spectrum that is written is estimated: nothing else uses it.
+  const std::optional<KelmarinSetup>& projection = job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt;
+  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || projection.has_value();
+
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
-  for (long read = 0; read < kMaxRecords; ++read) {
-    CdipRecord& record = work->record;
-    if (!ReadCdipRecord(reader, record)) break;
-    const int stamp = TimeStampOf(record);
-    const int h = RoundedHour(record);
-    totals.last_stamp = stamp;
-    if (stamp > job.end) break;
-    const bool in_window = stamp >= job.start;
-    const bool output_hour = IsOutputHour(h, previous_h, job.interval);
-
-    if (in_window) {
-      totals.height_sum += record.Hs;
-      totals.count += 1;
-      if (job.interval == 0) {
-        WriteFullPlaneParameters(outputs.parameters, record, h, true);
-      } else if (output_hour) {
-        WriteFullPlaneParameters(outputs.parameters, record, h, false);
+  long records = 0;
+  const auto fill = [&](std::vector<CdipSlot>& batch) {
+    BatchFill filled;
+    for (; filled.count < batch.size(); ++filled.count) {
+      CdipSlot& slot = batch[filled.count];
+      try {
+        filled.more = records < kMaxRecords && ReadCdipRecord(reader, slot.record);
+      } catch (...) {
+        filled.error = std::current_exception();  // raised after the records before it are written
       }
+      if (!filled.more || filled.error) break;
+      CountProgress(job.progress, records, reader.file);
+      const CdipRecord& record = slot.record;
+      slot.stamp = TimeStampOf(record);
+      slot.h = RoundedHour(record);
+      slot.line = reader.file.line_number - kCdipBlockLines + 1;
+      totals.last_stamp = slot.stamp;
+      if (slot.stamp > job.end) {
+        filled.more = false;
+        break;
+      }
+      const bool in_window = slot.stamp >= job.start;
+      const bool output_hour = IsOutputHour(slot.h, previous_h, job.interval);
+      previous_h = slot.h;
+      slot.parameter_row.clear();
+      slot.spectrum_text.clear();
+      slot.error = nullptr;
+      if (in_window) {
+        totals.height_sum += record.Hs;
+        totals.count += 1;
+        if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
+        else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
+      }
+      slot.spectrum = spectra && output_hour && in_window;
     }
-
-    previous_h = h;
-    // Only a spectrum that is written is estimated: nothing else uses it.
-    const bool full_plane = job.choice == BuoyOutputChoice::kFullPlane;
-    const bool half_plane = job.choice == BuoyOutputChoice::kKelmarin && kelmarin;
-    if (!output_hour || !in_window || !(full_plane || half_plane)) continue;
-    EstimateCdipSpectrum(tables, record, work->spectrum);
-    if (full_plane) {
-      WriteFullPlaneRecord(outputs.spectrum, record, work->spectrum, stamp, totals.full_plane_written);
-      continue;
-    }
-    CdipHalfPlaneRows(work->spectrum, kelmarin->projection.grid, work->rows);
-    const std::span<const DirectionRow> rows(work->rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
-    const HalfPlaneParameters parameters =
-        Project(kelmarin->projection, rows, record.Hs, record.Dp, job.height_match, work->half_plane);
-    WriteKelmarinSet(outputs, *kelmarin, record, stamp, h, parameters, *work);
-    CountRecord(totals.half_plane, parameters);
-  }
+    return filled;
+  };
+  const auto estimate = [&](CdipSlot& slot, int worker) {
+    if (slot.spectrum) EstimateSlot(job, projection, tables, slot, *work[static_cast<size_t>(worker)]);
+  };
+  const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(projection, batch[i], outputs, totals);
+  };
+  RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
 
 }  // namespace
@@ -170,6 +261,11 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   if (output_answer <= 0 || job.interval != 0) return false;
   job.interval = 1;
   return true;
+}
+
+void RequireCdipBlock(const std::string& input) {
+  if (FirstRecordDepth(input)) return;
+  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
@@ -219,9 +315,7 @@ std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
       "",
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
-  if (!summary.kelmarin) return lines;
-  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", summary.half_plane_average),
-                             "", TextWithNumber("Average wave height reduction factor    =", summary.reduction)});
+  if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
   return lines;
 }
 

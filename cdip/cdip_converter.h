@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
+#include "core/progress.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -34,6 +35,8 @@ struct CdipJob {
   float orientation = 0.0f;   // grid x-axis, Cartesian degrees, as typed (brought into range once)
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  ProgressSink progress;      // told of the records done now and then (may be empty)
+  int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
 };
 
 /// The interval a choice writes at: spectra are written at whole hours only, so an
@@ -49,6 +52,12 @@ struct CdipSummary {
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
 };
+
+/// Ends the run when the gauge file holds no block (it is empty, or blank): there is
+/// nothing to convert, and a dialogue that went on would skip the questions that need
+/// a block, so that answers given in advance would reach other questions. Called
+/// right after the input name, before any other question and any file is created.
+void RequireCdipBlock(const std::string& input);
 
 /// Creates the files of the job's choice, announcing each; no file may be the input.
 [[nodiscard]] BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce);

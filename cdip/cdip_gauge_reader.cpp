@@ -60,7 +60,7 @@ void ParseDepthLine(const InputFile& file, const std::string& line, CdipRecord& 
 void ParseBandLine(const InputFile& file, const std::string& line, CdipBand& band) {
   band.frequency = ReadRealField(file, line, {1, 7, "band frequency"});
   band.bandwidth = ReadRealField(file, line, {8, 14, "band width"});
-  band.E = ReadRealField(file, line, {15, 25, "energy density"});
+  band.E = ReadNonNegativeRealField(file, line, {15, 25, "energy density"});
   band.mean_direction = ReadIntField(file, line, {27, 31, "band direction"});
   band.a1 = ReadRealField(file, line, {33, 41, "a1"});
   band.b1 = ReadRealField(file, line, {42, 50, "b1"});

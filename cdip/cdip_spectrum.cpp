@@ -40,15 +40,20 @@ int CdipNauticalBin(int source_bin) { return NauticalIndex(source_bin) + 1; }
 
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum) {
   spectrum.bands = kCdipBands;
-  DirectionRow source{};
-  for (int b = 0; b < kCdipBands; ++b) {
-    const CdipBand& band = record.bands[static_cast<size_t>(b)];
-    spectrum.frequency[static_cast<size_t>(b)] = band.frequency;
-    // The gauge's coefficients describe where the waves come from, clockwise
-    // from north; the estimate is made in that frame and turned afterwards.
-    (void)EstimateBand(tables, band.E, band.a1, band.b1, band.a2, band.b2, source);
-    DirectionRow& cartesian = spectrum.cartesian[static_cast<size_t>(b)];
-    DirectionRow& nautical = spectrum.nautical[static_cast<size_t>(b)];
+  // The gauge's coefficients describe where the waves come from, clockwise
+  // from north; the estimate is made in that frame and turned afterwards.
+  std::array<MemBand, kCdipBands> bands;
+  for (size_t b = 0; b < kCdipBands; ++b) {
+    const CdipBand& band = record.bands[b];
+    spectrum.frequency[b] = band.frequency;
+    bands[b] = {band.E, band.a1, band.b1, band.a2, band.b2};
+  }
+  std::array<DirectionRow, kCdipBands> sources;
+  (void)EstimateBands(tables, bands, sources);
+  for (size_t b = 0; b < kCdipBands; ++b) {
+    const DirectionRow& source = sources[b];
+    DirectionRow& cartesian = spectrum.cartesian[b];
+    DirectionRow& nautical = spectrum.nautical[b];
     for (size_t i = 0; i < kDirectionBins; ++i) {
       cartesian[static_cast<size_t>(kBinMaps.cartesian[i])] = source[i];
       nautical[static_cast<size_t>(kBinMaps.nautical[i])] = source[i];

@@ -15,12 +15,19 @@ std::string ColumnsText(FieldColumns columns) {
   return "columns " + std::to_string(columns.first) + "-" + std::to_string(columns.last);
 }
 
-[[noreturn]] void FailField(const InputFile& file, std::string_view line, FieldColumns columns,
-                            const char* expected) {
-  Fail(LocatedError(file.name, file.line_number,
-                    ColumnsText(columns) + " (" + columns.name + "): \"" + std::string(FieldText(line, columns)) +
-                        "\" is not " + expected));
+// `what` follows the quoted field: "is not a number", "is negative, ...".
+[[noreturn]] void FailField(const InputFile& file, std::string_view line, FieldColumns columns, std::string_view what) {
+  std::string text = ColumnsText(columns);
+  text += " (";
+  text += columns.name;
+  text += "): \"";
+  text += FieldText(line, columns);
+  text += "\" ";
+  text += what;
+  Fail(LocatedError(file.name, file.line_number, text));
 }
+
+constexpr std::string_view kNegative = "is negative, expected 0 or more";
 
 // The field's characters without its blanks, in `kept`; nothing when they do not fit.
 std::optional<std::string_view> WithoutBlanks(std::string_view field, std::array<char, kMaxNumberLength>& kept) {
@@ -81,14 +88,26 @@ std::optional<int> ParseFixedInt(std::string_view field) {
 
 int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
   const std::optional<int> value = ParseFixedInt(FieldText(line, columns));
-  if (!value) FailField(file, line, columns, "a whole number");
+  if (!value) FailField(file, line, columns, "is not a whole number");
   return *value;
 }
 
 float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
   const std::optional<float> value = ParseFixedReal(FieldText(line, columns));
-  if (!value) FailField(file, line, columns, "a number");
+  if (!value) FailField(file, line, columns, "is not a number");
   return *value;
+}
+
+int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  const int value = ReadIntField(file, line, columns);
+  if (value < 0) FailField(file, line, columns, kNegative);
+  return value;
+}
+
+float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  const float value = ReadRealField(file, line, columns);
+  if (value < 0.0f) FailField(file, line, columns, kNegative);
+  return value;
 }
 
 }  // namespace quellan

@@ -34,4 +34,10 @@ struct FieldColumns {
 [[nodiscard]] int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns);
 [[nodiscard]] float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns);
 
+/// The same for a quantity that is never below 0, such as an energy density: a
+/// negative value also ends the program,
+/// `buoy.txt:17: columns 41-46 (energy density): "-1200" is negative, expected 0 or more`.
+[[nodiscard]] int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns);
+[[nodiscard]] float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns);
+
 }  // namespace quellan

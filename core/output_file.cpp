@@ -98,7 +98,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); 
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this == &other) return *this;
-  this->~OutputFile();
+  Finish();
   name_ = std::move(other.name_);
   fd_ = std::exchange(other.fd_, -1);
   slot_ = std::exchange(other.slot_, -1);
@@ -111,7 +111,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Finish(); }
+
+void OutputFile::Finish() {
   if (fd_ < 0) return;
   // A record still being gathered is dropped; the complete ones are kept.
   buffer_.resize(complete_);
@@ -181,6 +183,8 @@ void AppendLine(OutputFile& file, std::string_view line) {
   file.buffer_.append(line);
   file.buffer_ += '\n';
 }
+
+std::string& GatheredText(OutputFile& file) { return file.buffer_; }
 
 void EndRecord(OutputFile& file) { file.Complete(true); }
 

@@ -40,11 +40,13 @@ class OutputFile {
  private:
   friend OutputFile CreateOutputFile(const std::string& name);
   friend void AppendLine(OutputFile& file, std::string_view line);
+  friend std::string& GatheredText(OutputFile& file);
   friend void EndRecord(OutputFile& file);
   friend void EndHeader(OutputFile& file);
   friend void CloseOutputFile(OutputFile& file);
   friend void DiscardOutputFile(OutputFile& file);
   void Complete(bool counted);
+  void Finish();  // what the destructor does: keep the complete records, close, never throw
   bool WriteBuffered();
   void Release();
 
@@ -64,6 +66,10 @@ class OutputFile {
 
 /// Adds `line` and a newline to the record being gathered.
 void AppendLine(OutputFile& file, std::string_view line);
+
+/// The text of the record being gathered, for lines formatted elsewhere (whole
+/// lines, each ending with a newline).
+[[nodiscard]] std::string& GatheredText(OutputFile& file);
 
 /// The record gathered is complete.
 void EndRecord(OutputFile& file);

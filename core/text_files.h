@@ -3,27 +3,59 @@
 
 #include <cstdio>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/progress.h"
 #include "core/output_file.h"
 
 namespace quellan {
+
+/// The longest line kept, in characters after its end-of-line. The widest line any
+/// layout reads is an Orvane line (400 characters are looked at); archive and gauge
+/// lines are about 110 and 75, answers a file name of 50 or a few numbers. Ten
+/// times the widest leaves room for padded or commented lines, and a file without
+/// line ends (a binary or a one-line dump) is refused at its first 4 kB instead of
+/// being held whole in memory.
+inline constexpr size_t kMaxLineLength = 4096;
+
+/// What one call of ReadTextLine found.
+enum class LineRead {
+  kLine,     // a line is in `line`
+  kEnd,      // the end of the text (or a read error: see the stream's bad())
+  kTooLong,  // the line holds more than kMaxLineLength characters; nothing more is read
+};
+
+/// Reads the next line of `in` as an editor wrote it: without its end (LF, CR LF, or
+/// the end of the stream); when `first`, without a leading UTF-8 byte-order mark; a
+/// line holding only blanks, tabs, CR, form feeds or vertical tabs comes back empty;
+/// a last line holding only the DOS end-of-file mark (0x1A) is the end of the text.
+[[nodiscard]] LineRead ReadTextLine(std::istream& in, std::string& line, bool first);
 
 /// A text file being read line by line.
 struct InputFile {
   std::string name;     // as typed, used in errors
   std::ifstream stream;
   long line_number = 0;  // of the last line read, 1 for the first
+  double size = 0.0;     // bytes, for the share read; 0 when not known (a pipe)
 };
 
 /// Opens `name` for reading; a refusal ends the program naming the file and the reason.
 InputFile OpenInputFile(const std::string& name);
 
-/// Reads the next line without its end-of-line characters (LF or CR LF) and counts it.
-/// Returns false at the end of the file; a read error ends the program.
+/// The share of the file read so far, 0..1 (0 when its size is not known).
+[[nodiscard]] double FractionRead(InputFile& file);
+
+/// Counts one more record of a run that reads `file`, and every 256 records tells
+/// `progress` (when there is one) the count and the share of the file read.
+void CountProgress(const ProgressSink& progress, long& records, InputFile& file);
+
+/// Reads the next line as ReadTextLine does and counts it. Returns false at the end
+/// of the file; a read error or a line longer than kMaxLineLength ends the program
+/// with the file and the line.
 [[nodiscard]] bool ReadLine(InputFile& file, std::string& line);
 
 }  // namespace quellan

@@ -7,31 +7,39 @@
 #include "formats/line_format.h"
 
 namespace quellan {
+namespace {
 
-void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int width) {
+void AppendTextLine(std::string& text, std::string_view line) {
+  text += line;
+  text += '\n';
+}
+
+}  // namespace
+
+void WriteSpectrumCountLine(std::string& text, int count, int directions, int width) {
   std::string line;
   AppendInt(line, count, width);
   AppendInt(line, directions, width);
-  AppendLine(file, line);
+  AppendTextLine(text, line);
 }
 
-void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> frequencies) {
+void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies) {
   std::string line;
   for (size_t start = 0; start < frequencies.size(); start += 10) {
     line.clear();
     const size_t end = std::min(start + 10, frequencies.size());
     AppendRealRun(line, frequencies.subspan(start, end - start), {0, 8, 5});
-    AppendLine(file, line);
+    AppendTextLine(text, line);
   }
 }
 
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions) {
-  WriteSpectrumCountLine(file, static_cast<int>(frequencies.size()), directions, 3);
-  WriteSpectrumFrequencyLines(file, frequencies);
+  WriteSpectrumCountLine(GatheredText(file), static_cast<int>(frequencies.size()), directions, 3);
+  WriteSpectrumFrequencyLines(GatheredText(file), frequencies);
   EndHeader(file);
 }
 
-void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout) {
+void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout) {
   const bool orvane = layout == SpectrumHeaderLayout::kOrvane;
   std::string line;
   AppendInt(line, header.stamp, 8);
@@ -39,28 +47,32 @@ void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& hea
   constexpr RealField kBuoyFields[] = {{2, 6, 1}, {2, 9, 0}, {2, 8, 5}, {2, 6, 2}};
   constexpr RealField kOrvaneFields[] = {{2, 6, 1}, {2, 9, 2}, {2, 5, 3}, {2, 6, 2}};
   AppendRealLine(line, values, orvane ? kOrvaneFields : kBuoyFields);
-  AppendLine(file, line);
+  AppendTextLine(text, line);
 }
 
-void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities) {
+void WriteSpectrumDensities(std::string& text, std::span<const float> densities) {
   std::string line;
   for (size_t k = 0; k < densities.size(); k += 7) {
     line.clear();
     const size_t end = std::min(k + 7, densities.size());
     AppendRealRun(line, densities.subspan(k, end - k), {1, 10, 5});
-    AppendLine(file, line);
+    AppendTextLine(text, line);
+  }
+}
+
+void AppendSpectrumRecord(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
+                          std::span<const float> densities, int directions) {
+  WriteSpectrumRecordHeader(text, header, layout);
+  if (directions <= 0) return;
+  const size_t per_frequency = static_cast<size_t>(directions);
+  for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
+    WriteSpectrumDensities(text, densities.subspan(start, per_frequency));
   }
 }
 
 void WriteSpectrumRecord(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
                          std::span<const float> densities, int directions) {
-  WriteSpectrumRecordHeader(file, header, layout);
-  if (directions > 0) {
-    const size_t per_frequency = static_cast<size_t>(directions);
-    for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
-      WriteSpectrumDensities(file, densities.subspan(start, per_frequency));
-    }
-  }
+  AppendSpectrumRecord(GatheredText(file), header, layout, densities, directions);
   EndRecord(file);
 }
 

@@ -4,6 +4,7 @@
 // buoy converters writes its count and frequency lines with its first record.
 
 #include <span>
+#include <string>
 
 #include "core/text_files.h"
 
@@ -21,26 +22,30 @@ struct SpectrumRecordHeader {
   float peak_frequency = 0.0f; // Hz
 };
 
-/// The functions that write lines add them to the record being gathered: the
-/// header functions and WriteSpectrumRecord end it, a caller of the line
-/// functions alone ends it with EndHeader or EndRecord.
+/// The functions on a `text` append whole lines to it: a record's text, formatted
+/// anywhere (GatheredText of a file, or a worker's buffer), then ended with
+/// EndHeader or EndRecord. The functions on a file write and end a whole header or record.
 
 /// The count line: `count` and `directions`, each right-aligned in `width`
 /// columns (3 for the Kelmarin variant, 4 for NDBC full 2-D, 5 for CDIP full 2-D).
-void WriteSpectrumCountLine(OutputFile& file, int count, int directions, int width);
+void WriteSpectrumCountLine(std::string& text, int count, int directions, int width);
 
 /// The frequency lines: ten values a line, each in 8 columns with 5 decimals.
-void WriteSpectrumFrequencyLines(OutputFile& file, std::span<const float> frequencies);
+void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies);
 
 /// Count line and frequency lines of the Kelmarin variant (counts in 3 columns): the header.
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions);
 
 /// The record header line alone.
-void WriteSpectrumRecordHeader(OutputFile& file, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout);
+void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout);
 
 /// The density lines of one frequency (or band): seven values a line, each a
 /// blank and 10 columns with 5 decimals.
-void WriteSpectrumDensities(OutputFile& file, std::span<const float> densities);
+void WriteSpectrumDensities(std::string& text, std::span<const float> densities);
+
+/// One record's lines: the header line, then the densities (see WriteSpectrumRecord).
+void AppendSpectrumRecord(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,
+                          std::span<const float> densities, int directions);
 
 /// One whole record: the header line, then for each frequency its `directions` densities
 /// (m^2/Hz/rad), seven a line, each a blank and 10 columns with 5 decimals.

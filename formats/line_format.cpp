@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/vector_paths.h"
 #include "formats/fixed_format.h"
 
 #if defined(__x86_64__)
@@ -250,7 +251,9 @@ bool HasVectorPath() { return false; }
 // Tests switch the vector path off; formatting only reads the switch.
 std::atomic<bool> vector_allowed{true};
 
-bool UseVectorPath() { return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath(); }
+bool UseVectorPath() {
+  return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath() && VectorPathsAllowedByEnvironment();
+}
 
 }  // namespace
 

@@ -18,18 +18,26 @@ int NauticalBin(int cartesian_bin) {
   return m == 0 ? kDirectionBins : m;
 }
 
-void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
-                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
-  for (int b = 0; b < spectrum.n; ++b) {
-    const size_t at = static_cast<size_t>(b);
+int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows) {
+  const size_t n = static_cast<size_t>(spectrum.n);
+  std::array<MemBand, kNdbcMaxBands> bands;
+  for (size_t at = 0; at < n; ++at) {
     const CartesianCoefficients c =
         ToCartesian(spectrum.r1[at], spectrum.r2[at], spectrum.alpha1[at], spectrum.alpha2[at]);
-    const bool renormalised = EstimateBand(tables, spectrum.E[at], c.a1, c.b1, c.a2, c.b2, rows[at]);
-    if (renormalised && last_notice_stamp != spectrum.stamp) {
-      notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(spectrum.stamp)));
-      last_notice_stamp = spectrum.stamp;
-    }
+    bands[at] = {spectrum.E[at], c.a1, c.b1, c.a2, c.b2};
   }
+  return EstimateBands(tables, std::span(bands.data(), n), std::span(rows.data(), n));
+}
+
+void NoticeNoMemSolution(int renormalised, int stamp, std::optional<int>& last_notice_stamp, NoticeSink& notices) {
+  if (renormalised == 0 || last_notice_stamp == stamp) return;
+  notices.Notice(TextWithNumber("no MEM soluation at", static_cast<long long>(stamp)));
+  last_notice_stamp = stamp;
+}
+
+void EstimateNdbcSpectrum(const MemTables& tables, const NdbcSpectrum& spectrum,
+                          std::optional<int>& last_notice_stamp, NoticeSink& notices, NdbcDirectionRows& rows) {
+  NoticeNoMemSolution(EstimateNdbcBands(tables, spectrum, rows), spectrum.stamp, last_notice_stamp, notices);
 }
 
 void NauticalRow(const DirectionRow& cartesian, DirectionRow& nautical) {

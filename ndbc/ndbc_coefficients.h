@@ -30,6 +30,14 @@ using NdbcDirectionRows = std::array<DirectionRow, kNdbcMaxBands>;
 /// The nautical bin (1..144) of Cartesian bin k (1..144): (36 - k) mod 144, 0 read as 144.
 [[nodiscard]] int NauticalBin(int cartesian_bin);
 
+/// Estimates every band of `spectrum` into `rows` (Cartesian going-to bins) and
+/// returns how many bands were renormalised; no notice.
+[[nodiscard]] int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows);
+
+/// The notice of a spectrum with renormalised bands: "no MEM soluation at" with the
+/// stamp, once per stamp (`last_notice_stamp` remembers the last one told).
+void NoticeNoMemSolution(int renormalised, int stamp, std::optional<int>& last_notice_stamp, NoticeSink& notices);
+
 /// Estimates every band of `spectrum` into `rows` (Cartesian going-to bins).
 /// When a band was renormalised and the spectrum's stamp differs from
 /// `last_notice_stamp`, writes "no MEM soluation at" with the stamp and

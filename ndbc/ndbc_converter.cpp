@@ -1,6 +1,9 @@
 #include "ndbc/ndbc_converter.h"
 
 #include <cmath>
+#include <exception>
+#include <string_view>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,7 +13,9 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
+#include "core/worker_pool.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "ndbc/ndbc_coefficients.h"
@@ -30,7 +35,7 @@ constexpr int kFullPlaneCountWidth = 4;
 // The largest grid of this converter: the 42 frequencies of answer 3.
 constexpr int kMaxOutputFrequencies = 42;
 
-// The one observation in memory with its spectra (large: held on the heap).
+// A worker's spectra (large: held on the heap), reused from spectrum to spectrum.
 struct NdbcWork {
   NdbcDirectionRows cartesian{};   // CartesianCopy rows of the current spectrum
   NdbcDirectionRows nautical{};    // NauticalCopy rows, full 2-D choice
@@ -51,8 +56,38 @@ struct NdbcRunState {
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
 };
 
-void ProcessParameters(const NdbcObservation& observation, NoticeSink& notices, BuoyOutputs& outputs,
-                       NdbcRunState& state) {
+// Events read at a time: enough to keep every worker busy.
+constexpr size_t kBatchEvents = 256;
+
+// One event of the archive file: read in order with the run state it sees, its
+// spectrum estimated by any worker, then written in order with its notices.
+struct NdbcSlot {
+  NdbcEventKind kind = NdbcEventKind::kEnd;
+  std::vector<std::string> notices;  // the reader's and the wind's notices of the event, in order
+  ParameterOutcome outcome;          // kParameters: the row, written when outcome.write_row
+  NdbcSpectrum spectrum;             // kSpectrum
+  LastParameters last;               // kSpectrum: the parameter line it uses
+  float Tb = 0.0f;                   // kSpectrum: the buoy peak period carried to it, s
+  long line = 0;                     // kSpectrum: the line that completed it, for its errors
+  int renormalised = 0;              // kSpectrum: bands the estimator renormalised
+  std::string spectrum_text;         // kSpectrum: the record's lines
+  std::string table_row;             // Kelmarin set
+  std::string half_plane_row;        // Kelmarin set
+  HalfPlaneParameters parameters;    // Kelmarin set: for the totals
+  std::exception_ptr error;          // what stopped the worker on this spectrum
+};
+
+// Keeps the notices of one event for the moment it is written.
+class SlotNotices final : public NoticeSink {
+ public:
+  explicit SlotNotices(std::vector<std::string>& lines) : lines_(lines) {}
+  void Notice(std::string_view line) override { lines_.emplace_back(line); }
+
+ private:
+  std::vector<std::string>& lines_;
+};
+
+ParameterOutcome ParameterOutcomeOf(const NdbcObservation& observation, NoticeSink& notices) {
   WindInputs wind;
   wind.U = observation.U;
   wind.Udir = observation.Udir;
@@ -62,33 +97,25 @@ void ProcessParameters(const NdbcObservation& observation, NoticeSink& notices, 
   wind.Td = observation.Td;
   wind.Ts = observation.Ts;
   wind.pressure = observation.pressure;
-  const ParameterOutcome outcome = ParameterRowOf(observation, AdjustWind(wind, notices));
-  if (outcome.count_height) {
-    state.buoy_height_count += 1;
-    state.buoy_height_sum += outcome.row.height;
-  }
-  if (outcome.write_row) WriteWaveParameterRow(outputs.parameters, outcome.row, ParameterVariant::kC);
-  state.last = outcome.last;
+  return ParameterRowOf(observation, AdjustWind(wind, notices));
 }
 
-void WriteFullPlaneRecord(OutputFile& file, const NdbcSpectrum& spectrum, NdbcRunState& state, NdbcWork& work) {
+// The full 2-D record of a slot, estimated.
+void FormatFullPlaneRecord(const std::string& input, NdbcSlot& slot, NdbcWork& work) {
+  const NdbcSpectrum& spectrum = slot.spectrum;
   const size_t n = static_cast<size_t>(spectrum.n);
-  if (state.full_plane_written == 0) {
-    WriteSpectrumCountLine(file, spectrum.n, kDirectionBins, kFullPlaneCountWidth);
-    WriteSpectrumFrequencyLines(file, std::span<const float>(spectrum.f.data(), n));
-    EndHeader(file);
+  for (size_t b = 0; b < n; ++b) {
+    RequireFiniteRecord(input, slot.line, work.cartesian[b], "the spectrum", "the energy densities");
   }
   for (size_t b = 0; b < n; ++b) NauticalRow(work.cartesian[b], work.nautical[b]);
   SpectrumRecordHeader header;
   header.stamp = spectrum.stamp;
-  header.wind_speed = state.last.U;
-  header.wind_direction = state.last.Udir;
+  header.wind_speed = slot.last.U;
+  header.wind_direction = slot.last.Udir;
   // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
-  header.peak_frequency = state.Tb > 0.0f ? 1.0f / state.Tb : 0.0f;
-  WriteSpectrumRecordHeader(file, header, SpectrumHeaderLayout::kBuoy);
-  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(file, work.nautical[b]);
-  EndRecord(file);
-  state.full_plane_written += 1;
+  header.peak_frequency = slot.Tb > 0.0f ? 1.0f / slot.Tb : 0.0f;
+  WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
+  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(slot.spectrum_text, work.nautical[b]);
 }
 
 // With the full-plane height match, a missing buoy height or direction (99,
@@ -99,34 +126,37 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
   return option;
 }
 
-void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, const NdbcSpectrum& spectrum,
-                         BuoyOutputs& outputs, NdbcRunState& state, NdbcWork& work) {
+// The Kelmarin set's lines of a slot, estimated.
+void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, NdbcSlot& slot,
+                          NdbcWork& work) {
+  const NdbcSpectrum& spectrum = slot.spectrum;
+  const LastParameters& last = slot.last;
   const FrequencyGrid& grid = setup.grid;
-  // The brackets are made at the first spectrum; a later spectrum on other
-  // band frequencies gets its own, so that the weights stay within 0..1.
+  // Brackets depend on the band frequencies alone: a worker keeps the last ones
+  // it made and makes new ones for a spectrum on other bands.
   if (!BracketsFit(work.brackets, spectrum)) MakeFrequencyBrackets(grid, spectrum, work.brackets);
   const std::span<DirectionRow> rows(work.rows.data(), static_cast<size_t>(grid.nf));
   InterpolatedRows(grid, spectrum, work.brackets, work.cartesian, rows);
-  const HalfPlaneParameters parameters = Project(setup, rows, state.last.Hs, state.last.wave_direction,
-                                                 MatchFor(job.height_match, state.last), work.half_plane);
+  const HalfPlaneParameters parameters =
+      Project(setup, rows, last.Hs, last.wave_direction, MatchFor(job.height_match, last), work.half_plane);
 
   HeaderWind wind;  // 0.0 and 0. without the wind
-  if (job.include_wind) wind = KelmarinWind(state.last.U, state.last.Udir, setup.orientation);
+  if (job.include_wind) wind = KelmarinWind(last.U, last.Udir, setup.orientation);
 
   ScaledSpectrum(setup, work.half_plane, parameters.scale, work.scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  const std::span<const float> values(work.scaled.values.data(), static_cast<size_t>(grid.nf * kHalfPlaneDirections));
+  RequireFiniteRecord(job.input, slot.line, values, "the spectrum", "the buoy and boundary depths");
   SpectrumRecordHeader header;
   header.stamp = spectrum.stamp;
   header.wind_speed = wind.U;
   header.wind_direction = wind.direction;
   header.peak_frequency = parameters.fp;
-  WriteSpectrumRecord(outputs.spectrum, header, SpectrumHeaderLayout::kBuoy,
-                      std::span<const float>(work.scaled.values.data(),
-                                             static_cast<size_t>(grid.nf * kHalfPlaneDirections)),
-                      kHalfPlaneDirections);
+  AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy, values, kHalfPlaneDirections);
 
   const float gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
-  WriteSpectralTableRow(outputs.table,
-                        HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, table_depth));
+  slot.table_row = FormatSpectralTableRow(HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, table_depth));
 
   WaveParameterRow row;
   const StampParts stamp = SplitTimeStamp(spectrum.stamp);
@@ -139,22 +169,52 @@ void WriteKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float 
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
-  row.wind_speed = state.last.U == 0.0f && state.last.Udir > 900.0f ? kMissingValue : state.last.U;
-  row.wind_direction = state.last.Udir;
-  WriteWaveParameterRow(outputs.half_plane, row, ParameterVariant::kC);
-
-  CountRecord(state.half_plane, parameters);
+  row.wind_speed = last.U == 0.0f && last.Udir > 900.0f ? kMissingValue : last.U;
+  row.wind_direction = last.Udir;
+  slot.half_plane_row = FormatWaveParameterRow(row, ParameterVariant::kC);
+  slot.parameters = parameters;
 }
 
-void ProcessSpectrum(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
-                     const MemTables& tables, const NdbcSpectrum& spectrum, NoticeSink& notices, BuoyOutputs& outputs,
-                     NdbcRunState& state, NdbcWork& work) {
-  state.Tb = BuoyPeakPeriod(spectrum, state.Tb);
-  EstimateNdbcSpectrum(tables, spectrum, state.last_notice_stamp, notices, work.cartesian);
-  if (job.choice == BuoyOutputChoice::kFullPlane) WriteFullPlaneRecord(outputs.spectrum, spectrum, state, work);
-  if (job.choice == BuoyOutputChoice::kKelmarin && setup) {
-    WriteKelmarinRecord(job, *setup, table_depth, spectrum, outputs, state, work);
+// A worker's part: the estimate of one spectrum and its lines.
+void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
+                  const MemTables& tables, NdbcSlot& slot, NdbcWork& work) {
+  try {
+    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian);
+    if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
+    if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
+  } catch (...) {
+    slot.error = std::current_exception();
   }
+}
+
+// Writes an event in input order: its notices, then its lines; a worker's
+// failure ends the run here, after every event before it.
+void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state) {
+  for (const std::string& line : slot.notices) notices.Notice(line);
+  if (slot.kind == NdbcEventKind::kParameters) {
+    if (slot.outcome.write_row) WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
+    return;
+  }
+  if (slot.kind != NdbcEventKind::kSpectrum) return;
+  NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
+  if (slot.error) std::rethrow_exception(slot.error);
+  if (job.choice == BuoyOutputChoice::kFullPlane) {
+    if (state.full_plane_written == 0) {
+      const std::span<const float> f(slot.spectrum.f.data(), static_cast<size_t>(slot.spectrum.n));
+      WriteSpectrumCountLine(GatheredText(outputs.spectrum), slot.spectrum.n, kDirectionBins, kFullPlaneCountWidth);
+      WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), f);
+      EndHeader(outputs.spectrum);
+    }
+    GatheredText(outputs.spectrum) += slot.spectrum_text;
+    EndRecord(outputs.spectrum);
+    state.full_plane_written += 1;
+  }
+  if (job.choice != BuoyOutputChoice::kKelmarin || slot.spectrum_text.empty()) return;
+  GatheredText(outputs.spectrum) += slot.spectrum_text;
+  EndRecord(outputs.spectrum);
+  WriteLine(outputs.table, slot.table_row);
+  WriteLine(outputs.half_plane, slot.half_plane_row);
+  CountRecord(state.half_plane, slot.parameters);
 }
 
 }  // namespace
@@ -175,20 +235,68 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   }
 
   const MemTables tables = MakeMemTables();
-  const auto work = std::make_unique<NdbcWork>();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
-  for (;;) {
-    const NdbcEventKind event = NextNdbcEvent(*reader, notices);
-    if (event == NdbcEventKind::kEnd) break;
-    if (event == NdbcEventKind::kParameters) {
-      ProcessParameters(reader->observation, notices, outputs, state);
-    } else if (event == NdbcEventKind::kIgnoredParameters) {
-      state.last = LastParametersOf(reader->observation);
-    } else {
-      ProcessSpectrum(job, setup, table_depth, tables, reader->spectrum, notices, outputs, state, *work);
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  std::vector<std::unique_ptr<NdbcWork>> work;
+  for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<NdbcWork>());
+
+  // The reader's state machine, the last parameter line and the carried peak
+  // period run in order as each event is read; the spectra of a batch are
+  // estimated on every worker while the batch before is written, notices included,
+  // in input order. The files and the console are those of one thread.
+  long records = 0;
+  const auto fill = [&](std::vector<NdbcSlot>& batch) {
+    BatchFill filled;
+    for (; filled.count < batch.size() && filled.more;) {
+      NdbcSlot& slot = batch[filled.count++];
+      slot.notices.clear();
+      slot.spectrum_text.clear();
+      slot.error = nullptr;
+      SlotNotices slot_notices(slot.notices);
+      try {
+        slot.kind = NextNdbcEvent(*reader, slot_notices);
+      } catch (...) {
+        slot.kind = NdbcEventKind::kEnd;  // its notices are still told
+        filled.error = std::current_exception();
+        break;
+      }
+      if (slot.kind == NdbcEventKind::kEnd) {
+        filled.more = false;
+        break;
+      }
+      CountProgress(job.progress, records, reader->file);
+      if (slot.kind == NdbcEventKind::kParameters) {
+        slot.outcome = ParameterOutcomeOf(reader->observation, slot_notices);
+        if (slot.outcome.count_height) {
+          state.buoy_height_count += 1;
+          state.buoy_height_sum += slot.outcome.row.height;
+        }
+        state.last = slot.outcome.last;
+      } else if (slot.kind == NdbcEventKind::kIgnoredParameters) {
+        state.last = LastParametersOf(reader->observation);
+      } else {
+        state.Tb = BuoyPeakPeriod(reader->spectrum, state.Tb);
+        slot.spectrum = reader->spectrum;
+        slot.last = state.last;
+        slot.Tb = state.Tb;
+        slot.line = reader->file.line_number;
+        slot.renormalised = 0;
+      }
     }
-  }
+    return filled;
+  };
+  const auto estimate = [&](NdbcSlot& slot, int worker) {
+    // Every spectrum is estimated, whatever the output choice: the estimate tells
+    // "no MEM soluation" on the console even when no spectrum is written.
+    if (slot.kind == NdbcEventKind::kSpectrum) {
+      EstimateSlot(job, setup, table_depth, tables, slot, *work[static_cast<size_t>(worker)]);
+    }
+  };
+  const auto write = [&](std::vector<NdbcSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], notices, outputs, state);
+  };
+  RunInBatches<NdbcSlot>(pool, kBatchEvents, fill, estimate, write);
 
   reader->file.stream.close();
   CloseBuoyOutputs(outputs);
@@ -215,9 +323,7 @@ std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
       "",
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
-  if (!summary.kelmarin) return lines;
-  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", summary.half_plane_average),
-                             "", TextWithNumber("Average wave height reduction factor    =", summary.reduction)});
+  if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
   return lines;
 }
 

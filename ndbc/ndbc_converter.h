@@ -7,6 +7,7 @@
 
 #include "buoy/buoy_outputs.h"
 #include "core/notices.h"
+#include "core/progress.h"
 #include "ndbc/ndbc_reader.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
@@ -32,6 +33,8 @@ struct NdbcJob {
   float boundary_depth = 0.0f;              // seaward grid boundary, m; below 0.01 takes the buoy depth
   bool include_wind = false;                // wind in the Kelmarin record headers and the table
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  ProgressSink progress;                    // told of the records done now and then (may be empty)
+  int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
 };
 
 /// What the run reports at its end.

@@ -43,6 +43,11 @@ int ReadPayload(const Line& line, int first, int last, const char* what) {
   return ReadColumns(line, 16 + first, 16 + last, what);
 }
 
+// An energy density: never below 0.
+int ReadDensityPayload(const Line& line, int first, int last) {
+  return ReadNonNegativeIntField(line.file, line.text, FieldColumns{16 + first, 16 + last, "energy density"});
+}
+
 float Scaled(int raw, float divisor) { return static_cast<float>(raw) / divisor; }
 
 bool IsLeapYear(int four_digit_year) { return four_digit_year % 4 == 0; }
@@ -91,6 +96,21 @@ NdbcEventKind EndRun(NdbcReader& reader, NdbcRunEnd cause) {
   return NdbcEventKind::kEnd;
 }
 
+// The end of the file: says what a run that wrote nothing, or dropped the last
+// spectrum, would otherwise leave unsaid.
+NdbcEventKind EndOfData(NdbcReader& reader, NoticeSink& notices) {
+  const InputFile& file = reader.file;
+  if (reader.archive_lines == 0) {
+    notices.Notice("no NDBC archive line in " + Printable(file.name) +
+                   " (A, B, I or K in column 10): is this an archive file?");
+  } else if (reader.spectrum_open) {
+    notices.Notice(LocatedError(file.name, file.line_number,
+                                "the file ends before the spectrum of the observation of " +
+                                    std::to_string(reader.last_parameter_stamp) + " is complete: it is not written"));
+  }
+  return EndRun(reader, NdbcRunEnd::kEndOfData);
+}
+
 NdbcEventKind Conflict(NdbcReader& reader, NoticeSink& notices) {
   notices.Notice("exit to 999 and stop the run");
   return EndRun(reader, NdbcRunEnd::kConflict);
@@ -101,6 +121,7 @@ NdbcEventKind Conflict(NdbcReader& reader, NoticeSink& notices) {
 // without any band is dropped: it has nothing to estimate.
 bool CompleteSpectrum(NdbcReader& reader, int n) {
   reader.collecting = false;
+  reader.spectrum_open = false;
   if (n < 1) return false;
   NdbcSpectrum& s = reader.spectrum;
   s.n = n;
@@ -186,6 +207,7 @@ std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& l
   reader.nI = 0;
   reader.nK = 0;
   reader.collecting = false;
+  reader.spectrum_open = false;
   return NdbcEventKind::kParameters;
 }
 
@@ -217,9 +239,10 @@ std::optional<NdbcEventKind> ReadDirectionalLine(NdbcReader& reader, const Line&
     s.r2[band] = Scaled(ReadPayload(line, at + 12, at + 15, "r2"), 100.0f);
     s.alpha1[band] = Scaled(ReadPayload(line, at + 16, at + 19, "alpha1"), 10.0f);
     s.alpha2[band] = Scaled(ReadPayload(line, at + 20, at + 23, "alpha2"), 10.0f);
-    s.E[band] = Scaled(ReadPayload(line, at + 24, at + 29, "energy density"), 1000.0f);
+    s.E[band] = Scaled(ReadDensityPayload(line, at + 24, at + 29), 1000.0f);
   }
   reader.collecting = true;
+  reader.spectrum_open = true;
   reader.last_directional_stamp = time.stamp;
   if (reader.have_reference && reader.nI == reader.nRef) {
     reader.nK = reader.nI;
@@ -250,8 +273,9 @@ std::optional<NdbcEventKind> ReadDensityLine(NdbcReader& reader, const Line& lin
     const int at = 19 + g * kDensityGroupWidth;
     const size_t band = static_cast<size_t>(reader.nK - c + g);
     s.f[band] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
-    s.E[band] = Scaled(ReadPayload(line, at + 9, at + 16, "energy density"), 100000.0f);
+    s.E[band] = Scaled(ReadDensityPayload(line, at + 9, at + 16), 100000.0f);
   }
+  reader.spectrum_open = true;
   if (time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
     if (CompleteSpectrum(reader, reader.nK)) return NdbcEventKind::kSpectrum;
   }
@@ -289,7 +313,7 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
 NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices) {
   std::string text;
   while (reader.end == NdbcRunEnd::kNotYet) {
-    if (!ReadLine(reader.file, text)) return EndRun(reader, NdbcRunEnd::kEndOfData);
+    if (!ReadLine(reader.file, text)) return EndOfData(reader, notices);
     // A file of exactly the limit ends normally; only a line beyond it is lost.
     if (reader.file.line_number > reader.window.line_limit) {
       notices.Notice(TextWithNumber("line limit reached, the rest of the file is not read; lines =",
@@ -298,6 +322,7 @@ NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices) {
     }
     const char kind = text.size() >= 10 ? text[9] : ' ';
     if (kind != 'A' && kind != 'B' && kind != 'I' && kind != 'K') continue;
+    ++reader.archive_lines;
     const Line line{text, reader.file};
     const int station = ReadColumns(line, 11, 15, "station");
     reader.station = station;

@@ -117,13 +117,17 @@ struct NdbcReader {
   bool collecting = false;          // an I line of this observation was used
   bool have_reference = false;      // nRef is set (files without K lines)
   int nRef = 0;                     // reference band count of files without K lines
+  long archive_lines = 0;           // A, B, I and K lines read
+  bool spectrum_open = false;       // a band line of the current observation was used, its spectrum not yet complete
 };
 
 /// Starts a run on the opened buoy file.
 [[nodiscard]] NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window);
 
-/// Reads lines until the next event; conflict notices go to `console`.
-/// After kEnd every further call returns kEnd again.
+/// Reads lines until the next event; conflict notices go to `notices`. At the end
+/// of the file it also tells when the file held no archive line at all (another
+/// kind of file, or a shifted layout) and when it ended inside an observation
+/// whose spectrum is then not written. After kEnd every further call returns kEnd again.
 [[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices);
 
 }  // namespace quellan

@@ -55,6 +55,27 @@ double Value(const OrvaneReader& reader, int column) {
 
 float FloatValue(const OrvaneReader& reader, int column) { return static_cast<float>(Value(reader, column)); }
 
+// Lines of the station file with values: "; the input ends" notices name the count.
+std::string ValueCount(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+// The end of the input: a run that read no good record says why it wrote nothing.
+void JudgeEnd(OrvaneReader& reader, int count) {
+  if (reader.end_told) return;
+  reader.end_told = true;
+  if (reader.records > 0 || !reader.notices) return;
+  const std::string name = Printable(reader.file.name);
+  if (reader.file.line_number == 0) {
+    reader.notices->Notice("no record in " + name + ": the file is empty");
+  } else if (reader.lines_with_values == 0) {
+    reader.notices->Notice("no line of " + name + " holds the " + ValueCount(count) +
+                           " of the stated layout: is this an Orvane station file, and the column count right?");
+  } else {
+    reader.notices->Notice("no usable record in " + name +
+                           ": every line with values is passed over as missing (direction above 900, height "
+                           "plus period above 90, or no period)");
+  }
+}
+
 void CheckColumn(int column, int count, const char* what) {
   if (column >= 1 && column <= count) return;
   Fail("column number " + std::to_string(column) + " for " + what + " is outside 1 to " + std::to_string(count) +
@@ -130,12 +151,31 @@ std::optional<int> TimeStampFromRaw(double raw, int form, OrvaneTool tool) {
   return static_cast<int>(v);
 }
 
-OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool) {
+OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool,
+                              NoticeSink* notices) {
   OrvaneReader reader;
   reader.tool = tool;
   reader.layout = layout;
   reader.file = OpenInputFile(name);
+  reader.notices = notices;
   return reader;
+}
+
+bool LooksLikeDecimalComma(std::string_view line, int count) {
+  bool comma_between_digits = false;
+  for (size_t at = 1; at + 1 < line.size() && !comma_between_digits; ++at) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    comma_between_digits = line[at] == ',' && digit(line[at - 1]) && digit(line[at + 1]);
+  }
+  if (!comma_between_digits) return false;
+  int fields = 0;
+  for (size_t at = 0; at < line.size();) {
+    while (at < line.size() && IsSeparator(line[at])) ++at;
+    if (at == line.size()) break;
+    ++fields;
+    while (at < line.size() && !IsSeparator(line[at])) ++at;
+  }
+  return fields > count;
 }
 
 bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
@@ -144,8 +184,10 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
   const int count = layout.count < -kMaxOrvaneColumns ? kMaxOrvaneColumns
                     : std::min(layout.count < 0 ? -layout.count : layout.count, kMaxOrvaneColumns);
   for (;;) {
-    if (reader.file.line_number >= reader.line_limit) return false;
-    if (!ReadLine(reader.file, reader.line)) return false;
+    if (reader.file.line_number >= reader.line_limit || !ReadLine(reader.file, reader.line)) {
+      JudgeEnd(reader, count);
+      return false;
+    }
     if (reader.line.size() > kOrvaneLineWidth) reader.line.resize(kOrvaneLineWidth);
 
     const LineParseResult parse = ParseOrvaneLine(reader.line, count, reader.values);
@@ -153,9 +195,19 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
       if (kelmarin) Fail(LocatedError(reader.file.name, reader.file.line_number, parse.what));
       if (parse.status == LineParse::kShort) {
         reader.line_limit = reader.file.line_number;  // a short or blank line ends the input for good
+        JudgeEnd(reader, count);
         return false;
       }
       continue;  // a header or other text line
+    }
+    ++reader.lines_with_values;
+    if (!reader.comma_told && reader.notices && LooksLikeDecimalComma(reader.line, count)) {
+      reader.comma_told = true;
+      reader.notices->Notice(LocatedError(
+          reader.file.name, reader.file.line_number,
+          "more than the " + ValueCount(count) +
+              " stated, with a comma between digits: a decimal comma is read as a separator and shifts the "
+              "columns after it (told once for this file)"));
     }
 
     record.direction = FloatValue(reader, layout.direction_column);
@@ -196,6 +248,7 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
     record.mm = parts.mm;
     record.dd = parts.dd;
     record.hh = parts.hh;
+    ++reader.records;
     return true;
   }
 }

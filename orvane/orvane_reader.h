@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/notices.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 
@@ -73,6 +74,11 @@ struct OrvaneReader {
   long line_limit = kMaxOrvaneLines;                 // lines read at most
   std::array<double, kMaxOrvaneColumns> values{};    // the numbers of the current line
   std::string line;                                  // the current line
+  NoticeSink* notices = nullptr;                     // where the reader's notices go; none: dropped
+  long lines_with_values = 0;                        // lines that held the stated count of numbers
+  long records = 0;                                  // good records handed over
+  bool comma_told = false;                           // the decimal-comma notice was given (once a file)
+  bool end_told = false;                             // the end of the input was reached and judged
 };
 
 /// Asks the layout questions in the tool's wording and returns the answers. A
@@ -96,14 +102,21 @@ void CheckOrvaneColumns(const OrvaneColumnLayout& layout);
 /// The TimeStamp of raw stamp `raw` by the stamp form; empty when it does not fit 32 bits.
 [[nodiscard]] std::optional<int> TimeStampFromRaw(double raw, int form, OrvaneTool tool);
 
-/// Opens the station file for reading (an unreadable file ends the program).
+/// Opens the station file for reading (an unreadable file ends the program); the
+/// reader's notices go to `notices` when one is given.
 [[nodiscard]] OrvaneReader OpenOrvaneReader(const std::string& name, const OrvaneColumnLayout& layout,
-                                            OrvaneTool tool);
+                                            OrvaneTool tool, NoticeSink* notices = nullptr);
+
+/// True when `line` holds more numbers than `count` and a comma between two digits
+/// ("1,67"): a decimal comma, read as a separator, that shifts every later column.
+[[nodiscard]] bool LooksLikeDecimalComma(std::string_view line, int count);
 
 /// Reads lines until one gives a good record (true) or the input ends (false).
 /// Tool 3 ends the program on a line it cannot parse or that is short, naming
 /// the file, the line and the fault; so does either tool on a stamp that does
-/// not fit 32 bits.
+/// not fit 32 bits. Notices: the first line that looks like a decimal comma
+/// (LooksLikeDecimalComma), once a file, and an input that ended without any
+/// good record (another kind of file, or a wrong column count).
 [[nodiscard]] bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record);
 
 /// The wave parameter row of `record` with the given height and direction: its

@@ -1,5 +1,6 @@
 #include "orvane/orvane_to_dravok.h"
 
+#include "core/finite_values.h"
 #include "formats/companion_names.h"
 #include "formats/dravok_format_file.h"
 
@@ -15,8 +16,7 @@ std::string DravokParameterName(const std::string& output) {
 }
 
 void RefuseOrvaneDravokNames(const OrvaneDravokJob& job) {
-  RefuseToReplaceInput(job.input, job.output);
-  RefuseToReplaceInput(job.input, DravokParameterName(job.output));
+  CheckOutputNames(job.input, std::vector<std::string>{job.output, DravokParameterName(job.output)});
 }
 
 std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, const AdjustedDravokRecord& adjusted,
@@ -26,12 +26,14 @@ std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, c
   return OrvaneParameterRow(record, adjusted.height, adjusted.direction);
 }
 
-void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file) {
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok);
+void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices) {
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &notices);
   OutputFile dravok_file = CreateOutputFile(job.output);
   int previous_stamp = 0;
   OrvaneRecord record;
+  long records = 0;
   while (ReadOrvaneRecord(reader, record)) {
+    CountProgress(job.progress, records, reader.file);
     if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
     previous_stamp = record.stamp;
     if (record.stamp < job.start) continue;
@@ -39,6 +41,9 @@ void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
 
     const AdjustedDravokRecord adjusted = AdjustForDravok(record.direction, record.height, job.adjustments);
     const std::optional<WaveParameterRow> row = DravokParameterRow(record, adjusted, job.adjustments.outside_range_option);
+    const float values[] = {adjusted.height, adjusted.direction, row ? row->height : 0.0f, row ? row->direction : 0.0f};
+    RequireFiniteRecord(reader.file.name, reader.file.line_number, values, "the wave height",
+                        "the height correction factor");
     if (row) WriteWaveParameterRow(parameter_file, *row, ParameterVariant::kD);
     if (adjusted.dropped || !OnOutputInterval(record.hh, job.interval)) continue;
 

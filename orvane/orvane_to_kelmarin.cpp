@@ -1,6 +1,9 @@
 #include "orvane/orvane_to_kelmarin.h"
 
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
 #include "core/free_format.h"
+#include "core/worker_pool.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "orvane/orvane_reader.h"
@@ -20,43 +24,90 @@
 namespace quellan {
 namespace {
 
-void WriteRecord(OrvaneKelmarinFiles& files, const OrvaneKelmarinJob& run, const OrvaneRecord& record, float height,
-                 const ParametricSpectrum& spectrum, float output_direction) {
-  WriteWaveParameterRow(files.offshore, OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
-  SpectrumRecordHeader header;
-  header.stamp = record.stamp;
-  header.wind_speed = record.wind_speed;
-  header.wind_direction = 270.0f - record.wind_direction - run.grid_orientation;  // not wrapped
-  header.peak_frequency = 1.0f / record.peak_period;
-  const size_t values = static_cast<size_t>(spectrum.nf * spectrum.directions);
-  WriteSpectrumRecord(files.spectrum, header, SpectrumHeaderLayout::kOrvane, {spectrum.density.data(), values},
-                      spectrum.directions);
-  if (run.mode != DirectionLayout::kHalfPlane) return;
+// Records read at a time: enough to keep every worker busy.
+constexpr size_t kBatchRecords = 256;
 
-  DravokRecord dravok;
-  dravok.stamp = record.stamp;
-  dravok.direction = output_direction;
-  dravok.height = spectrum.Hs_b;
-  dravok.peak_period = record.peak_period;
-  dravok.gamma = spectrum.shape.gamma;
-  dravok.nn = spectrum.shape.n;
-  dravok.wind_speed = record.wind_speed;
-  dravok.wind_direction = record.wind_direction;
-  WriteDravokRecord(files.dravok, dravok);
+// One record of a batch: read in order, built by any worker, written in order.
+struct OrvaneSlot {
+  OrvaneRecord record;
+  long line = 0;                // of the record in the station file
+  std::string offshore_row;     // offshore parameter row
+  std::string spectrum_text;    // the spectrum record's lines
+  std::string dravok_row;       // Kelmarin mode: the Dravok input line
+  std::string table_row;        // Kelmarin mode: the spectral table row
+  std::string boundary_row;     // Kelmarin mode: the boundary parameter row
+  std::exception_ptr error;     // what stopped the worker on this record
+};
 
-  SpectralTableRow row;
-  row.stamp = record.stamp;
-  row.angle = spectrum.mean_direction;
-  row.height = spectrum.Hs_b;
-  row.peak_period = record.peak_period;
-  row.gamma = spectrum.shape.gamma;
-  row.wind = record.wind_speed;
-  row.nn = spectrum.shape.n;
-  row.depth = run.boundary_depth;
-  WriteSpectralTableRow(files.table, row);
+// A worker's part: the spectrum of one record and every line it gives.
+void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const std::string& input, OrvaneSlot& slot,
+               ParametricSpectrum& spectrum) {
+  try {
+    const OrvaneRecord& record = slot.record;
+    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
+    const float height = record.height * job.height_factor;
+    SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, job.spreading, job.grid, bins, spectrum);
+    const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, job.grid_orientation);
+    // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
+    // times deeper than the station) carries the densities past single precision,
+    // and their sums become inf or NaN: say so rather than write a meaningless record.
+    if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
+      Fail(LocatedError(input, slot.line,
+                        "the spectrum of this record exceeds single precision; check the height correction "
+                        "factor and the depths"));
+    }
 
-  WriteWaveParameterRow(files.boundary, OrvaneParameterRow(record, spectrum.Hs_b, output_direction),
-                        ParameterVariant::kE);
+    slot.offshore_row = FormatWaveParameterRow(OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
+    SpectrumRecordHeader header;
+    header.stamp = record.stamp;
+    header.wind_speed = record.wind_speed;
+    header.wind_direction = 270.0f - record.wind_direction - job.grid_orientation;  // not wrapped
+    header.peak_frequency = 1.0f / record.peak_period;
+    const size_t values = static_cast<size_t>(spectrum.nf * spectrum.directions);
+    AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kOrvane, {spectrum.density.data(), values},
+                         spectrum.directions);
+    if (job.mode != DirectionLayout::kHalfPlane) return;
+
+    DravokRecord dravok;
+    dravok.stamp = record.stamp;
+    dravok.direction = output_direction;
+    dravok.height = spectrum.Hs_b;
+    dravok.peak_period = record.peak_period;
+    dravok.gamma = spectrum.shape.gamma;
+    dravok.nn = spectrum.shape.n;
+    dravok.wind_speed = record.wind_speed;
+    dravok.wind_direction = record.wind_direction;
+    slot.dravok_row = FormatDravokRecord(dravok);
+
+    SpectralTableRow row;
+    row.stamp = record.stamp;
+    row.angle = spectrum.mean_direction;
+    row.height = spectrum.Hs_b;
+    row.peak_period = record.peak_period;
+    row.gamma = spectrum.shape.gamma;
+    row.wind = record.wind_speed;
+    row.nn = spectrum.shape.n;
+    row.depth = job.boundary_depth;
+    slot.table_row = FormatSpectralTableRow(row);
+
+    slot.boundary_row =
+        FormatWaveParameterRow(OrvaneParameterRow(record, spectrum.Hs_b, output_direction), ParameterVariant::kE);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+}
+
+// Writes a slot's lines in input order; a worker's failure ends the run here,
+// after every record before it.
+void WriteSlot(const OrvaneKelmarinJob& job, const OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+  if (slot.error) std::rethrow_exception(slot.error);
+  WriteLine(files.offshore, slot.offshore_row);
+  GatheredText(files.spectrum) += slot.spectrum_text;
+  EndRecord(files.spectrum);
+  if (job.mode != DirectionLayout::kHalfPlane) return;
+  WriteLine(files.dravok, slot.dravok_row);
+  WriteLine(files.table, slot.table_row);
+  WriteLine(files.boundary, slot.boundary_row);
 }
 
 }  // namespace
@@ -70,12 +121,12 @@ OrvaneKelmarinNames OrvaneKelmarinNamesOf(const std::string& spectrum_name) {
 
 void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) {
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-  RefuseToReplaceInput(job.input, names.spectrum);
-  RefuseToReplaceInput(job.input, names.offshore);
-  if (job.mode != DirectionLayout::kHalfPlane) return;
-  RefuseToReplaceInput(job.input, names.table);
-  RefuseToReplaceInput(job.input, names.boundary);
-  RefuseToReplaceInput(job.input, names.dravok);
+  if (job.mode != DirectionLayout::kHalfPlane) {
+    CheckOutputNames(job.input, std::vector<std::string>{names.spectrum, names.offshore});
+    return;
+  }
+  CheckOutputNames(job.input,
+                   std::vector<std::string>{names.spectrum, names.offshore, names.table, names.boundary, names.dravok});
 }
 
 void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
@@ -102,34 +153,53 @@ std::optional<std::string> OrvaneDepthNotice(float station_depth, float boundary
   return std::nullopt;
 }
 
-OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
+                                              NoticeSink& notices) {
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin);
-  ParametricSpectrum spectrum;
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &notices);
   OrvaneKelmarinSummary summary;
-  OrvaneRecord record;
-  while (ReadOrvaneRecord(reader, record)) {
-    summary.last_stamp = record.stamp;
-    if (record.stamp < job.start) continue;
-    if (record.stamp > job.end) break;
-    // Only a record that is written is built: nothing else uses its spectrum.
-    if (!OnOutputInterval(record.hh, job.interval)) continue;
-    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
-    const float height = record.height * job.height_factor;
-    SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, job.spreading, job.grid, bins, spectrum);
-    const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, job.grid_orientation);
-    // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
-    // times deeper than the station) carries the densities past single precision,
-    // and their sums become inf or NaN: say so rather than write a meaningless record.
-    if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
-      Fail(LocatedError(reader.file.name, reader.file.line_number,
-                        "the spectrum of this record exceeds single precision; check the height correction "
-                        "factor and the depths"));
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  std::vector<std::unique_ptr<ParametricSpectrum>> spectra;
+  for (int worker = 0; worker < pool.size(); ++worker) spectra.push_back(std::make_unique<ParametricSpectrum>());
+  long records = 0;
+  const auto fill = [&](std::vector<OrvaneSlot>& batch) {
+    BatchFill filled;
+    while (filled.count < batch.size()) {
+      OrvaneSlot& slot = batch[filled.count];
+      try {
+        filled.more = ReadOrvaneRecord(reader, slot.record);
+      } catch (...) {
+        filled.error = std::current_exception();  // raised after the records before it are written
+      }
+      if (!filled.more || filled.error) break;
+      CountProgress(job.progress, records, reader.file);
+      summary.last_stamp = slot.record.stamp;
+      if (slot.record.stamp < job.start) continue;
+      if (slot.record.stamp > job.end) {
+        filled.more = false;
+        break;
+      }
+      // Only a record that is written is built: nothing else uses its spectrum.
+      if (!OnOutputInterval(slot.record.hh, job.interval)) continue;
+      slot.line = reader.file.line_number;
+      slot.spectrum_text.clear();
+      slot.error = nullptr;
+      ++filled.count;
     }
-    WriteRecord(files, job, record, height, spectrum, output_direction);
-  }
+    return filled;
+  };
+  const auto build = [&](OrvaneSlot& slot, int worker) {
+    BuildSlot(job, bins, reader.file.name, slot, *spectra[static_cast<size_t>(worker)]);
+  };
+  const auto write = [&](std::vector<OrvaneSlot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], files);
+  };
+  // Records are read in order, in batches; the spectra of a batch are built on
+  // every worker while the batch before is written in input order: the files
+  // are those of one thread.
+  RunInBatches<OrvaneSlot>(pool, kBatchRecords, fill, build, write);
   reader.file.stream.close();
   CloseOutputFile(files.spectrum);
   CloseOutputFile(files.offshore);

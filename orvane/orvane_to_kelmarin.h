@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/text_files.h"
 #include "orvane/orvane_reader.h"
 #include "orvane/parametric_spectrum.h"
@@ -35,6 +36,8 @@ struct OrvaneKelmarinJob {
   float grid_orientation = 0.0f;      // grid x-axis, degrees, brought into 0..360
   float station_depth = 0.0f;         // m
   float boundary_depth = 0.0f;        // seaward grid boundary, m, as typed
+  ProgressSink progress;              // told of the records done now and then (may be empty)
+  int threads = 0;                    // threads building the spectra; 0: DefaultThreads()
 };
 
 /// The names of a run's files: the spectrum file as typed and its companions.
@@ -78,8 +81,10 @@ struct OrvaneKelmarinSummary {
 };
 
 /// Reads the station file, writes every record in the window and closes the files.
-/// A spectrum beyond single precision ends the run naming the record's line.
-[[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+/// A spectrum beyond single precision ends the run naming the record's line; the
+/// reader's notices go to `notices`.
+[[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
+                                                            NoticeSink& notices);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary);

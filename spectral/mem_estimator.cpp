@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/angles.h"
+#include "spectral/mem_estimator_avx2.h"
+#include "spectral/vector_exp.h"
 
 namespace quellan {
 namespace {
@@ -26,8 +28,18 @@ MemTables MakeMemTables() {
   return tables;
 }
 
-bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
-                  DirectionRow& density) {
+namespace {
+
+// The Lagrange multipliers of a band's distribution, after renormalisation.
+struct Multipliers {
+  float lambda1 = 0.0f;       // of cos θ
+  float lambda2 = 0.0f;       // of sin θ
+  float lambda3 = 0.0f;       // of cos 2θ
+  float lambda4 = 0.0f;       // of sin 2θ
+  bool renormalised = false;  // scaled to length 1, or zero when not finite
+};
+
+Multipliers MultipliersOf(float a1, float b1, float a2, float b2) {
   // Damping of the coefficients: g runs from 0.75 (sum of squares 1) to 1
   // (sum of squares 0 or 2), which keeps the closed form away from its poles.
   const float sum_of_squares = a1 * a1 + b1 * b1 + a2 * a2 + b2 * b2;
@@ -38,26 +50,36 @@ bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2
   const float b2g = g * b2;
   const float D = 1.0f + a1g * a1g + b1g * b1g + a2g * a2g + b2g * b2g;
 
-  float lambda1 = 2.0f * a1g * (a2g - D) + 2.0f * b1g * b2g;
-  float lambda2 = -2.0f * b1g * (a2g + D) + 2.0f * a1g * b2g;
-  float lambda3 = a1g * a1g - b1g * b1g - 2.0f * a2g * D;
-  float lambda4 = 2.0f * a1g * b1g - 2.0f * b2g * D;
+  Multipliers m;
+  m.lambda1 = 2.0f * a1g * (a2g - D) + 2.0f * b1g * b2g;
+  m.lambda2 = -2.0f * b1g * (a2g + D) + 2.0f * a1g * b2g;
+  m.lambda3 = a1g * a1g - b1g * b1g - 2.0f * a2g * D;
+  m.lambda4 = 2.0f * a1g * b1g - 2.0f * b2g * D;
 
-  const float n = std::sqrt(lambda1 * lambda1 + lambda2 * lambda2 + lambda3 * lambda3 + lambda4 * lambda4);
-  bool renormalised = false;
+  const float n = std::sqrt(m.lambda1 * m.lambda1 + m.lambda2 * m.lambda2 + m.lambda3 * m.lambda3 +
+                            m.lambda4 * m.lambda4);
   if (!std::isfinite(n)) {
     // Coefficients far outside [-1, 1] overflow the multipliers: nothing can be
     // said of the direction, so the band spreads evenly over the circle.
-    lambda1 = lambda2 = lambda3 = lambda4 = 0.0f;
-    renormalised = true;
+    m.lambda1 = m.lambda2 = m.lambda3 = m.lambda4 = 0.0f;
+    m.renormalised = true;
   } else if (n > kRenormalisationLimit) {
-    lambda1 /= n;
-    lambda2 /= n;
-    lambda3 /= n;
-    lambda4 /= n;
-    renormalised = true;
+    m.lambda1 /= n;
+    m.lambda2 /= n;
+    m.lambda3 /= n;
+    m.lambda4 /= n;
+    m.renormalised = true;
   }
+  return m;
+}
 
+// The exponential loops one band at a time; mem_avx2::FillEightRows repeats
+// them operation for operation.
+void FillRow(const MemTables& tables, float E, const Multipliers& m, DirectionRow& density) {
+  const float lambda1 = m.lambda1;
+  const float lambda2 = m.lambda2;
+  const float lambda3 = m.lambda3;
+  const float lambda4 = m.lambda4;
   float Z = 0.0f;
   for (int i = 0; i < kDirectionBins; ++i) {
     Z += std::exp(-(lambda1 * tables.cos1[i] + lambda2 * tables.sin1[i] + lambda3 * tables.cos2[i] +
@@ -68,6 +90,47 @@ bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2
     const float spread = std::exp(lambda0 - lambda1 * tables.cos1[i] - lambda2 * tables.sin1[i] -
                                   lambda3 * tables.cos2[i] - lambda4 * tables.sin2[i]);
     density[i] = E * spread;
+  }
+}
+
+}  // namespace
+
+bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
+                  DirectionRow& density) {
+  const Multipliers m = MultipliersOf(a1, b1, a2, b2);
+  FillRow(tables, E, m, density);
+  return m.renormalised;
+}
+
+int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::span<DirectionRow> densities) {
+  int renormalised = 0;
+  if (!VectorExpUsable()) {
+    for (size_t k = 0; k < bands.size(); ++k) {
+      const MemBand& b = bands[k];
+      renormalised += EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, densities[k]) ? 1 : 0;
+    }
+    return renormalised;
+  }
+  // Lanes past the last band estimate an even spread of zero energy into a spare row.
+  DirectionRow spare;
+  for (size_t first = 0; first < bands.size(); first += 8) {
+    mem_avx2::EightBands lanes{};
+    DirectionRow* rows[8];
+    for (size_t lane = 0; lane < 8; ++lane) {
+      const size_t k = first + lane;
+      rows[lane] = &spare;
+      if (k >= bands.size()) continue;
+      const MemBand& b = bands[k];
+      const Multipliers m = MultipliersOf(b.a1, b.b1, b.a2, b.b2);
+      lanes.lambda1[lane] = m.lambda1;
+      lanes.lambda2[lane] = m.lambda2;
+      lanes.lambda3[lane] = m.lambda3;
+      lanes.lambda4[lane] = m.lambda4;
+      lanes.E[lane] = b.E;
+      rows[lane] = &densities[k];
+      renormalised += m.renormalised ? 1 : 0;
+    }
+    mem_avx2::FillEightRows(tables, lanes, rows);
   }
   return renormalised;
 }

@@ -4,6 +4,7 @@
 // its first four Fourier coefficients.
 
 #include <array>
+#include <span>
 
 namespace quellan {
 
@@ -34,5 +35,20 @@ struct MemTables {
 /// is broad, or uniform for non-finite multipliers).
 [[nodiscard]] bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
                                 DirectionRow& density);
+
+/// One band's input to the estimator.
+struct MemBand {
+  float E = 0.0f;   // energy density, m^2/Hz
+  float a1 = 0.0f;  // first-order Fourier coefficients of the distribution
+  float b1 = 0.0f;
+  float a2 = 0.0f;  // second-order
+  float b2 = 0.0f;
+};
+
+/// EstimateBand of every bands[k] into densities[k] (the same size), with the
+/// same bits; eight bands at a time where VectorExpUsable(). Returns how many
+/// bands were renormalised.
+[[nodiscard]] int EstimateBands(const MemTables& tables, std::span<const MemBand> bands,
+                                std::span<DirectionRow> densities);
 
 }  // namespace quellan

@@ -225,31 +225,23 @@ TEST(CdipE2eTest, WindowCutsTheFileAndStopsAtTheFirstRecordPastItsEnd) {
   EXPECT_TRUE(Contains(run.out, " ending wave parameter stamp = 5123123\n\n Average full-plane  (Buoy)  wave height = 1.1500001\n"));  // (1.1f + 1.2f) / 2 in float
 }
 
-TEST(CdipE2eTest, EmptyGaugeFileWithTheKelmarinChoice) {
-  // No record: no depth or grid question, nothing in the created files, and
-  // a summary of zeros (no stamp was formed, nothing to average).
-  TempFolder folder;
-  WriteText(folder / "empty.txt", "");
-  const RunResult run = RunQuellan(folder, Script({"empty.txt", "0", "99999999", "3", "2", "0", "e.eng", "15"}));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  const std::string tail =
-      " Type the Kelmarin x-axis orientation in\n"
-      " Cartesian cooridinates (deg, as in *.sim)\n"
-      "\n"
-      " station id = empty.txt" + std::string(41, ' ') + "\n"
-      " ending wave parameter stamp = 0\n"
-      "\n"
-      " Average full-plane  (Buoy)  wave height = 0\n"
-      "\n"
-      " Average half-plane (Target) wave height = 0\n"
-      "\n"
-      " Average wave height reduction factor    = 0\n"
-      " Finished. Press any key to continue.\n";
-  EXPECT_TRUE(Contains(run.out, tail)) << run.out;
-  for (const char* name : {"e.eng", "e.txt", "e.dat", "e.out"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadText(folder / name), "");
+TEST(CdipE2eTest, GaugeFileWithoutABlockEndsTheRunBeforeAnyQuestion) {
+  // With no block the questions that need one (depth, grid) could not be asked:
+  // the run stops at the name, so that answers typed ahead never reach the
+  // menu or another converter. Nothing is created. (Whitespace-only lines,
+  // a DOS end-of-file mark and a byte-order mark are no block either.)
+  const char* const texts[] = {"", "\n\n", " \t\n\f\n", "\x1a", "\xEF\xBB\xBF\r\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    TempFolder folder;
+    WriteText(folder / "empty.txt", text);
+    const RunResult run = RunQuellan(folder, Script({"empty.txt", "0", "99999999", "3", "2", "0", "e.eng", "15"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quellan: no CDIP gauge block in empty.txt (the file is empty or blank): nothing to convert\n");
+    EXPECT_EQ(run.out, MenuText() +
+                           " Type in an CDIP (SCRIPPS) gauge data filename\n"
+                           "         (e.g., sp098_c32b201.txt)\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.work), std::filesystem::directory_iterator()), 1);
   }
 }
 

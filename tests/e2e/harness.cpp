@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -27,8 +30,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
-                     const char* stdout_path) {
+namespace {
+
+RunResult Run(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
+              const char* stdout_path, const Interrupt* interrupt) {
   const fs::path in_path = folder.base / "stdin.txt";
   const fs::path out_path = stdout_path != nullptr ? fs::path(stdout_path) : folder.base / "stdout.txt";
   const fs::path err_path = folder.base / "stderr.txt";
@@ -53,6 +58,10 @@ RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std
     ADD_FAILURE() << "cannot start " << exe;
     return result;
   }
+  if (interrupt != nullptr) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(interrupt->after_ms));
+    kill(pid, interrupt->signal);
+  }
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
@@ -61,6 +70,17 @@ RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std
   ReplaceAll(result.out, folder.work.string(), "<folder>");
   ReplaceAll(result.err, folder.work.string(), "<folder>");
   return result;
+}
+
+}  // namespace
+
+RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args,
+                     const char* stdout_path) {
+  return Run(folder, input, args, stdout_path, nullptr);
+}
+
+RunResult RunQuellanInterrupted(const TempFolder& folder, const std::vector<std::string>& args, Interrupt interrupt) {
+  return Run(folder, "", args, nullptr, &interrupt);
 }
 
 fs::path GoldenPath(std::string_view relative) { return fs::path(QUELLAN_GOLDEN_DIR) / relative; }

@@ -29,6 +29,15 @@ struct RunResult {
 RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args = {},
                      const char* stdout_path = nullptr);
 
+/// A signal sent to a run `after_ms` milliseconds after its start.
+struct Interrupt {
+  int signal = 0;
+  int after_ms = 0;
+};
+
+/// Runs quellan as RunQuellan does and sends it `interrupt` on the way.
+RunResult RunQuellanInterrupted(const TempFolder& folder, const std::vector<std::string>& args, Interrupt interrupt);
+
 /// A file below tests/e2e/golden, or below examples/.
 std::filesystem::path GoldenPath(std::string_view relative);
 std::filesystem::path ExamplesPath(std::string_view relative);

@@ -158,7 +158,7 @@ TEST(OrvaneDravokE2eTest, WindowEndStopsTheReading) {
   EXPECT_EQ(Stamps(ReadText(folder / "ST81113.out")), Padded({"95010101", "95010102"}));
 }
 
-TEST(OrvaneDravokE2eTest, EmptyInputGivesEmptyFiles) {
+TEST(OrvaneDravokE2eTest, EmptyInputGivesEmptyFilesAndSaysSo) {
   TempFolder folder;
   WriteText(folder / "station.txt", "");
   const RunResult run = RunQuellan(folder, DravokStart("0 99999999", "0") + "0\n1\n\n9\n");

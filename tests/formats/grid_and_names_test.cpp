@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,13 @@ TEST(CompanionNameTest, SuffixReplacesThreeCharactersAfterTheStop) {
       {thirty, 30, CompanionStop::kDotOrBlank, "txt", thirty + ".txt"},
       {dot_near_end, 30, CompanionStop::kDot, "out", std::string(28, 'x') + ".out"},
       {"ST81113.dat", 30, CompanionStop::kDot, "dat", "ST81113.dat.dat"},  // never the typed file itself
+      // The stop is looked for in the file's own name, not in a folder.
+      {"./bound.eng", 30, CompanionStop::kDotOrBlank, "txt", "./bound.txt"},
+      {"run.2/ST.out", 30, CompanionStop::kDot, "dat", "run.2/ST.dat"},
+      {"run.2/ST", 30, CompanionStop::kDot, "dat", "run.2/ST.dat"},
+      {"my runs/b.eng", 50, CompanionStop::kDotOrBlank, "out", "my runs/b.out"},
+      {"../x/abc", 50, CompanionStop::kDotOrBlank, "txt", "../x/abc txt"},
+      {thirty + "/a.eng", 30, CompanionStop::kDotOrBlank, "txt", thirty + "/a.eng.txt"},  // no stop within the width
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.typed << " + " << c.suffix);
@@ -116,14 +125,26 @@ TEST(CompanionNameTest, SuffixReplacesThreeCharactersAfterTheStop) {
   }
 }
 
-TEST(CompanionNameTest, OutputMayNotReplaceTheInput) {
+TEST(CompanionNameTest, OutputNamesThatWouldDestroySomethingAreRefused) {
   test::TempFolder folder;
   const std::string input = (folder / "sp098.txt").string();
   test::WriteText(input, "data\n");
-  EXPECT_NO_THROW(RefuseToReplaceInput(input, (folder / "sp098.eng").string()));
-  EXPECT_FATAL(RefuseToReplaceInput(input, input),
+  std::filesystem::create_directory(folder / "run.dat");
+  std::filesystem::create_symlink(folder / "a.out", folder / "link.out");
+  const std::string eng = (folder / "sp098.eng").string();
+  const std::string out = (folder / "a.out").string();
+  EXPECT_NO_THROW(CheckOutputNames(input, std::vector<std::string>{eng, out}));
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{eng, input}),
                "output file '" + input + "' would replace the input file '" + input + "'");
-  EXPECT_THROW(RefuseToReplaceInput(input, (folder / "." / "sp098.txt").string()), FatalError);
+  const std::string dotted = (folder / "." / "sp098.txt").string();
+  EXPECT_THROW(CheckOutputNames(input, std::vector<std::string>{dotted}), FatalError);
+  const std::string directory = (folder / "run.dat").string();
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{eng, directory}),
+               "output file '" + directory + "' is a directory");
+  const std::string link = (folder / "link.out").string();
+  EXPECT_FATAL(CheckOutputNames(input, std::vector<std::string>{out, link}),
+               "output files '" + out + "' and '" + link + "' are the same file");
+  EXPECT_THROW(CheckOutputNames(input, std::vector<std::string>{std::string("a\0b", 3)}), FatalError);
 }
 
 TEST(TextFilesTest, ErrorsNameTheFileAndTheReason) {

@@ -156,10 +156,10 @@ TEST(KelmarinSpectrumFileTest, OrvaneHeaderAndLongerGrids) {
 TEST(KelmarinSpectrumFileTest, FullTwoDimensionalCountLines) {
   TempFolder folder;
   OutputFile file = CreateOutputFile((folder / "full2d.eng").string());
-  WriteSpectrumCountLine(file, 47, 144, 4);
-  WriteSpectrumCountLine(file, 64, 144, 5);
+  WriteSpectrumCountLine(GatheredText(file), 47, 144, 4);
+  WriteSpectrumCountLine(GatheredText(file), 64, 144, 5);
   const float frequencies[] = {0.0325f, 0.0375f};
-  WriteSpectrumFrequencyLines(file, frequencies);
+  WriteSpectrumFrequencyLines(GatheredText(file), frequencies);
   std::vector<float> densities(2 * 144, 0.25f);
   WriteSpectrumRecord(file, SpectrumRecordHeader{95010100, 99.0f, 999.0f, 0.0833333f}, SpectrumHeaderLayout::kBuoy,
                       densities, 144);

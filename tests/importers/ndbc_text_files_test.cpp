@@ -64,8 +64,8 @@ TEST(NdbcFileNameTest, KindStationAndPeriodComeFromTheName) {
     EXPECT_EQ(name.realtime, c.realtime);
     EXPECT_EQ(name.period, c.period);
   }
-  EXPECT_FATAL(((void)ClassifyNdbcFile("44013.spec")),
-            "44013.spec: not a file name the NDBC importer reads (historical {station}{w,d,i,j,k,h}{year}.txt[.gz], "
+  EXPECT_FATAL(((void)ClassifyNdbcFile("44013.ocean")),
+            "44013.ocean: not a file name the NDBC importer reads (historical {station}{w,d,i,j,k,h}{year}.txt[.gz], "
             "realtime {station}.data_spec, .swdir, .swdir2, .swr1, .swr2, .txt, or NDBC netCDF .nc)");
 }
 

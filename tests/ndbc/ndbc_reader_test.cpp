@@ -80,6 +80,11 @@ std::vector<std::string> Observation(int hh, int station = kStation, const Param
           DirectionalLine(station, t, {{500, 80, 50, 2900, 2880, 1500}, {600}, {700}})};
 }
 
+// The notice of a file that ends with Observation(12): without density lines its
+// spectrum is completed only by a next header line, so it is not written.
+constexpr const char* kOpenAtEnd =
+    " buoy.txt:3: the file ends before the spectrum of the observation of 95110112 is complete: it is not written\n";
+
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -128,7 +133,7 @@ TEST_F(NdbcReaderTest, DecodesTheParameterLineInItsUnits) {
   EXPECT_FLOAT_EQ(o.wave_direction, 999.0f);
   EXPECT_FLOAT_EQ(o.Ts, 14.75f);
   EXPECT_FLOAT_EQ(o.Tp, 11.1f);
-  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.console, kOpenAtEnd);
   EXPECT_EQ(run.reader.station, 46042);
 }
 
@@ -158,7 +163,7 @@ TEST_F(NdbcReaderTest, AnemometerAndThermometerHeightsWithTheNoticeOnTheFirstTwo
     ASSERT_EQ(observations_.size(), 1u);
     EXPECT_FLOAT_EQ(observations_[0].z, c.z);
     EXPECT_FLOAT_EQ(observations_[0].zT, c.zT);
-    EXPECT_EQ(run.console, c.notice);
+    EXPECT_EQ(run.console, std::string(c.notice) + kOpenAtEnd);
   }
   // Past the second line of the file the height is no longer checked.
   observations_.clear();

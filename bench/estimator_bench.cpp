@@ -1,0 +1,78 @@
+// The band estimator in batches, with the vector exponential and with it
+// switched off, to be read beside BM_CdipEstimateBand (one band at a time)
+// and BM_CdipPlain288Exp (the bare cost of its 288 scalar exponentials) of
+// the same run: `quellan_bench --benchmark_filter='Estimate|Exp'`.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/vector_paths.h"
+#include "spectral/mem_estimator.h"
+#include "spectral/vector_exp.h"
+
+namespace {
+
+// The 64 bands of a swell-and-sea record from the west, narrow at the peak
+// and broader away from it, the direction veering with frequency (the same
+// shape as the CDIP benchmarks' records).
+std::vector<quellan::MemBand> RecordBands() {
+  std::vector<quellan::MemBand> bands;
+  const float fp = 0.08f;
+  for (int b = 0; b < 64; ++b) {
+    const float f = 0.025f + 0.0075f * static_cast<float>(b);
+    const float ratio = fp / f;
+    const float r1 = std::max(0.35f, 0.85f - 1.5f * std::fabs(f - fp));
+    const float r2 = std::max(0.15f, 0.6f - 1.8f * std::fabs(f - fp));
+    const float t = (262.0f + 40.0f * (f - fp)) * 0.01745329f;
+    const float E = 2.0e-4f + 5.0f * std::exp(-1.25f * ratio * ratio * ratio * ratio) * ratio * ratio * ratio * ratio * ratio;
+    bands.push_back({E, r1 * std::cos(t), r1 * std::sin(t), r2 * std::cos(2.0f * t), r2 * std::sin(2.0f * t)});
+  }
+  return bands;
+}
+
+// A record's 64 bands per iteration; items are bands.
+void EstimateRecordBands(benchmark::State& state, bool vector) {
+  quellan::SetVectorPathsAllowed(vector);
+  if (vector && !quellan::VectorExpUsable()) {
+    state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
+    return;
+  }
+  const quellan::MemTables tables = quellan::MakeMemTables();
+  const std::vector<quellan::MemBand> bands = RecordBands();
+  std::vector<quellan::DirectionRow> rows(bands.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quellan::EstimateBands(tables, bands, rows));
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bands.size()));
+  quellan::SetVectorPathsAllowed(true);
+}
+
+void BM_EstimateBandsVector(benchmark::State& state) { EstimateRecordBands(state, true); }
+BENCHMARK(BM_EstimateBandsVector);
+
+void BM_EstimateBandsScalar(benchmark::State& state) { EstimateRecordBands(state, false); }
+BENCHMARK(BM_EstimateBandsScalar);
+
+// 288 exponentials eight at a time, against BM_CdipPlain288Exp's one at a time.
+void BM_Vector288Exp(benchmark::State& state) {
+  if (!quellan::VectorExpUsable()) {
+    state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
+    return;
+  }
+  std::array<float, 288> args{};
+  for (size_t d = 0; d < 288; ++d) args[d] = 3.0f * std::cos(0.043633226f * static_cast<float>(d + 1));
+  std::array<float, 288> out{};
+  for (auto _ : state) {
+    quellan::ExpAvx2(args, out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Vector288Exp);
+
+}  // namespace

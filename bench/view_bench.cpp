@@ -1,0 +1,72 @@
+// The view page of a ten-year hourly Kelmarin spectrum file: one pass over 87,600
+// records of 30 frequencies by 35 directions, the series reduced per column and up to
+// 49 records kept; the page stays a few megabytes and the memory flat.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/peak_memory.h"
+#include "core/notices.h"
+#include "core/text_files.h"
+#include "formats/kelmarin_spectrum_file.h"
+#include "view/gather.h"
+#include "view/page_writer.h"
+#include "view/time_series.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTenYearsHourly = 87600;
+
+// A ten-year hourly Kelmarin file written by the converters' own writer, made once.
+struct SpectrumFolder {
+  fs::path path;
+  SpectrumFolder() {
+    path = fs::temp_directory_path() / ("quellan-view-bench-" + std::to_string(getpid()));
+    fs::create_directories(path);
+    std::vector<float> frequencies;
+    for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
+    quellan::OutputFile file = quellan::CreateOutputFile((path / "ten.eng").string());
+    quellan::WriteKelmarinSpectrumHeader(file, frequencies, 35);
+    std::vector<float> densities(30 * 35);
+    for (int k = 0; k < kTenYearsHourly; ++k) {
+      const double hours = 219144.0 + k;  // from 1995-01-01 00h
+      const std::string date = quellan::DateText(hours);
+      const int stamp = std::stoi(date.substr(2, 2)) * 1000000 + std::stoi(date.substr(5, 2)) * 10000 +
+                        std::stoi(date.substr(8, 2)) * 100 + std::stoi(date.substr(11, 2));
+      const float scale = 0.5f + 0.4f * std::sin(static_cast<float>(k) * 0.003f);
+      for (size_t i = 0; i < densities.size(); ++i) {
+        densities[i] = scale * static_cast<float>((i * 7 + static_cast<size_t>(k)) % 31) * 0.01f;
+      }
+      quellan::WriteSpectrumRecord(file, {stamp, 8.0f, -45.0f, 0.1f}, quellan::SpectrumHeaderLayout::kBuoy,
+                                   densities, 35);
+    }
+    quellan::CloseOutputFile(file);
+  }
+  ~SpectrumFolder() { fs::remove_all(path); }
+};
+
+void BM_ViewTenYearsKelmarin(benchmark::State& state) {
+  SpectrumFolder folder;
+  const quellan::ViewJob job{{(folder.path / "ten.eng").string()}, (folder.path / "ten.html").string(), {}};
+  size_t page_bytes = 0;
+  for (auto _ : state) {
+    quellan::NoNotices notices;
+    const quellan::PageData page = quellan::GatherPage(job, notices);
+    const std::string html = quellan::RenderPage(page);
+    page_bytes = html.size();
+    benchmark::DoNotOptimize(html.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTenYearsHourly);
+  state.counters["page_MB"] = static_cast<double>(page_bytes) / 1048576.0;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(folder.path / "ten.eng")) / 1048576.0;
+  state.counters["peak_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ViewTenYearsKelmarin)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

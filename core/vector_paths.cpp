@@ -1,0 +1,39 @@
+#include "core/vector_paths.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace quellan {
+namespace {
+
+std::atomic<bool> allowed_by_caller{true};
+
+}  // namespace
+
+bool VectorPathsAllowedByEnvironment() {
+  static const bool allowed = [] {
+    const char* value = std::getenv("QUELLAN_NO_SIMD");
+    return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
+  }();
+  return allowed;
+}
+
+bool CpuHasAvx2Fma() {
+#if defined(__x86_64__) || defined(__i386__)
+  // The builtin checks the operating system's support of the YMM state too.
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool VectorPathsEnabled() {
+  static const bool possible = CpuHasAvx2Fma() && VectorPathsAllowedByEnvironment();
+  return possible && allowed_by_caller.load(std::memory_order_relaxed);
+}
+
+void SetVectorPathsAllowed(bool allowed) { allowed_by_caller.store(allowed, std::memory_order_relaxed); }
+
+}  // namespace quellan

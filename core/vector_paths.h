@@ -1,0 +1,26 @@
+#pragma once
+// Whether the AVX2 and FMA code paths may run: the CPU has both, and they have
+// not been switched off. Every vector path gives the same bits as the scalar
+// code it replaces; the switch exists so that tests and suspicious users can
+// run the scalar code on the same machine.
+
+namespace quellan {
+
+/// True when the CPU has AVX2 and FMA (and the system saves their registers).
+[[nodiscard]] bool CpuHasAvx2Fma();
+
+/// False when QUELLAN_NO_SIMD held a value other than "0" or "" when the program
+/// first asked: every vector path, whatever it needs of the CPU, is then off.
+[[nodiscard]] bool VectorPathsAllowedByEnvironment();
+
+/// True when the AVX2 and FMA paths are to be used: the CPU has them, QUELLAN_NO_SIMD
+/// was not set to a value other than "0" or "" when the program first asked, and
+/// SetVectorPathsAllowed(false) is not in force.
+[[nodiscard]] bool VectorPathsEnabled();
+
+/// false switches the vector paths off for the whole process; true allows them
+/// again where the CPU and QUELLAN_NO_SIMD allow. Meant for tests and benchmarks:
+/// flip it between runs, not while other threads are estimating.
+void SetVectorPathsAllowed(bool allowed);
+
+}  // namespace quellan

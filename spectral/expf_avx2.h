@@ -1,0 +1,114 @@
+#pragma once
+// expf of four or eight floats at once with AVX2 and FMA, bit for bit the C library's
+// expf on a CPU with FMA. Include only from the AVX2 sources: every function
+// here is compiled for AVX2 and FMA and may run only where the CPU has them.
+//
+// The C library (glibc 2.27 and later, sysdeps/ieee754/flt-32/e_expf.c, built
+// with FMA on x86-64) evaluates in double: k = round(x·32/ln 2) by adding
+// 1.5·2^52, r = x·32/ln 2 - k, exp(x) = 2^(k/32)·(1 + C2·r + C1·r² + C0·r³) with
+// 2^(k/32) from a 32-entry table and k/32 in the exponent bits; then rounds to
+// float. Every step below is that routine's, the multiply-adds fused exactly
+// where its compiled code fuses them (read from its disassembly) and nowhere else:
+//   kd+shift = fma(InvLn2N, x, shift)     r = fma(InvLn2N, x, -kd)
+//   z = fma(r, C0, C1)   y = fma(r, C2, 1)   y = fma(z, r·r, y)   result = float(y·s)
+// Arguments with |x| >= 88 or NaN take the routine's special cases afterwards.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define QUELLAN_AVX2_FMA __attribute__((target("avx2,fma")))
+
+namespace quellan::avx2 {
+
+// 2^(i/32) rounded to double, less i·2^47 in its bits: adding k·2^47 for
+// k = 32·m + i then adds m to the exponent. The C library's __exp2f_data.tab.
+alignas(32) inline constexpr std::uint64_t kExp2Table[32] = {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
+    0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
+    0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
+    0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585,
+    0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
+    0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
+    0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
+};
+
+inline constexpr double kInvLn2N = 0x1.71547652b82fep+5;  // 32/ln 2
+inline constexpr double kShift = 0x1.8p+52;               // rounds to an integer in the low bits
+// The routine's fit of 2^(r/32) - 1 on |r| <= 1/2, near the Taylor terms in brackets.
+inline constexpr double kC0 = 0x1.c6af84b912394p-20;  // r³ (ln³2/6 / 32³)
+inline constexpr double kC1 = 0x1.ebfce50fac4f3p-13;  // r² (ln²2/2 / 32²)
+inline constexpr double kC2 = 0x1.62e42ff0c52d6p-6;   // r (ln 2 / 32)
+
+// The bounds of the special cases, as the C library tests them.
+inline constexpr std::int32_t kSpecialAbsBits = 0x42b00000;  // |x| >= 88 or NaN: not the plain path alone
+inline constexpr float kOverflowAbove = 0x1.62e42ep6f;       // log(2^128): +inf above
+inline constexpr float kUnderflowBelow = -0x1.9fe368p6f;     // log(2^-150): +0 below
+inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the smallest subnormal below
+
+// Four lanes of the plain path, in double.
+QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
+  const __m256d inv_ln2n = _mm256_set1_pd(kInvLn2N);
+  const __m256d shift = _mm256_set1_pd(kShift);
+  const __m256d xd = _mm256_cvtps_pd(x);
+  const __m256d kd_shifted = _mm256_fmadd_pd(inv_ln2n, xd, shift);
+  const __m256i ki = _mm256_castpd_si256(kd_shifted);
+  const __m256d kd = _mm256_sub_pd(kd_shifted, shift);
+  const __m256d r = _mm256_fmsub_pd(inv_ln2n, xd, kd);
+  // Four loads through memory (kept there: the compiler would extract the lanes
+  // instead) beat a gather and lane extractions here.
+  alignas(32) std::int64_t index[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(ki, _mm256_set1_epi64x(31)));
+  __asm__("" : "+m"(index));
+  const auto entry = [&index](int lane) { return static_cast<long long>(kExp2Table[index[lane]]); };
+  const __m256i table = _mm256_set_epi64x(entry(3), entry(2), entry(1), entry(0));
+  const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(ki, 47)));
+  const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(kC0), _mm256_set1_pd(kC1));
+  const __m256d r2 = _mm256_mul_pd(r, r);
+  __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kC2), _mm256_set1_pd(1.0));
+  y = _mm256_fmadd_pd(z, r2, y);
+  return _mm256_cvtpd_ps(_mm256_mul_pd(y, s));
+}
+
+// The special cases of the lanes of `x` with |x| >= 88 or NaN, over the plain
+// results `y`; later cases win, as the C library tests them first.
+QUELLAN_AVX2_FMA inline __m128 ExpfSpecial4(__m128 x, __m128 y) {
+  // The smallest subnormal as a product formed at run time, so that it flushes
+  // to zero exactly when the C library's does.
+  __m128 tiny = _mm_set1_ps(0x1.4p-75f);
+  __asm__("" : "+x"(tiny));
+  tiny = _mm_mul_ps(tiny, tiny);
+  y = _mm_blendv_ps(y, tiny, _mm_cmplt_ps(x, _mm_set1_ps(kMayUnderflowBelow)));
+  y = _mm_blendv_ps(y, _mm_setzero_ps(), _mm_cmplt_ps(x, _mm_set1_ps(kUnderflowBelow)));
+  y = _mm_blendv_ps(y, _mm_set1_ps(__builtin_inff()), _mm_cmpgt_ps(x, _mm_set1_ps(kOverflowAbove)));
+  const __m128i bits = _mm_castps_si128(x);
+  const __m128i abs_bits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
+  const __m128i not_finite = _mm_cmpgt_epi32(abs_bits, _mm_set1_epi32(0x7f7fffff));
+  y = _mm_blendv_ps(y, _mm_add_ps(x, x), _mm_castsi128_ps(not_finite));
+  const __m128i minus_infinity = _mm_cmpeq_epi32(bits, _mm_set1_epi32(static_cast<int>(0xff800000u)));
+  return _mm_blendv_ps(y, _mm_setzero_ps(), _mm_castsi128_ps(minus_infinity));
+}
+
+/// expf of each lane of `x`, bit for bit the C library's on this CPU.
+QUELLAN_AVX2_FMA inline __m128 Expf4(__m128 x) {
+  const __m128 y = ExpfPlain4(x);
+  const __m128i abs_bits = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+  const __m128i special = _mm_cmpgt_epi32(abs_bits, _mm_set1_epi32(kSpecialAbsBits - 1));
+  if (__builtin_expect(_mm_testz_si128(special, special) != 0, 1)) return y;
+  return ExpfSpecial4(x, y);
+}
+
+/// Eight at a time.
+QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
+  const __m128 high = _mm256_extractf128_ps(x, 1);
+  const __m128 low = _mm256_castps256_ps128(x);
+  const __m256i abs_bits = _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7fffffff));
+  const __m256i special = _mm256_cmpgt_epi32(abs_bits, _mm256_set1_epi32(kSpecialAbsBits - 1));
+  if (__builtin_expect(_mm256_testz_si256(special, special) != 0, 1)) {
+    return _mm256_set_m128(ExpfPlain4(high), ExpfPlain4(low));
+  }
+  return _mm256_set_m128(Expf4(high), Expf4(low));
+}
+
+}  // namespace quellan::avx2

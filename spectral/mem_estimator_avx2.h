@@ -1,0 +1,23 @@
+#pragma once
+// The two exponential loops of the maximum entropy estimator for eight bands
+// at once, one band per AVX2 lane: each band's sum is added in the same order
+// as the scalar loop's, so every bin gets the scalar bits. Internal to the
+// estimator; call only where VectorExpUsable().
+
+#include "spectral/mem_estimator.h"
+
+namespace quellan::mem_avx2 {
+
+/// Eight bands side by side: the multipliers after renormalisation and the energy.
+struct EightBands {
+  alignas(32) float lambda1[8];  // multiplier of cos θ
+  alignas(32) float lambda2[8];  // multiplier of sin θ
+  alignas(32) float lambda3[8];  // multiplier of cos 2θ
+  alignas(32) float lambda4[8];  // multiplier of sin 2θ
+  alignas(32) float E[8];        // band energy density, m^2/Hz
+};
+
+/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers.
+void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]);
+
+}  // namespace quellan::mem_avx2

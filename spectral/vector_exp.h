@@ -1,0 +1,20 @@
+#pragma once
+// The exponential of many floats at once with AVX2 and FMA, bit for bit
+// std::exp (the C library's expf), and the check that it may stand in for it.
+
+#include <span>
+
+namespace quellan {
+
+/// out[i] = std::exp(x[i]) with AVX2 and FMA, for every float x[i] (NaN, ±inf
+/// and subnormals included) and in either flush-to-zero mode. Call only where
+/// CpuHasAvx2Fma(); `out` has the size of `x` and may be `x` itself.
+void ExpAvx2(std::span<const float> x, std::span<float> out);
+
+/// True when ExpAvx2 may stand in for std::exp: the vector paths are enabled and
+/// a sample of a thousand arguments (checked once per process) gave the C
+/// library's bits. The sample catches a C library whose expf takes other steps
+/// altogether; the proof of identity is the test over every float.
+[[nodiscard]] bool VectorExpUsable();
+
+}  // namespace quellan

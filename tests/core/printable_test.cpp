@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/text_files.h"
+
+namespace quellan {
+namespace {
+
+TEST(PrintableTest, ControlBytesAndBrokenUtf8AreEscapedLettersStay) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"buoy.txt", "buoy.txt"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"tab\there", "tab\\x09here"},
+      {"del\x7f", "del\\x7f"},
+      {"Donn\xC3\xA9" "es.txt", "Donn\xC3\xA9" "es.txt"},  // é, two bytes of UTF-8
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},                 // the euro sign
+      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},                  // U+009B, the C1 control sequence introducer
+      {"\xC3", "\\xc3"},                                    // a lead byte cut off
+      {"\xC0\xAF", "\\xc0\\xaf"},                           // an overlong "/"
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},                  // a surrogate
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF"},                     // a byte-order mark is a character here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(Printable(c.text), c.shown);
+    EXPECT_EQ(Printable(Printable(c.text)), c.shown);  // escaping twice changes nothing
+  }
+  EXPECT_EQ(LocatedError(std::string("a\0.txt", 6), 3, "\"\x1b\" is not a number"),
+            "a\\x00.txt:3: \"\\x1b\" is not a number");
+}
+
+TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
+  struct Case {
+    std::string text;
+    std::string lines;  // each line read, then "|"; "#" for a line too long
+  };
+  const std::string longest(kMaxLineLength, 'x');
+  const Case cases[] = {
+      {"a\nb\n", "a|b|"},
+      {"a\r\nb", "a|b|"},                         // CR LF, and a last line without its end
+      {"\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b\n", "a|\xEF\xBB\xBF" "b|"},  // the mark only before the first line
+      {" \t\r\n\f\n\v \nc\n", "|||c|"},           // whitespace-only lines come back empty
+      {"a\n\x1a", "a|"},                          // a DOS end-of-file mark as the last line
+      {"a\n\x1a\n", "a|"},
+      {"a\n\x1a\nb\n", "a|\x1a|b|"},               // not the last line: a line like any other
+      {longest + "\r\n" + longest + "\n", longest + "|" + longest + "|"},
+      {longest + "y\n", "#"},
+      {longest + "y", "#"},
+      {longest + "\r\r\n", "#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)));
+    std::istringstream in(c.text);
+    std::string got;
+    std::string line;
+    for (bool first = true;; first = false) {
+      const LineRead read = ReadTextLine(in, line, first);
+      if (read == LineRead::kEnd) break;
+      if (read == LineRead::kTooLong) {
+        got += '#';
+        break;
+      }
+      got += line + "|";
+    }
+    EXPECT_TRUE(got == c.lines) << got.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace quellan

@@ -1,0 +1,199 @@
+// Each example's page in a real browser: the converters run on the examples through
+// the real executable, `quellan view` draws their files, the page opens in headless
+// Chromium, and the DOM
+// after the script ran holds the polar plots and series with their counts of points;
+// the screenshot is not blank and the script reported no error.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "e2e/harness.h"
+#include "view/page_writer.h"
+
+namespace quellan {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+using nlohmann::json;
+
+std::string Chromium() {
+  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (fs::exists(path)) return path;
+  }
+  return "";
+}
+
+// Runs headless Chromium on `page` with `action` (--dump-dom, --screenshot=...), its
+// standard output to `out` and its log to `log`; returns the exit status.
+int RunChromium(const TempFolder& folder, const std::string& url, const std::string& action, const fs::path& out,
+                const fs::path& log) {
+  std::string command = "timeout 120 '" + Chromium() +
+                        "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+                        " --disable-component-update --disable-sync --enable-logging=stderr --v=0"
+                        " --window-size=1280,2400 --user-data-dir='" +
+                        (folder.base / "profile").string() + "'";
+  if (geteuid() == 0) command += " --no-sandbox";  // Chromium refuses to run as root with its sandbox
+  command += " " + action + " '" + url + "' >'" + out.string() + "' 2>'" + log.string() + "'";
+  return std::system(command.c_str());
+}
+
+using Attributes = std::map<std::string, std::string>;
+
+// The attributes of every element whose class is `css_class`, in DOM order.
+std::vector<Attributes> ElementsOf(const std::string& dom, const std::string& css_class) {
+  std::vector<Attributes> elements;
+  const std::string marker = "class=\"" + css_class + "\"";
+  for (size_t at = dom.find(marker); at != std::string::npos; at = dom.find(marker, at + 1)) {
+    const size_t open = dom.rfind('<', at);
+    const std::string tag = dom.substr(open, dom.find('>', at) - open);
+    Attributes attributes;
+    for (size_t eq = tag.find("=\""); eq != std::string::npos; eq = tag.find("=\"", eq + 1)) {
+      const size_t name_start = tag.rfind(' ', eq) + 1;
+      const size_t value_end = tag.find('"', eq + 2);
+      attributes[tag.substr(name_start, eq - name_start)] = tag.substr(eq + 2, value_end - eq - 2);
+      eq = value_end;
+    }
+    elements.push_back(attributes);
+  }
+  return elements;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+json PageNumbers(const std::string& html) {
+  const std::string open = std::string("<script type=\"application/json\" id=\"") + kPageDataId + "\">\n";
+  const size_t start = html.find(open) + open.size();
+  return json::parse(html.substr(start, html.find("\n</script>", start) - start));
+}
+
+struct Example {
+  const char* name;
+  const char* input;                 // the example file
+  std::vector<std::string> answers;  // the menu choice first, Enter and 9 follow
+};
+
+// The answers of examples/README.md.
+const Example kExamples[] = {
+    {"ndbc_kelmarin", "46042_95.11",
+     {"1", "46042_95.11", "0", "99999999", "3", "2", "0", "bound.eng", "0", "100", "20", "1", "3"}},
+    {"ndbc_full", "46042_95.11", {"1", "46042_95.11", "0", "99999999", "0", "1", "buoy2d.eng"}},
+    {"cdip_kelmarin", "sp098_c32b201.txt",
+     {"2", "sp098_c32b201.txt", "0", "99999999", "3", "2", "0", "bound.eng", "0", "20", "1"}},
+    {"cdip_full", "sp098_c32b201.txt", {"2", "sp098_c32b201.txt", "0", "99999999", "1", "1", "full.eng"}},
+    {"orvane_kelmarin", "ST81113-1995.txt",
+     {"3", "ST81113-1995.txt", "0 0 0", "17", "1 16 10 11 5 6", "1", "0 99999999", "6", "2", "1", "1", "ST81113.eng",
+      "0", "100", "20"}},
+    {"orvane_full", "ST81113-short.txt",
+     {"3", "ST81113-short.txt", "0 0 0", "-11", "2 3 4 5 9 6 7 8 10 11", "0 99999999", "0", "1", "short.eng"}},
+    {"orvane_dravok", "ST81113-1995.txt",
+     {"4", "ST81113-1995.txt", "ST81113.out", "17", "1 16 10 11 5 6", "1", "0 99999999", "0", "1", "1", "0", "0"}},
+};
+
+// Runs the converter of `example` and returns the files it wrote, by name.
+std::vector<std::string> ConvertedFiles(const TempFolder& folder, const Example& example) {
+  e2e::CopyInto(folder, e2e::ExamplesPath(example.input), example.input);
+  std::string script;
+  for (const std::string& answer : example.answers) script += answer + "\n";
+  const e2e::RunResult run = e2e::RunQuellan(folder, script + "\n9\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.work)) {
+    if (entry.path().filename() != example.input) files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
+  for (const Example& example : kExamples) {
+    SCOPED_TRACE(example.name);
+    TempFolder folder;
+    const std::vector<std::string> files = ConvertedFiles(folder, example);
+    ASSERT_FALSE(files.empty());
+    const std::string page_name = std::string(example.name) + ".html";
+    const fs::path page = folder / page_name;
+    std::vector<std::string> args = {"view"};
+    args.insert(args.end(), files.begin(), files.end());
+    args.insert(args.end(), {"-o", page_name});
+    const e2e::RunResult view = e2e::RunQuellan(folder, "", args);
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(view.err, "");
+    const std::string html = test::ReadText(page);
+    EXPECT_LT(html.size(), 4u << 20);
+    const json numbers = PageNumbers(html);
+    EXPECT_TRUE(numbers["notes"].empty()) << numbers["notes"];
+
+    const fs::path dom_file = folder.base / "dom.html";
+    const fs::path log = folder.base / "chromium.log";
+    ASSERT_EQ(RunChromium(folder, "file://" + page.string(), "--dump-dom", dom_file, log), 0) << test::ReadText(log);
+    const std::string dom = test::ReadText(dom_file);
+    EXPECT_NE(dom.find("<body data-ready=\"1\">"), std::string::npos) << "the script did not finish";
+    EXPECT_EQ(dom.find("data-script-error=\""), std::string::npos) << "the script failed";
+    EXPECT_EQ(test::ReadText(log).find("Uncaught"), std::string::npos) << test::ReadText(log);
+
+    // One polar plot per spectrum file, drawn by the script with one cell per density.
+    const json& spectra = numbers["spectra"];
+    const std::vector<Attributes> polar_cells = ElementsOf(dom, "cells");
+    const std::vector<Attributes> lines = ElementsOf(dom, "spectrum-line");
+    ASSERT_EQ(polar_cells.size(), spectra.size());
+    ASSERT_EQ(lines.size(), spectra.size());
+    size_t cells = 0;
+    for (size_t i = 0; i < spectra.size(); ++i) {
+      const size_t expected = spectra[i]["frequencies"].size() * spectra[i]["directions"].size();
+      EXPECT_EQ(polar_cells[i].at("data-count"), std::to_string(expected));
+      cells += expected;
+      EXPECT_EQ(lines[i].at("data-points"), std::to_string(spectra[i]["frequencies"].size()));
+    }
+    EXPECT_EQ(Count(dom, "class=\"cell\""), cells);
+
+    // One path per series, with a point for every column that holds a value.
+    std::map<std::string, std::string> drawn;  // data-points by file and quantity
+    for (const Attributes& path : ElementsOf(dom, "series")) {
+      drawn[path.at("data-file") + " " + path.at("data-quantity")] = path.at("data-points");
+    }
+    ASSERT_EQ(drawn.size(), numbers["series"].size());
+    for (const json& series : numbers["series"]) {
+      const std::string key = series["file"].get<std::string>() + " " + series["quantity"].get<std::string>();
+      const json& points = series["points"];
+      const auto with_value = std::count_if(points.begin(), points.end(), [](const json& p) { return !p[1].is_null(); });
+      EXPECT_EQ(drawn[key], std::to_string(with_value)) << key;
+    }
+
+    // The first chosen record through the page's address, drawn by the script alone.
+    if (!spectra.empty()) {
+      ASSERT_EQ(RunChromium(folder, "file://" + page.string() + "#record=0", "--dump-dom", dom_file, log), 0);
+      const std::string first = test::ReadText(dom_file);
+      EXPECT_EQ(ElementsOf(first, "polar").at(0).at("data-stamp"),
+                std::to_string(spectra[0]["records"][0]["stamp"].get<int>()));
+      EXPECT_EQ(first.find("data-script-error=\""), std::string::npos);
+    }
+
+    const fs::path shot = folder.base / "shot.png";
+    ASSERT_EQ(RunChromium(folder, "file://" + page.string(), "--screenshot='" + shot.string() + "'",
+                          folder.base / "shot.out", log), 0) << test::ReadText(log);
+    ASSERT_TRUE(fs::exists(shot));
+    const fs::path spread = folder.base / "spread.txt";
+    const std::string identify = "identify -format '%[standard-deviation]' '" + shot.string() + "' >'" +
+                                 spread.string() + "' 2>&1";
+    ASSERT_EQ(std::system(identify.c_str()), 0) << test::ReadText(spread);
+    // A blank page has no spread at all; the drawn page spreads its pixels widely.
+    EXPECT_GT(std::stod(test::ReadText(spread)), 1000.0) << test::ReadText(spread);
+  }
+}
+
+}  // namespace
+}  // namespace quellan

@@ -1,0 +1,227 @@
+// The page of the converters' own files: the numbers it embeds, read back as JSON.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "e2e/harness.h"
+#include "formats/kelmarin_spectrum_file.h"
+#include "support/expect_fatal.h"
+#include "view/page_writer.h"
+#include "view/view_page.h"
+
+namespace quellan {
+namespace {
+
+using e2e::GoldenPath;
+using test::TempFolder;
+using nlohmann::json;
+
+// The page of `files` written to the folder, and its numbers.
+struct Page {
+  std::string html;
+  json numbers;
+};
+
+Page ViewOf(const TempFolder& folder, const std::vector<std::string>& files, std::vector<int> records = {}) {
+  ViewJob job{files, (folder / "page.html").string(), std::move(records)};
+  NoNotices notices;
+  WriteViewPage(job, notices);
+  Page page;
+  page.html = test::ReadText(job.output);
+  const std::string open = std::string("<script type=\"application/json\" id=\"") + kPageDataId + "\">\n";
+  const size_t start = page.html.find(open) + open.size();
+  const size_t end = page.html.find("\n</script>", start);
+  page.numbers = json::parse(page.html.substr(start, end - start));
+  return page;
+}
+
+std::vector<std::string> Golden(const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(GoldenPath(name).string());
+  return paths;
+}
+
+const json& SeriesOf(const json& numbers, const std::string& file_end, const std::string& quantity) {
+  for (const json& series : numbers["series"]) {
+    const std::string file = series["file"];
+    if (file.ends_with(file_end) && series["quantity"] == quantity) return series;
+  }
+  static const json none;
+  ADD_FAILURE() << "no series " << quantity << " of " << file_end;
+  return none;
+}
+
+// The densities of the record whose header is at `line` (1-based) of a golden file, as
+// written: seven 11-column values a line.
+std::vector<float> WrittenDensities(const std::string& golden, long line, size_t count) {
+  const std::vector<std::string> lines = test::SplitLines(test::ReadText(GoldenPath(golden)));
+  std::vector<float> values;
+  for (size_t l = static_cast<size_t>(line); values.size() < count; ++l) {
+    for (size_t at = 0; at + 11 <= lines[l].size() && values.size() < count; at += 11) {
+      values.push_back(std::stof(lines[l].substr(at, 11)));
+    }
+  }
+  return values;
+}
+
+// Hours since 1970 of 2005-12-31 21h: `date -ud 2005-12-31 +%s` / 3600 = 315552, plus 21.
+constexpr double kFirstCdipHour = 315573.0;
+
+TEST(ViewPageTest, CdipKelmarinSetNumbers) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"cdip/bound.eng", "cdip/bound.out", "cdip/bound.txt", "cdip/bound.dat"}));
+  const json& n = page.numbers;
+  ASSERT_EQ(n["files"].size(), 4u);
+  const char* layouts[] = {"Kelmarin spectrum file", "wave parameter file", "spectral table", "wave parameter file"};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(n["files"][i]["layout"], layouts[i]);
+    EXPECT_EQ(n["files"][i]["records"], 2);
+    EXPECT_EQ(n["files"][i]["first_stamp"], 5123121);
+    EXPECT_EQ(n["files"][i]["last_stamp"], 5123122);
+  }
+  EXPECT_EQ(n["axis"]["start_hours"], kFirstCdipHour);
+  EXPECT_EQ(n["axis"]["column_hours"], 1.0);
+  EXPECT_TRUE(n["notes"].empty());
+
+  // Heights as written in bound.out (full plane) and bound.dat (half plane).
+  const json& full = SeriesOf(n, "bound.out", "height");
+  EXPECT_EQ(full["plane"], "full");
+  EXPECT_EQ(full["points"], json::parse("[[315573,1.5,1.5],[315574,2,2]]"));
+  const json& half = SeriesOf(n, "bound.dat", "height");
+  EXPECT_EQ(half["plane"], "half");
+  EXPECT_EQ(half["points"], json::parse("[[315573,1.14,1.14],[315574,1.64,1.64]]"));
+  // The buoy has no wind: 99.0 in every row is a gap, never a value.
+  const json& wind = SeriesOf(n, "bound.out", "wind speed");
+  EXPECT_EQ(wind["values"], 0);
+  EXPECT_EQ(wind["missing"], 2);
+  EXPECT_EQ(wind["points"], json::parse("[[315573,null,null],[315574,null,null]]"));
+  // (1.14 + 1.64) / (1.50 + 2.00), the summary's ratio of the mean heights.
+  EXPECT_NEAR(n["reduction_factor"].get<double>(), 2.78 / 3.5, 1e-6);
+
+  ASSERT_EQ(n["spectra"].size(), 1u);
+  const json& grid = n["spectra"][0];
+  EXPECT_EQ(grid["frame"], "model");
+  EXPECT_EQ(grid["frequencies"].size(), 30u);
+  EXPECT_EQ(grid["directions"].front(), -85);
+  EXPECT_EQ(grid["directions"].back(), 85);
+  ASSERT_EQ(grid["records"].size(), 2u);
+  const json& second = grid["records"][1];
+  EXPECT_EQ(second["stamp"], 5123122);
+  EXPECT_EQ(second["reason"], "highest sea");
+  EXPECT_EQ(grid["records"][0]["reason"], "first");
+  EXPECT_EQ(grid["default"], 1);
+  // The polar grid carries the file's own densities, line 156 being the record's header.
+  EXPECT_EQ(second["line"], 156);
+  EXPECT_EQ(second["densities"].get<std::vector<float>>(), WrittenDensities("cdip/bound.eng", 156, 30 * 35));
+  // 4 sqrt(m0) of the densities is the table's HS(1) of the record, 1.6403, up to the
+  // five decimals the densities keep.
+  EXPECT_NEAR(second["height"].get<double>(), 1.6403, 2e-3);
+
+  // The page draws what it carries: one cell per density, one series path per file and quantity.
+  EXPECT_NE(page.html.find("data-count=\"1050\""), std::string::npos);
+  EXPECT_NE(page.html.find("class=\"outside-half-plane\""), std::string::npos);
+  EXPECT_NE(page.html.find("grid x-axis"), std::string::npos);
+}
+
+TEST(ViewPageTest, FullTwoDimensionalFileIsNautical) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"cdip/full.eng"}));
+  const json& grid = page.numbers["spectra"][0];
+  EXPECT_EQ(grid["frame"], "nautical");
+  EXPECT_EQ(grid["frequencies"].size(), 64u);
+  EXPECT_EQ(grid["directions"].size(), 144u);
+  EXPECT_EQ(grid["directions"].front(), 2.5);
+  EXPECT_EQ(grid["directions"].back(), 360);
+  EXPECT_EQ(SeriesOf(page.numbers, "full.eng", "height")["plane"], "full");
+  EXPECT_EQ(page.html.find("class=\"outside-half-plane\""), std::string::npos);
+  EXPECT_NE(page.html.find("data-count=\"9216\""), std::string::npos);
+}
+
+TEST(ViewPageTest, OrvaneKelmarinSet) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"orvane/kelmarin.eng", "orvane/kelmarin.out", "orvane/kelmarin.dat",
+                                           "orvane/kelmarin.txt", "orvane/kelmarin.doc"}));
+  const json& n = page.numbers;
+  EXPECT_EQ(n["files"][4]["layout"], "Dravok format file");
+  // Dravok heights as written in kelmarin.doc, three-hourly from 95010100.
+  EXPECT_EQ(SeriesOf(n, "kelmarin.doc", "height")["values"], 3);
+  EXPECT_EQ(SeriesOf(n, "kelmarin.doc", "height")["points"][0][1], 1.97);
+  EXPECT_EQ(SeriesOf(n, "kelmarin.out", "mean direction")["points"][1][1], 230);
+  EXPECT_TRUE(n["notes"].empty());
+}
+
+TEST(ViewPageTest, AskedRecordsOnly) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"cdip/bound.eng"}), {5123122, 5010100});
+  const json& records = page.numbers["spectra"][0]["records"];
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["stamp"], 5123122);
+  EXPECT_EQ(records[0]["reason"], "asked");
+  EXPECT_EQ(page.numbers["notes"], json::array({GoldenPath("cdip/bound.eng").string() +
+                                                ": no record has the time stamp 5010100"}));
+}
+
+TEST(ViewPageTest, BadInputIsNotedOrLocated) {
+  TempFolder folder;
+  const std::string spectrum = (folder / "bad.eng").string();
+  const std::vector<float> frequencies = {0.05f, 0.06f, 0.07f};
+  std::vector<float> densities(3 * 35, 0.5f);
+  OutputFile file = CreateOutputFile(spectrum);
+  WriteKelmarinSpectrumHeader(file, frequencies, 35);
+  WriteSpectrumRecord(file, {95010100, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
+  densities[40] = 123456.0f;  // too wide: asterisks
+  WriteSpectrumRecord(file, {95010101, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
+  // A last record cut after its header.
+  WriteSpectrumRecordHeader(GatheredText(file), {95010102, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy);
+  EndRecord(file);
+  CloseOutputFile(file);
+  const std::string empty = (folder / "empty.eng").string();
+  test::WriteText(empty, "");
+
+  const Page page = ViewOf(folder, {spectrum, empty});
+  const json expected_notes = {
+      spectrum + ":25: columns 57-66 (density): \"**********\" was too wide for its field; read as missing",
+      spectrum + ":35: the last record is cut: 0 of its 15 density lines; left out",
+      empty + ": the file is empty; it holds no record to draw",
+  };
+  EXPECT_EQ(page.numbers["notes"], expected_notes);
+  for (const json& note : expected_notes) {
+    std::string shown = note.get<std::string>();
+    for (size_t at = shown.find('"'); at != std::string::npos; at = shown.find('"', at)) shown.replace(at, 1, "&quot;");
+    EXPECT_NE(page.html.find("<li class=\"note\">" + shown + "</li>"), std::string::npos) << shown;
+  }
+  // The record with asterisks has no height: a gap, not a value.
+  const json& height = SeriesOf(page.numbers, "bad.eng", "height");
+  EXPECT_EQ(height["values"], 1);
+  EXPECT_EQ(height["missing"], 1);
+  EXPECT_TRUE(height["points"][1][1].is_null());
+  EXPECT_EQ(page.numbers["files"][0]["records"], 2);
+
+  const std::string foreign = (folder / "buoy.txt").string();
+  test::WriteText(foreign, "46042 1995 11 1 0 0\n");
+  EXPECT_FATAL(ViewOf(folder, {spectrum, foreign}),
+               foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
+}
+
+TEST(ViewPageTest, ConventionsAreStatedInTheReadmesWords) {
+  TempFolder folder;
+  const Page page = ViewOf(folder, Golden({"cdip/bound.eng"}));
+  const std::string readme = test::ReadText(e2e::ExamplesPath("../README.md"));
+  ASSERT_FALSE(readme.empty());
+  ASSERT_EQ(page.numbers["conventions"].size(), 5u);
+  for (const json& convention : page.numbers["conventions"]) {
+    const std::string words = convention.get<std::string>();
+    EXPECT_NE(readme.find("- " + words + "\n"), std::string::npos) << words;
+    std::string shown = words;
+    for (size_t at = shown.find('\''); at != std::string::npos; at = shown.find('\'', at)) shown.replace(at, 1, "&#39;");
+    EXPECT_NE(page.html.find("<li>" + shown + "</li>"), std::string::npos) << words;
+  }
+}
+
+}  // namespace
+}  // namespace quellan

@@ -1,0 +1,270 @@
+#include "view/gather.h"
+
+#include <array>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/time_stamps.h"
+#include "formats/dravok_format_reader.h"
+#include "formats/kelmarin_spectrum_reader.h"
+#include "formats/output_layout.h"
+#include "formats/spectral_table_reader.h"
+#include "formats/wave_parameter_reader.h"
+#include "view/record_picker.h"
+#include "view/spectrum_sums.h"
+#include "view/time_series.h"
+
+namespace quellan {
+namespace {
+
+bool IsDirectionLike(Quantity quantity) {
+  return quantity == Quantity::kDirection || quantity == Quantity::kGridAngle || quantity == Quantity::kWindDirection;
+}
+
+// The converters' markers compared in the stored precision: a direction of 99 degrees is
+// a real direction, a height of 999 is not.
+bool IsMissing(Quantity quantity, float value) {
+  if (std::isnan(value) || value == kMissingDirection) return true;
+  return !IsDirectionLike(quantity) && value == kMissingValue;
+}
+
+// Copies every notice onto the page as well as to the caller's sink.
+class PageNotices final : public NoticeSink {
+ public:
+  PageNotices(NoticeSink& next, std::vector<std::string>& page) : next_(next), page_(page) {}
+  void Notice(std::string_view line) override {
+    page_.emplace_back(line);
+    next_.Notice(line);
+  }
+
+ private:
+  NoticeSink& next_;
+  std::vector<std::string>& page_;
+};
+
+// The series of one file while it is read.
+struct FileSeries {
+  std::array<SeriesReducer, kQuantityCount> reducers;
+  std::array<bool, kQuantityCount> used{};
+  double height_sum = 0.0;
+  long height_count = 0;
+};
+
+struct Gathering {
+  PageData page;
+  std::vector<FileSeries> files;  // beside page.files
+  std::vector<Plane> planes;
+};
+
+struct TimedValues {
+  std::optional<double> hours;
+  std::array<std::optional<float>, kQuantityCount> values;  // empty: the file has no such column
+};
+
+void AddRecord(FileSummary& summary, FileSeries& series, int stamp, const TimedValues& record) {
+  if (summary.records == 0) summary.first_stamp = stamp;
+  summary.last_stamp = stamp;
+  ++summary.records;
+  for (int q = 0; q < kQuantityCount; ++q) {
+    const std::optional<float> value = record.values[static_cast<size_t>(q)];
+    if (!value) continue;
+    SeriesReducer& reducer = series.reducers[static_cast<size_t>(q)];
+    series.used[static_cast<size_t>(q)] = true;
+    if (!record.hours) {
+      AddUntimed(reducer);
+      continue;
+    }
+    const Quantity quantity = static_cast<Quantity>(q);
+    const bool missing = IsMissing(quantity, *value);
+    AddToSeries(reducer, *record.hours, missing ? std::nanf("") : *value);
+    if (quantity == Quantity::kHeight && !missing) {
+      series.height_sum += static_cast<double>(*value);
+      ++series.height_count;
+    }
+  }
+}
+
+void NoteUntimed(NoticeSink& notices, const std::string& name, long line, const std::string& time) {
+  notices.Notice(LocatedError(name, line, "the time " + time + " is no date; the record is left off the time axis"));
+}
+
+void GatherWaveParameters(const std::string& name, FileSummary& summary, FileSeries& series, NoticeSink& notices) {
+  WaveParameterReader reader = OpenWaveParameterReader(name);
+  WaveParameterRow row;
+  while (ReadWaveParameterRow(reader, row, notices)) {
+    const bool hour_real = reader.variant == ParameterVariant::kA;
+    const double hour = hour_real ? static_cast<double>(row.hour_of_day) : static_cast<double>(row.hour);
+    TimedValues record;
+    record.hours = DateHours(row.yy, row.mm, row.dd, hour);
+    const int whole_hour = hour_real ? static_cast<int>(row.hour_of_day) : row.hour;
+    const int stamp = MakeTimeStamp(row.yy, row.mm, row.dd, whole_hour);
+    if (!record.hours) NoteUntimed(notices, name, reader.file.line_number, std::to_string(stamp));
+    record.values[static_cast<size_t>(Quantity::kHeight)] = row.height;
+    record.values[static_cast<size_t>(Quantity::kPeakPeriod)] = row.peak_period;
+    record.values[static_cast<size_t>(Quantity::kMeanPeriod)] = row.mean_period;
+    record.values[static_cast<size_t>(Quantity::kDirection)] = row.direction;
+    record.values[static_cast<size_t>(Quantity::kWindSpeed)] = row.wind_speed;
+    record.values[static_cast<size_t>(Quantity::kWindDirection)] = row.wind_direction;
+    AddRecord(summary, series, stamp, record);
+  }
+}
+
+TimedValues StampedValues(int stamp, const std::string& name, long line, NoticeSink& notices) {
+  TimedValues record;
+  record.hours = StampHours(stamp);
+  if (!record.hours) NoteUntimed(notices, name, line, stamp < 0 ? "stamp" : std::to_string(stamp));
+  return record;
+}
+
+void GatherTable(const std::string& name, FileSummary& summary, FileSeries& series, NoticeSink& notices) {
+  SpectralTableReader reader = OpenSpectralTableReader(name);
+  SpectralTableRow row;
+  while (ReadSpectralTableRow(reader, row, notices)) {
+    TimedValues record = StampedValues(row.stamp, name, reader.file.line_number, notices);
+    record.values[static_cast<size_t>(Quantity::kHeight)] = row.height;
+    record.values[static_cast<size_t>(Quantity::kPeakPeriod)] = row.peak_period;
+    record.values[static_cast<size_t>(Quantity::kGridAngle)] = row.angle;
+    record.values[static_cast<size_t>(Quantity::kWindSpeed)] = row.wind;
+    AddRecord(summary, series, row.stamp, record);
+  }
+}
+
+void GatherDravok(const std::string& name, FileSummary& summary, FileSeries& series, NoticeSink& notices) {
+  DravokFormatReader reader = OpenDravokFormatReader(name);
+  DravokRecord row;
+  while (ReadDravokRecord(reader, row, notices)) {
+    TimedValues record = StampedValues(row.stamp, name, reader.file.line_number, notices);
+    record.values[static_cast<size_t>(Quantity::kHeight)] = row.height;
+    record.values[static_cast<size_t>(Quantity::kPeakPeriod)] = row.peak_period;
+    record.values[static_cast<size_t>(Quantity::kDirection)] = row.direction;
+    record.values[static_cast<size_t>(Quantity::kWindSpeed)] = row.wind_speed;
+    record.values[static_cast<size_t>(Quantity::kWindDirection)] = row.wind_direction;
+    AddRecord(summary, series, row.stamp, record);
+  }
+}
+
+PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummary& summary, FileSeries& series,
+                         NoticeSink& notices) {
+  SpectrumReader reader = OpenSpectrumReader(name, notices);
+  PolarGrid grid;
+  grid.file = name;
+  grid.frame = SpectrumFrameOf(reader.directions);
+  grid.frequencies = reader.frequencies;
+  grid.directions = SpectrumDirections(reader.directions);
+  const std::vector<float> edges = FrequencyEdges(grid.frequencies);
+  const int nf = static_cast<int>(grid.frequencies.size());
+  const long values = static_cast<long>(nf) * reader.directions;
+  RecordPicker picker = MakeRecordPicker(job.records, values);
+
+  SpectrumRecord record;
+  while (ReadSpectrumRecord(reader, record, notices)) {
+    std::vector<float> spectrum = FrequencySpectrum(record.densities, nf, reader.directions);
+    const float height = SpectrumHeight(spectrum, edges);
+    const float fp = record.header.peak_frequency;
+    TimedValues timed = StampedValues(record.header.stamp, name, record.line, notices);
+    timed.values[static_cast<size_t>(Quantity::kHeight)] = height;
+    timed.values[static_cast<size_t>(Quantity::kPeakPeriod)] = fp > 0.0f ? 1.0f / fp : std::nanf("");
+    timed.values[static_cast<size_t>(Quantity::kWindSpeed)] = record.header.wind_speed;
+    AddRecord(summary, series, record.header.stamp, timed);
+    if (!WantsNext(picker, record.header.stamp, height)) {
+      PassRecord(picker);
+      continue;
+    }
+    PolarRecord kept;
+    kept.stamp = record.header.stamp;
+    kept.line = record.line;
+    kept.wind_speed = record.header.wind_speed;
+    kept.wind_direction = record.header.wind_direction;
+    kept.peak_frequency = fp;
+    kept.height = height;
+    kept.densities = record.densities;
+    kept.frequency_spectrum = std::move(spectrum);
+    OfferRecord(picker, std::move(kept));
+  }
+  grid.record_count = summary.records;
+  grid.records = PickedRecords(picker);
+  for (int stamp : MissingAsked(picker)) {
+    notices.Notice(name + ": no record has the time stamp " + std::to_string(stamp));
+  }
+  return grid;
+}
+
+}  // namespace
+
+Plane ParameterFilePlane(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot == std::string::npos) return Plane::kFull;
+  return name.compare(dot + 1, 3, "dat") == 0 ? Plane::kHalf : Plane::kFull;
+}
+
+PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
+  PageData page;
+  PageNotices page_notices(notices, page.notes);
+  std::vector<FileSeries> files(job.files.size());
+  std::vector<Plane> planes(job.files.size(), Plane::kHalf);
+  std::vector<OutputLayout> layouts(job.files.size(), OutputLayout::kEmpty);
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    const std::string& name = job.files[i];
+    const OutputLayout layout = RecogniseOutputLayout(name);
+    layouts[i] = layout;
+    FileSummary summary{name, OutputLayoutName(layout), 0, 0, 0};
+    switch (layout) {
+      case OutputLayout::kEmpty:
+        page_notices.Notice(name + ": the file is empty; it holds no record to draw");
+        break;
+      case OutputLayout::kWaveParameters:
+        planes[i] = ParameterFilePlane(name);
+        GatherWaveParameters(name, summary, files[i], page_notices);
+        break;
+      case OutputLayout::kSpectralTable:
+        GatherTable(name, summary, files[i], page_notices);
+        break;
+      case OutputLayout::kDravok:
+        GatherDravok(name, summary, files[i], page_notices);
+        break;
+      case OutputLayout::kSpectrum: {
+        PolarGrid grid = GatherSpectrum(job, name, summary, files[i], page_notices);
+        planes[i] = grid.frame == SpectrumFrame::kModel ? Plane::kHalf : Plane::kFull;
+        page.spectra.push_back(std::move(grid));
+        break;
+      }
+    }
+    page.files.push_back(summary);
+  }
+
+  std::vector<SeriesReducer*> reducers;
+  for (FileSeries& file : files) {
+    for (int q = 0; q < kQuantityCount; ++q) {
+      if (file.used[static_cast<size_t>(q)]) reducers.push_back(&file.reducers[static_cast<size_t>(q)]);
+    }
+  }
+  page.axis = CommonAxis(reducers);
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (int q = 0; q < kQuantityCount; ++q) {
+      if (!files[i].used[static_cast<size_t>(q)]) continue;
+      const SeriesReducer& reducer = files[i].reducers[static_cast<size_t>(q)];
+      page.series.push_back({job.files[i], static_cast<Quantity>(q), planes[i], SeriesPoints(reducer),
+                             reducer.values, reducer.missing});
+    }
+  }
+
+  // The summary's reduction factor: the mean height of the first half-plane parameter
+  // file over that of the first full-plane one.
+  const FileSeries* full = nullptr;
+  const FileSeries* half = nullptr;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (layouts[i] != OutputLayout::kWaveParameters || files[i].height_count == 0) continue;
+    const FileSeries*& slot = planes[i] == Plane::kFull ? full : half;
+    if (!slot) slot = &files[i];
+  }
+  if (full && half && full->height_sum > 0.0) {
+    const double full_mean = full->height_sum / static_cast<double>(full->height_count);
+    const double half_mean = half->height_sum / static_cast<double>(half->height_count);
+    page.reduction_factor = static_cast<float>(half_mean / full_mean);
+  }
+  return page;
+}
+
+}  // namespace quellan

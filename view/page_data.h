@@ -1,0 +1,101 @@
+#pragma once
+// The plain data a page is drawn from: reduced time series on one time axis and the
+// polar grids of the chosen spectrum records. Built by GatherPage, drawn by RenderPage.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/kelmarin_spectrum_reader.h"
+
+namespace quellan {
+
+/// Which side of the boundary a series describes.
+enum class Plane {
+  kFull,  // full plane: the buoy's or the station's own record (offshore)
+  kHalf,  // half plane: what the converter built for the model boundary
+};
+
+/// The quantities a series may hold, in the order of the page's panels.
+enum class Quantity {
+  kHeight,         // significant wave height, m
+  kPeakPeriod,     // s
+  kMeanPeriod,     // s
+  kDirection,      // mean wave direction, degrees, nautical, coming from
+  kGridAngle,      // degrees from the grid's x-axis, counterclockwise, going to
+  kWindSpeed,      // m/s (or the source's units)
+  kWindDirection,  // degrees, as the file gives it
+};
+inline constexpr int kQuantityCount = 7;
+
+/// One pixel column of a reduced series.
+struct SeriesPoint {
+  double hours = 0.0;  // start of the column, hours since 1970-01-01 00:00
+  float min = 0.0f;    // smallest value in the column; NaN: the column holds only missing values (a gap)
+  float max = 0.0f;    // largest value in the column; NaN with min
+};
+
+struct Series {
+  std::string file;                  // the file the values come from, as named on the command line
+  Quantity quantity = Quantity::kHeight;
+  Plane plane = Plane::kFull;
+  std::vector<SeriesPoint> points;   // in time order, one per column that has any record
+  long values = 0;                   // records with a value
+  long missing = 0;                  // records with a missing marker, a field of asterisks or no time
+};
+
+/// The shared time axis of every series.
+struct TimeAxis {
+  double start_hours = 0.0;   // first column's start, hours since 1970-01-01 00:00
+  double end_hours = 0.0;     // end of the last column
+  double column_hours = 1.0;  // width of one column (a power of two hours)
+};
+
+/// One chosen record of a spectrum file.
+struct PolarRecord {
+  int stamp = 0;                         // TimeStamp yymmddhh (-1: unreadable)
+  long line = 0;                         // line of its header in the file
+  std::string reason;                    // why it was chosen: "highest sea", "first", "spaced", "asked"
+  float wind_speed = 0.0f;               // m/s, as in the header
+  float wind_direction = 0.0f;           // degrees, as in the header
+  float peak_frequency = 0.0f;           // Hz, as in the header
+  float height = 0.0f;                   // 4 sqrt(m0) of the densities, m
+  std::vector<float> densities;          // m^2/Hz/rad, frequency after frequency (NaN: asterisks)
+  std::vector<float> frequency_spectrum; // m^2/Hz, densities summed over direction times the direction step
+};
+
+/// The chosen records of one spectrum file on its frequency and direction grid.
+struct PolarGrid {
+  std::string file;                 // as named on the command line
+  SpectrumFrame frame = SpectrumFrame::kModel;
+  std::vector<float> frequencies;   // Hz
+  std::vector<float> directions;    // degrees in the frame, file order
+  std::vector<PolarRecord> records; // in file order
+  long record_count = 0;            // records in the file
+};
+
+/// One input file as the page lists it.
+struct FileSummary {
+  std::string name;    // as named on the command line
+  std::string layout;  // "Kelmarin spectrum file", "wave parameter file", ...
+  long records = 0;    // records read
+  int first_stamp = 0; // TimeStamp of the first record read (0: none)
+  int last_stamp = 0;  // of the last
+};
+
+struct PageData {
+  std::vector<FileSummary> files;
+  TimeAxis axis;
+  std::vector<Series> series;
+  std::vector<PolarGrid> spectra;
+  std::optional<float> reduction_factor;  // mean half-plane over mean full-plane height
+  std::vector<std::string> notes;         // located notices of the readers, shown on the page
+};
+
+/// "height", "peak period", ... as the page labels the quantity.
+[[nodiscard]] const char* QuantityName(Quantity quantity);
+
+/// "m", "s", "deg" or "m/s".
+[[nodiscard]] const char* QuantityUnit(Quantity quantity);
+
+}  // namespace quellan

@@ -1,0 +1,144 @@
+#pragma once
+// The page's inline style and script. The script draws the chosen record of each
+// spectrum from the page's numbers with the geometry and colours the C++ writer uses,
+// and marks the page: data-ready="1" on <body> when it ran, data-script-error with
+// the message when anything failed.
+
+namespace quellan {
+
+inline constexpr const char* kPageStyle = R"css(
+body { font-family: sans-serif; margin: 16px; color: #222; background: #fff; }
+h1 { font-size: 18px; } h2 { font-size: 16px; margin-top: 20px; }
+table.files, table.parameters { border-collapse: collapse; font-size: 13px; }
+table.files td, table.files th, table.parameters td, table.parameters th { border: 1px solid #ccc; padding: 2px 6px; text-align: left; }
+.row, .plots { display: flex; flex-wrap: wrap; gap: 8px; align-items: flex-start; }
+svg text { font-size: 11px; fill: #333; }
+.plot-area { fill: #fafafa; stroke: #999; }
+.grid-line { stroke: #e2e2e2; } .tick { stroke: #666; }
+.series { stroke-width: 1.2; stroke-linejoin: round; }
+.gap { fill: #aaa; }
+.panel-title { font-weight: bold; }
+.ring { fill: none; stroke: #888; stroke-opacity: 0.6; } .spoke { stroke: #888; stroke-opacity: 0.5; }
+.outside-half-plane { fill: #ddd; fill-opacity: 0.6; }
+.half-plane-edge { stroke: #555; stroke-dasharray: 4 3; } .grid-axis { stroke: #b00; stroke-width: 2; }
+.cell { stroke: none; }
+.spectrum-line { stroke: #1f4e9c; stroke-width: 1.5; }
+.note, #script-error { color: #a00; }
+.colour-scale { stroke: #666; }
+)css";
+
+inline constexpr const char* kPageScript = R"js((function () {
+  'use strict';
+  function fail(message) {
+    document.body.setAttribute('data-script-error', message);
+    var p = document.createElement('p');
+    p.id = 'script-error';
+    p.textContent = 'script error: ' + message;
+    document.body.insertBefore(p, document.body.firstChild);
+  }
+  window.addEventListener('error', function (e) { fail(String(e.message)); });
+  try {
+    var data = JSON.parse(document.getElementById('quellan-data').textContent);
+    var polar = data.polar;
+    var SVG = 'http://www.w3.org/2000/svg';
+    var c1 = function (v) { return String(Math.round(v * 10) / 10); };
+    var point = function (frame, r, deg) {
+      var a = deg * 0.01745329;
+      if (frame === 'model') return c1(polar.cx + r * Math.cos(a)) + ' ' + c1(polar.cy - r * Math.sin(a));
+      return c1(polar.cx + r * Math.sin(a)) + ' ' + c1(polar.cy - r * Math.cos(a));
+    };
+    var ramp = polar.ramp.map(function (s) {
+      return [parseInt(s.substr(1, 2), 16), parseInt(s.substr(3, 2), 16), parseInt(s.substr(5, 2), 16)];
+    });
+    var colour = function (t) {
+      if (t === null || isNaN(t)) return polar.unreadable;
+      t = Math.min(1, Math.max(0, t)) * (ramp.length - 1);
+      var low = Math.min(Math.floor(t), ramp.length - 2), w = t - low, out = '#';
+      for (var i = 0; i < 3; i++) {
+        var c = Math.round(ramp[low][i] + (ramp[low + 1][i] - ramp[low][i]) * w);
+        out += (c < 16 ? '0' : '') + c.toString(16);
+      }
+      return out;
+    };
+    var niceStep = function (raw) {
+      if (!(raw > 0)) return 1;
+      var power = Math.pow(10, Math.floor(Math.log10(raw)));
+      var factors = [1, 2, 5, 10];
+      for (var i = 0; i < factors.length; i++) if (factors[i] * power >= raw) return factors[i] * power;
+      return 10 * power;
+    };
+    var fixed = function (v, d) { return v === null ? 'unreadable' : v.toFixed(d); };
+    var draw = function (section, grid, index) {
+      var record = grid.records[index];
+      var svg = section.querySelector('svg.polar');
+      var cells = svg.querySelector('g.cells');
+      while (cells.firstChild) cells.removeChild(cells.firstChild);
+      var nd = grid.directions.length, half = grid.direction_step / 2;
+      var outer = grid.edges[grid.edges.length - 1], radius = polar.radius;
+      var largest = 0;
+      record.densities.forEach(function (v) { if (v !== null && v > largest) largest = v; });
+      for (var f = 0; f < grid.frequencies.length; f++) {
+        var r0 = radius * grid.edges[f] / outer, r1 = radius * grid.edges[f + 1] / outer;
+        for (var j = 0; j < nd; j++) {
+          var a0 = grid.directions[j] - half, a1 = grid.directions[j] + half;
+          var v = record.densities[f * nd + j];
+          var path = document.createElementNS(SVG, 'path');
+          path.setAttribute('d', 'M' + point(grid.frame, r0, a0) + ' L' + point(grid.frame, r1, a0) + ' L' +
+                            point(grid.frame, r1, a1) + ' L' + point(grid.frame, r0, a1) + ' Z');
+          path.setAttribute('fill', colour(v === null ? null : (largest > 0 ? v / largest : 0)));
+          path.setAttribute('class', 'cell');
+          cells.appendChild(path);
+        }
+      }
+      cells.setAttribute('data-count', String(grid.frequencies.length * nd));
+      svg.setAttribute('data-stamp', String(record.stamp));
+      svg.setAttribute('data-index', String(index));
+      svg.querySelectorAll('text.scale-label').forEach(function (t) {
+        t.textContent = (largest * Number(t.getAttribute('data-fraction'))).toFixed(4);
+      });
+
+      var plot = section.querySelector('svg.frequency-spectrum'), geo = polar.spectrum;
+      var w = geo.width - geo.left - geo.right, h = geo.height - geo.top - geo.bottom;
+      var top = 0;
+      record.frequency_spectrum.forEach(function (s) { if (s !== null && s > top) top = s; });
+      top = top > 0 ? niceStep(top) : 1;
+      var d = '', drawing = false;
+      record.frequency_spectrum.forEach(function (s, i) {
+        if (s === null) { drawing = false; return; }
+        var xy = c1(geo.left + w * grid.frequencies[i] / outer) + ' ' + c1(geo.top + h * (1 - s / top));
+        d += (d === '' ? 'M' : (drawing ? ' L' : ' M')) + xy;
+        drawing = true;
+      });
+      var line = plot.querySelector('path.spectrum-line');
+      line.setAttribute('d', d);
+      line.setAttribute('data-points', String(grid.frequencies.length));
+      plot.querySelectorAll('text.spectrum-tick').forEach(function (t) {
+        t.textContent = (top * Number(t.getAttribute('data-fraction'))).toFixed(3);
+      });
+
+      var cellsOfTable = section.querySelectorAll('table.parameters td');
+      var values = [record.stamp < 0 ? 'unreadable' : String(record.stamp), record.reason, String(record.line),
+                    fixed(record.height, 3), fixed(record.peak_frequency, 5),
+                    record.peak_frequency > 0 ? (1 / record.peak_frequency).toFixed(2) : 'none',
+                    fixed(record.wind_speed, 1), fixed(record.wind_direction, 2)];
+      for (var k = 0; k < cellsOfTable.length && k < values.length; k++) cellsOfTable[k].textContent = values[k];
+      section.querySelector('.record-slider').value = String(index);
+      section.querySelector('.record-list').value = String(index);
+    };
+    var hash = /record=(\d+)/.exec(window.location.hash);
+    document.querySelectorAll('section.spectrum').forEach(function (section) {
+      var grid = data.spectra[Number(section.getAttribute('data-grid'))];
+      if (!grid.records.length) return;
+      var slider = section.querySelector('.record-slider'), list = section.querySelector('.record-list');
+      slider.addEventListener('input', function () { draw(section, grid, Number(slider.value)); });
+      list.addEventListener('change', function () { draw(section, grid, Number(list.value)); });
+      draw(section, grid, hash ? Math.min(Number(hash[1]), grid.records.length - 1) : grid['default']);
+    });
+    document.body.setAttribute('data-ready', '1');
+  } catch (e) {
+    fail(String(e && e.message ? e.message : e));
+  }
+})();
+)js";
+
+}  // namespace quellan

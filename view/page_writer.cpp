@@ -1,0 +1,665 @@
+#include "view/page_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "core/angles.h"
+#include "view/conventions.h"
+#include "view/page_script.h"
+#include "view/spectrum_sums.h"
+#include "view/svg_writer.h"
+#include "view/time_series.h"
+
+namespace quellan {
+namespace {
+
+// A sequential ramp from pale (no energy) to dark blue (the record's largest density);
+// the script reads the same stops from the page's numbers.
+constexpr std::array<const char*, 7> kRamp = {"#ffffd9", "#c7e9b4", "#7fcdbb", "#41b6c4",
+                                              "#1d91c0", "#225ea8", "#0c2c84"};
+constexpr const char* kUnreadableFill = "#999999";
+constexpr std::array<const char*, 8> kFileColours = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                                     "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+
+// Polar plot geometry, shared with the script through the page's numbers.
+constexpr int kPolarWidth = 540;
+constexpr int kPolarHeight = 440;
+constexpr float kPolarCx = 220.0f;
+constexpr float kPolarCy = 220.0f;
+constexpr float kPolarRadius = 180.0f;
+
+// Frequency spectrum plot.
+constexpr int kSpectrumWidth = 420;
+constexpr int kSpectrumHeight = 280;
+constexpr float kSpectrumLeft = 64.0f;
+constexpr float kSpectrumRight = 12.0f;
+constexpr float kSpectrumTop = 16.0f;
+constexpr float kSpectrumBottom = 44.0f;
+
+// Series panels.
+constexpr int kPanelWidth = 560;
+constexpr int kPanelHeight = 170;
+constexpr float kPanelLeft = 56.0f;
+constexpr float kPanelRight = 12.0f;
+constexpr float kPanelTop = 22.0f;
+constexpr float kPanelBottom = 30.0f;
+
+std::string Number(float value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  return text;
+}
+
+std::string StampText(int stamp) { return stamp < 0 ? "unreadable" : std::to_string(stamp); }
+
+// 1, 2 or 5 times a power of ten, at least `raw`.
+float NiceStep(float raw) {
+  if (!(raw > 0.0f)) return 1.0f;
+  const float power = std::pow(10.0f, std::floor(std::log10(raw)));
+  for (float factor : {1.0f, 2.0f, 5.0f, 10.0f}) {
+    if (factor * power >= raw) return factor * power;
+  }
+  return 10.0f * power;
+}
+
+// The smallest 1, 2 or 5 times a power of ten not below `value` (for a plot's top).
+float NiceCeiling(float value) { return value > 0.0f ? NiceStep(value) : 1.0f; }
+
+std::string Colour(float fraction) {
+  if (std::isnan(fraction)) return kUnreadableFill;
+  const float t = std::clamp(fraction, 0.0f, 1.0f) * static_cast<float>(kRamp.size() - 1);
+  const size_t low = std::min(static_cast<size_t>(t), kRamp.size() - 2);
+  const float w = t - static_cast<float>(low);
+  unsigned a[3];
+  unsigned b[3];
+  std::sscanf(kRamp[low] + 1, "%2x%2x%2x", &a[0], &a[1], &a[2]);
+  std::sscanf(kRamp[low + 1] + 1, "%2x%2x%2x", &b[0], &b[1], &b[2]);
+  char text[8];
+  long c[3];
+  for (int i = 0; i < 3; ++i) {
+    c[i] = std::lround(static_cast<float>(a[i]) + (static_cast<float>(b[i]) - static_cast<float>(a[i])) * w);
+  }
+  std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", c[0], c[1], c[2]);
+  return text;
+}
+
+// Screen point of radius r at direction `degrees`: the model frame has the grid's x-axis to
+// the right and counts counterclockwise; the nautical frame has north up and counts clockwise.
+void PolarPoint(SpectrumFrame frame, float r, float degrees, float& x, float& y) {
+  const float a = degrees * kRadiansPerDegree;
+  if (frame == SpectrumFrame::kModel) {
+    x = kPolarCx + r * std::cos(a);
+    y = kPolarCy - r * std::sin(a);
+  } else {
+    x = kPolarCx + r * std::sin(a);
+    y = kPolarCy - r * std::cos(a);
+  }
+}
+
+float LargestDensity(const PolarRecord& record) {
+  float largest = 0.0f;
+  for (float v : record.densities) {
+    if (v > largest) largest = v;
+  }
+  return largest;
+}
+
+size_t DefaultRecord(const PolarGrid& grid) {
+  for (size_t i = 0; i < grid.records.size(); ++i) {
+    if (grid.records[i].reason == "highest sea") return i;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- the polar plot
+
+void AppendHalfPlaneShade(std::string& out, const PolarGrid& grid) {
+  // The half plane the model takes is -90 to +90 degrees; the other half is shaded.
+  if (grid.frame != SpectrumFrame::kModel) return;
+  std::string d = "M";
+  AppendCoordinate(d, kPolarCx);
+  d += ' ';
+  AppendCoordinate(d, kPolarCy - kPolarRadius);
+  d += " A";
+  AppendCoordinate(d, kPolarRadius);
+  d += ' ';
+  AppendCoordinate(d, kPolarRadius);
+  d += " 0 0 0 ";
+  AppendCoordinate(d, kPolarCx);
+  d += ' ';
+  AppendCoordinate(d, kPolarCy + kPolarRadius);
+  d += " Z";
+  AddPath(out, d, "class=\"outside-half-plane\"");
+  AddText(out, kPolarCx - 0.55f * kPolarRadius, kPolarCy - 0.6f * kPolarRadius, "middle",
+          "outside the half plane", "class=\"note-label\"");
+}
+
+// Rings of frequency, spokes of direction and their labels, drawn over the cells.
+void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequency) {
+  const bool model = grid.frame == SpectrumFrame::kModel;
+  const float step = NiceStep(outer_frequency / 4.0f);
+  for (float f = step; f <= outer_frequency * 1.0001f; f += step) {
+    const float r = kPolarRadius * f / outer_frequency;
+    out += "<circle cx=\"";
+    AppendCoordinate(out, kPolarCx);
+    out += "\" cy=\"";
+    AppendCoordinate(out, kPolarCy);
+    out += "\" r=\"";
+    AppendCoordinate(out, r);
+    out += "\" class=\"ring\"/>\n";
+    float x = 0.0f;
+    float y = 0.0f;
+    PolarPoint(grid.frame, r, model ? 45.0f : 135.0f, x, y);
+    AddText(out, x + 2.0f, y - 2.0f, "start", Number(f, 2) + " Hz", "class=\"ring-label\"");
+  }
+  for (int a = 0; a < 360; a += 30) {
+    float x = 0.0f;
+    float y = 0.0f;
+    PolarPoint(grid.frame, kPolarRadius, static_cast<float>(a), x, y);
+    AddLine(out, kPolarCx, kPolarCy, x, y, "spoke");
+    PolarPoint(grid.frame, kPolarRadius + 14.0f, static_cast<float>(a), x, y);
+    const int shown = model && a > 180 ? a - 360 : a;
+    std::string label = std::to_string(shown) + "\u00b0";
+    if (!model && a % 90 == 0) label = std::string(1, "NESW"[a / 90]) + " " + label;
+    AddText(out, x, y + 4.0f, "middle", label, "class=\"angle-label\"");
+  }
+  if (model) {
+    AddLine(out, kPolarCx, kPolarCy - kPolarRadius, kPolarCx, kPolarCy + kPolarRadius, "half-plane-edge");
+    AddLine(out, kPolarCx, kPolarCy, kPolarCx + kPolarRadius + 4.0f, kPolarCy, "grid-axis");
+    AddText(out, kPolarCx + kPolarRadius - 4.0f, kPolarCy + 16.0f, "end", "grid x-axis", "class=\"axis-name\"");
+  } else {
+    AddText(out, kPolarCx, kPolarCy + kPolarRadius + 34.0f, "middle", "north up, clockwise, going to",
+            "class=\"axis-name\"");
+  }
+  AddText(out, 8.0f, 16.0f, "start", "frequency outward (Hz), direction around (deg)", "class=\"axis-name\"");
+}
+
+void AppendColourScale(std::string& out, float largest) {
+  const float x = 470.0f;
+  const float top = 50.0f;
+  const float height = 340.0f;
+  out += "<defs><linearGradient id=\"ramp\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+  for (size_t i = 0; i < kRamp.size(); ++i) {
+    out += "<stop offset=\"" + Number(static_cast<float>(i) / static_cast<float>(kRamp.size() - 1), 3) +
+           "\" stop-color=\"" + kRamp[i] + "\"/>";
+  }
+  out += "</linearGradient></defs>\n";
+  AddRect(out, x, top, 16.0f, height, "fill=\"url(#ramp)\" class=\"colour-scale\"");
+  for (int k = 0; k <= 4; ++k) {
+    const float fraction = static_cast<float>(k) / 4.0f;
+    const float y = top + height * (1.0f - fraction);
+    AddLine(out, x + 16.0f, y, x + 20.0f, y, "tick");
+    AddText(out, x + 22.0f, y + 4.0f, "start", Number(largest * fraction, 4),
+            "class=\"scale-label\" data-fraction=\"" + Number(fraction, 2) + "\"");
+  }
+  AddText(out, x + 8.0f, top - 12.0f, "middle", "m\u00b2/Hz/rad", "class=\"axis-name\"");
+}
+
+void AppendCells(std::string& out, const PolarGrid& grid, const PolarRecord& record, float outer_frequency) {
+  const std::vector<float> edges = FrequencyEdges(grid.frequencies);
+  const size_t nd = grid.directions.size();
+  const float half_step = 0.5f * DirectionStep(static_cast<int>(nd));
+  const float largest = LargestDensity(record);
+  std::string cells;
+  for (size_t f = 0; f < grid.frequencies.size(); ++f) {
+    const float r0 = kPolarRadius * edges[f] / outer_frequency;
+    const float r1 = kPolarRadius * edges[f + 1] / outer_frequency;
+    for (size_t j = 0; j < nd; ++j) {
+      const float a0 = grid.directions[j] - half_step;
+      const float a1 = grid.directions[j] + half_step;
+      std::string d;
+      float x = 0.0f;
+      float y = 0.0f;
+      PolarPoint(grid.frame, r0, a0, x, y);
+      MoveTo(d, x, y);
+      PolarPoint(grid.frame, r1, a0, x, y);
+      LineTo(d, x, y);
+      PolarPoint(grid.frame, r1, a1, x, y);
+      LineTo(d, x, y);
+      PolarPoint(grid.frame, r0, a1, x, y);
+      LineTo(d, x, y);
+      d += " Z";
+      const float v = record.densities[f * nd + j];
+      AddPath(cells, d, "fill=\"" + Colour(largest > 0.0f ? v / largest : 0.0f) + "\" class=\"cell\"");
+    }
+  }
+  out += "<g class=\"cells\" data-count=\"" + std::to_string(grid.frequencies.size() * nd) + "\">\n" + cells +
+         "</g>\n";
+}
+
+void AppendPolar(std::string& out, const PolarGrid& grid, const PolarRecord& record, size_t index) {
+  const float outer = FrequencyEdges(grid.frequencies).back();
+  OpenSvg(out, kPolarWidth, kPolarHeight,
+          "class=\"polar\" data-frame=\"" + std::string(grid.frame == SpectrumFrame::kModel ? "model" : "nautical") +
+              "\" data-stamp=\"" + StampText(record.stamp) + "\" data-index=\"" + std::to_string(index) + "\"");
+  AppendHalfPlaneShade(out, grid);
+  AppendCells(out, grid, record, outer);
+  AppendPolarFrame(out, grid, outer);
+  AppendColourScale(out, LargestDensity(record));
+  CloseSvg(out);
+}
+
+// ---------------------------------------------------------------- the frequency spectrum
+
+void AppendFrequencySpectrum(std::string& out, const PolarGrid& grid, const PolarRecord& record) {
+  const float outer = FrequencyEdges(grid.frequencies).back();
+  float largest = 0.0f;
+  for (float s : record.frequency_spectrum) {
+    if (s > largest) largest = s;
+  }
+  const float top = NiceCeiling(largest);
+  const float w = static_cast<float>(kSpectrumWidth) - kSpectrumLeft - kSpectrumRight;
+  const float h = static_cast<float>(kSpectrumHeight) - kSpectrumTop - kSpectrumBottom;
+  OpenSvg(out, kSpectrumWidth, kSpectrumHeight, "class=\"frequency-spectrum\"");
+  AddRect(out, kSpectrumLeft, kSpectrumTop, w, h, "class=\"plot-area\"");
+  const float step = NiceStep(outer / 5.0f);
+  for (float f = 0.0f; f <= outer * 1.0001f; f += step) {
+    const float x = kSpectrumLeft + w * f / outer;
+    AddLine(out, x, kSpectrumTop + h, x, kSpectrumTop + h + 4.0f, "tick");
+    AddText(out, x, kSpectrumTop + h + 16.0f, "middle", Number(f, 2));
+  }
+  for (int k = 0; k <= 4; ++k) {
+    const float fraction = static_cast<float>(k) / 4.0f;
+    const float y = kSpectrumTop + h * (1.0f - fraction);
+    AddLine(out, kSpectrumLeft - 4.0f, y, kSpectrumLeft, y, "tick");
+    AddText(out, kSpectrumLeft - 6.0f, y + 4.0f, "end", Number(top * fraction, 3),
+            "class=\"spectrum-tick\" data-fraction=\"" + Number(fraction, 2) + "\"");
+  }
+  AddText(out, kSpectrumLeft + 0.5f * w, static_cast<float>(kSpectrumHeight) - 8.0f, "middle", "frequency (Hz)",
+          "class=\"axis-name\"");
+  AddText(out, 14.0f, kSpectrumTop + 0.5f * h, "middle", "density (m\u00b2/Hz)",
+          "class=\"axis-name\" transform=\"rotate(-90 14 " + Number(kSpectrumTop + 0.5f * h, 1) + ")\"");
+  std::string d;
+  bool drawing = false;
+  for (size_t f = 0; f < grid.frequencies.size(); ++f) {
+    const float s = record.frequency_spectrum[f];
+    if (std::isnan(s)) {
+      drawing = false;
+      continue;
+    }
+    const float x = kSpectrumLeft + w * grid.frequencies[f] / outer;
+    const float y = kSpectrumTop + h * (1.0f - s / top);
+    if (drawing) LineTo(d, x, y);
+    else MoveTo(d, x, y);
+    drawing = true;
+  }
+  AddPath(out, d,
+          "class=\"spectrum-line\" data-points=\"" + std::to_string(grid.frequencies.size()) + "\" fill=\"none\"");
+  CloseSvg(out);
+}
+
+void AppendParameters(std::string& out, const PolarRecord& record) {
+  auto row = [&out](const std::string& name, const std::string& value) {
+    out += "<tr><th>" + EscapeMarkup(name) + "</th><td>" + EscapeMarkup(value) + "</td></tr>\n";
+  };
+  out += "<table class=\"parameters\">\n";
+  row("time stamp", StampText(record.stamp));
+  row("chosen as", record.reason);
+  row("line", std::to_string(record.line));
+  row("height 4\u221am0 (m)", Number(record.height, 3));
+  row("peak frequency (Hz)", Number(record.peak_frequency, 5));
+  row("peak period (s)", record.peak_frequency > 0.0f ? Number(1.0f / record.peak_frequency, 2) : "none");
+  row("wind speed (m/s)", Number(record.wind_speed, 1));
+  row("wind direction (deg)", Number(record.wind_direction, 2));
+  out += "</table>\n";
+}
+
+void AppendSpectrumSection(std::string& out, const PolarGrid& grid, size_t grid_index) {
+  out += "<section class=\"spectrum\" data-grid=\"" + std::to_string(grid_index) + "\">\n";
+  const bool model = grid.frame == SpectrumFrame::kModel;
+  out += "<h2>" + EscapeMarkup(grid.file) + ": " + std::to_string(grid.frequencies.size()) + " frequencies by " +
+         std::to_string(grid.directions.size()) + " directions, " + (model ? "model frame" : "nautical frame") +
+         ", " + std::to_string(grid.record_count) + " records</h2>\n";
+  out += "<p class=\"frame-note\">" + EscapeMarkup(model ? kModelFrameConvention : kNauticalSpectrumConvention) +
+         "</p>\n";
+  if (grid.records.empty()) {
+    out += "<p class=\"note\">No record of this file is drawn.</p>\n</section>\n";
+    return;
+  }
+  const size_t shown = DefaultRecord(grid);
+  const std::string last = std::to_string(grid.records.size() - 1);
+  out += "<div class=\"chooser\"><label>record <input type=\"range\" class=\"record-slider\" min=\"0\" max=\"" +
+         last + "\" value=\"" + std::to_string(shown) + "\"></label> <select class=\"record-list\">";
+  for (size_t i = 0; i < grid.records.size(); ++i) {
+    out += "<option value=\"" + std::to_string(i) + "\"" + (i == shown ? " selected" : "") + ">" +
+           StampText(grid.records[i].stamp) + " (" + grid.records[i].reason + ")</option>";
+  }
+  out += "</select></div>\n<div class=\"plots\">\n";
+  AppendPolar(out, grid, grid.records[shown], shown);
+  out += "<div class=\"side\">\n";
+  AppendFrequencySpectrum(out, grid, grid.records[shown]);
+  AppendParameters(out, grid.records[shown]);
+  out += "</div>\n</div>\n</section>\n";
+}
+
+// ---------------------------------------------------------------- the time series
+
+struct Range {
+  float low = 0.0f;
+  float high = 1.0f;
+};
+
+Range QuantityRange(const PageData& page, Quantity quantity) {
+  bool any = false;
+  Range range;
+  for (const Series& series : page.series) {
+    if (series.quantity != quantity) continue;
+    for (const SeriesPoint& point : series.points) {
+      if (std::isnan(point.min)) continue;
+      range.low = any ? std::min(range.low, point.min) : point.min;
+      range.high = any ? std::max(range.high, point.max) : point.max;
+      any = true;
+    }
+  }
+  if (!any) return {0.0f, 1.0f};
+  if (quantity == Quantity::kDirection || quantity == Quantity::kWindDirection) {
+    if (range.low >= 0.0f && range.high <= 360.0f) return {0.0f, 360.0f};
+  }
+  if (range.high - range.low < 1e-3f) return {range.low - 1.0f, range.high + 1.0f};
+  const float step = NiceStep((range.high - range.low) / 4.0f);
+  return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step};
+}
+
+size_t FileIndex(const PageData& page, const std::string& name) {
+  for (size_t i = 0; i < page.files.size(); ++i) {
+    if (page.files[i].name == name) return i;
+  }
+  return 0;
+}
+
+void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plane plane) {
+  const Range range = QuantityRange(page, quantity);
+  const float w = static_cast<float>(kPanelWidth) - kPanelLeft - kPanelRight;
+  const float h = static_cast<float>(kPanelHeight) - kPanelTop - kPanelBottom;
+  const double span = std::max(1.0, page.axis.end_hours - page.axis.start_hours);
+  auto x_of = [&](double hours) {
+    return kPanelLeft + w * static_cast<float>((hours - page.axis.start_hours) / span);
+  };
+  auto y_of = [&](float v) { return kPanelTop + h * (1.0f - (v - range.low) / (range.high - range.low)); };
+
+  const char* plane_name = plane == Plane::kFull ? "full plane" : "half plane";
+  OpenSvg(out, kPanelWidth, kPanelHeight,
+          "class=\"panel\" data-quantity=\"" + std::string(QuantityName(quantity)) + "\" data-plane=\"" +
+              (plane == Plane::kFull ? "full" : "half") + "\"");
+  AddRect(out, kPanelLeft, kPanelTop, w, h, "class=\"plot-area\"");
+  AddText(out, kPanelLeft, 14.0f, "start",
+          std::string(QuantityName(quantity)) + " (" + QuantityUnit(quantity) + "), " + plane_name,
+          "class=\"panel-title\"");
+  // Compass directions tick by quarters.
+  const bool compass = range.low == 0.0f && range.high == 360.0f;
+  const float step = compass ? 90.0f : NiceStep((range.high - range.low) / 4.0f);
+  for (float v = range.low; v <= range.high + 0.5f * step; v += step) {
+    const float y = y_of(v);
+    AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
+    AddText(out, kPanelLeft - 6.0f, y + 4.0f, "end", Number(v, step < 0.1f ? 2 : step < 1.0f ? 1 : 0));
+  }
+  // Three dates: the start, the middle and the end of the axis, each readable apart.
+  for (int k = 0; k <= 2; ++k) {
+    const double hours = page.axis.start_hours + span * k / 2.0;
+    const float x = x_of(hours);
+    AddLine(out, x, kPanelTop + h, x, kPanelTop + h + 4.0f, "tick");
+    AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours));
+  }
+  const float column_width = w * static_cast<float>(page.axis.column_hours / span);
+  bool any = false;
+  for (const Series& series : page.series) {
+    if (series.quantity != quantity || series.plane != plane) continue;
+    any = true;
+    std::string d;
+    std::string gaps;
+    bool drawing = false;
+    long drawn = 0;
+    for (const SeriesPoint& point : series.points) {
+      const float x = x_of(point.hours) + 0.5f * column_width;
+      if (std::isnan(point.min)) {
+        drawing = false;
+        AddRect(gaps, x - 0.5f * column_width, kPanelTop + h - 3.0f, std::max(column_width, 1.0f), 3.0f,
+                "class=\"gap\"");
+        continue;
+      }
+      if (drawing) LineTo(d, x, y_of(point.min));
+      else MoveTo(d, x, y_of(point.min));
+      LineTo(d, x, y_of(point.max));
+      drawing = true;
+      ++drawn;
+    }
+    const char* colour = kFileColours[FileIndex(page, series.file) % kFileColours.size()];
+    out += gaps;
+    AddPath(out, d,
+            "class=\"series\" stroke=\"" + std::string(colour) + "\" fill=\"none\" data-file=\"" +
+                EscapeMarkup(series.file) + "\" data-quantity=\"" + QuantityName(quantity) + "\" data-points=\"" + std::to_string(drawn) + "\"");
+  }
+  if (!any) AddText(out, kPanelLeft + 0.5f * w, kPanelTop + 0.5f * h, "middle", "no file of this plane");
+  CloseSvg(out);
+}
+
+bool HasPlane(const PageData& page, Plane plane) {
+  return std::any_of(page.series.begin(), page.series.end(), [plane](const Series& s) { return s.plane == plane; });
+}
+
+void AppendSeriesSection(std::string& out, const PageData& page) {
+  out += "<section id=\"series\">\n<h2>Time series</h2>\n";
+  if (page.reduction_factor) {
+    out += "<p class=\"reduction\">Reduction factor (mean half-plane height over mean full-plane height): <b>" +
+           Number(*page.reduction_factor, 3) + "</b></p>\n";
+  }
+  out += "<p class=\"legend\">";
+  for (size_t i = 0; i < page.files.size(); ++i) {
+    out += "<span style=\"color:" + std::string(kFileColours[i % kFileColours.size()]) + "\">\u25a0 " +
+           EscapeMarkup(page.files[i].name) + "</span> ";
+  }
+  out += "</p>\n<p class=\"axis-note\">Each column of " + Number(static_cast<float>(page.axis.column_hours), 0) +
+         " h draws the smallest and largest value in it; grey marks at the bottom are gaps.</p>\n";
+  for (int q = 0; q < kQuantityCount; ++q) {
+    const Quantity quantity = static_cast<Quantity>(q);
+    const bool present = std::any_of(page.series.begin(), page.series.end(),
+                                     [quantity](const Series& s) { return s.quantity == quantity; });
+    if (!present) continue;
+    out += "<div class=\"row\">\n";
+    for (Plane plane : {Plane::kFull, Plane::kHalf}) {
+      if (HasPlane(page, plane)) AppendPanel(out, page, quantity, plane);
+    }
+    out += "</div>\n";
+  }
+  out += "</section>\n";
+}
+
+// ---------------------------------------------------------------- the numbers
+
+template <typename T>
+void AppendNumbers(std::string& out, const std::vector<T>& values) {
+  out += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonNumber(out, values[i]);
+  }
+  out += ']';
+}
+
+void AppendKey(std::string& out, const char* key) {
+  AppendJsonString(out, key);
+  out += ':';
+}
+
+void AppendSeriesJson(std::string& out, const Series& series) {
+  out += '{';
+  AppendKey(out, "file");
+  AppendJsonString(out, series.file);
+  out += ',';
+  AppendKey(out, "quantity");
+  AppendJsonString(out, QuantityName(series.quantity));
+  out += ',';
+  AppendKey(out, "unit");
+  AppendJsonString(out, QuantityUnit(series.quantity));
+  out += ',';
+  AppendKey(out, "plane");
+  AppendJsonString(out, series.plane == Plane::kFull ? "full" : "half");
+  out += ",\"values\":" + std::to_string(series.values) + ",\"missing\":" + std::to_string(series.missing);
+  out += ",\"points\":[";
+  for (size_t i = 0; i < series.points.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    AppendJsonNumber(out, series.points[i].hours);
+    out += ',';
+    AppendJsonNumber(out, series.points[i].min);
+    out += ',';
+    AppendJsonNumber(out, series.points[i].max);
+    out += ']';
+  }
+  out += "]}";
+}
+
+void AppendGridJson(std::string& out, const PolarGrid& grid) {
+  out += '{';
+  AppendKey(out, "file");
+  AppendJsonString(out, grid.file);
+  out += ',';
+  AppendKey(out, "frame");
+  AppendJsonString(out, grid.frame == SpectrumFrame::kModel ? "model" : "nautical");
+  out += ",\"record_count\":" + std::to_string(grid.record_count) + ",\"frequencies\":";
+  AppendNumbers(out, grid.frequencies);
+  out += ",\"edges\":";
+  AppendNumbers(out, FrequencyEdges(grid.frequencies));
+  out += ",\"directions\":";
+  AppendNumbers(out, grid.directions);
+  out += ",\"direction_step\":";
+  AppendJsonNumber(out, DirectionStep(static_cast<int>(grid.directions.size())));
+  out += ",\"default\":" + std::to_string(DefaultRecord(grid)) + ",\"records\":[";
+  for (size_t i = 0; i < grid.records.size(); ++i) {
+    const PolarRecord& r = grid.records[i];
+    if (i > 0) out += ",\n";
+    out += "{\"stamp\":" + std::to_string(r.stamp) + ",\"line\":" + std::to_string(r.line) + ",\"reason\":";
+    AppendJsonString(out, r.reason);
+    out += ",\"height\":";
+    AppendJsonNumber(out, r.height);
+    out += ",\"wind_speed\":";
+    AppendJsonNumber(out, r.wind_speed);
+    out += ",\"wind_direction\":";
+    AppendJsonNumber(out, r.wind_direction);
+    out += ",\"peak_frequency\":";
+    AppendJsonNumber(out, r.peak_frequency);
+    out += ",\"frequency_spectrum\":";
+    AppendNumbers(out, r.frequency_spectrum);
+    out += ",\"densities\":";
+    AppendNumbers(out, r.densities);
+    out += '}';
+  }
+  out += "]}";
+}
+
+}  // namespace
+
+std::string PageJson(const PageData& page) {
+  std::string out = "{\"files\":[";
+  for (size_t i = 0; i < page.files.size(); ++i) {
+    const FileSummary& f = page.files[i];
+    if (i > 0) out += ',';
+    out += '{';
+    AppendKey(out, "name");
+    AppendJsonString(out, f.name);
+    out += ',';
+    AppendKey(out, "layout");
+    AppendJsonString(out, f.layout);
+    out += ",\"records\":" + std::to_string(f.records) + ",\"first_stamp\":" + std::to_string(f.first_stamp) +
+           ",\"last_stamp\":" + std::to_string(f.last_stamp) + '}';
+  }
+  out += "],\n\"axis\":{\"start_hours\":";
+  AppendJsonNumber(out, page.axis.start_hours);
+  out += ",\"end_hours\":";
+  AppendJsonNumber(out, page.axis.end_hours);
+  out += ",\"column_hours\":";
+  AppendJsonNumber(out, page.axis.column_hours);
+  out += "},\n\"reduction_factor\":";
+  if (page.reduction_factor) AppendJsonNumber(out, *page.reduction_factor);
+  else out += "null";
+  out += ",\n\"notes\":[";
+  for (size_t i = 0; i < page.notes.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, page.notes[i]);
+  }
+  out += "],\n\"conventions\":[";
+  for (size_t i = 0; i < std::size(kConventions); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, kConventions[i]);
+  }
+  out += "],\n\"polar\":{\"cx\":";
+  AppendJsonNumber(out, kPolarCx);
+  out += ",\"cy\":";
+  AppendJsonNumber(out, kPolarCy);
+  out += ",\"radius\":";
+  AppendJsonNumber(out, kPolarRadius);
+  out += ",\"ramp\":[";
+  for (size_t i = 0; i < kRamp.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, kRamp[i]);
+  }
+  out += "],\"unreadable\":";
+  AppendJsonString(out, kUnreadableFill);
+  out += ",\"spectrum\":{\"width\":" + std::to_string(kSpectrumWidth) + ",\"height\":" +
+         std::to_string(kSpectrumHeight) + ",\"left\":";
+  AppendJsonNumber(out, kSpectrumLeft);
+  out += ",\"right\":";
+  AppendJsonNumber(out, kSpectrumRight);
+  out += ",\"top\":";
+  AppendJsonNumber(out, kSpectrumTop);
+  out += ",\"bottom\":";
+  AppendJsonNumber(out, kSpectrumBottom);
+  out += "}},\n\"series\":[";
+  for (size_t i = 0; i < page.series.size(); ++i) {
+    if (i > 0) out += ",\n";
+    AppendSeriesJson(out, page.series[i]);
+  }
+  out += "],\n\"spectra\":[";
+  for (size_t i = 0; i < page.spectra.size(); ++i) {
+    if (i > 0) out += ",\n";
+    AppendGridJson(out, page.spectra[i]);
+  }
+  out += "]}";
+  return out;
+}
+
+std::string RenderPage(const PageData& page) {
+  int first = 0;
+  int last = 0;
+  for (const FileSummary& f : page.files) {
+    if (f.records == 0) continue;
+    if (first == 0 || (StampHours(f.first_stamp) && StampHours(first) && *StampHours(f.first_stamp) < *StampHours(first)))
+      first = f.first_stamp;
+    if (last == 0 || (StampHours(f.last_stamp) && StampHours(last) && *StampHours(f.last_stamp) > *StampHours(last)))
+      last = f.last_stamp;
+  }
+  std::string names;
+  for (size_t i = 0; i < page.files.size(); ++i) names += (i > 0 ? ", " : "") + page.files[i].name;
+  const std::string stamps = first == 0 ? "no records" : StampText(first) + " to " + StampText(last);
+  const std::string title = names + ": " + stamps;
+
+  std::string out;
+  out.reserve(1 << 20);
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeMarkup(title) +
+         "</title>\n<style>\n" + std::string(kPageStyle) + "</style>\n</head>\n<body>\n";
+  out += "<h1>" + EscapeMarkup(title) + "</h1>\n";
+  out += "<table class=\"files\"><tr><th>file</th><th>layout</th><th>records</th><th>first</th><th>last</th></tr>\n";
+  for (const FileSummary& f : page.files) {
+    out += "<tr><td>" + EscapeMarkup(f.name) + "</td><td>" + EscapeMarkup(f.layout) + "</td><td>" +
+           std::to_string(f.records) + "</td><td>" + (f.records ? StampText(f.first_stamp) : "") + "</td><td>" +
+           (f.records ? StampText(f.last_stamp) : "") + "</td></tr>\n";
+  }
+  out += "</table>\n<section id=\"conventions\">\n<h2>Conventions</h2>\n<ul>\n";
+  for (const char* convention : kConventions) out += "<li>" + EscapeMarkup(convention) + "</li>\n";
+  out += "</ul>\n</section>\n";
+  if (!page.notes.empty()) {
+    out += "<section id=\"notes\">\n<h2>Notes on the input</h2>\n<ul>\n";
+    for (const std::string& note : page.notes) out += "<li class=\"note\">" + EscapeMarkup(note) + "</li>\n";
+    out += "</ul>\n</section>\n";
+  }
+  AppendSeriesSection(out, page);
+  if (!page.spectra.empty()) out += "<h2>Directional spectra</h2>\n";
+  for (size_t i = 0; i < page.spectra.size(); ++i) AppendSpectrumSection(out, page.spectra[i], i);
+  out += "<script type=\"application/json\" id=\"" + std::string(kPageDataId) + "\">\n" + PageJson(page) +
+         "\n</script>\n<script>\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace quellan

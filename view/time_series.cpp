@@ -1,0 +1,151 @@
+#include "view/time_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/time_stamps.h"
+
+namespace quellan {
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date: H. Hinnant, "chrono-Compatible
+// Low-Level Date Algorithms", days_from_civil.
+long long DaysFromCivil(long long y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The inverse, civil_from_days of the same paper.
+void CivilFromDays(long long z, long long& y, int& m, int& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+int DaysInMonth(long long year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+long long ColumnOf(double hours, double column_hours) {
+  return static_cast<long long>(std::floor(hours / column_hours));
+}
+
+void Merge(ColumnRange& into, const ColumnRange& from) {
+  if (!from.any_value) return;
+  if (!into.any_value) {
+    into = from;
+    return;
+  }
+  into.min = std::min(into.min, from.min);
+  into.max = std::max(into.max, from.max);
+}
+
+}  // namespace
+
+std::optional<double> DateHours(int year, int month, int day, double hour) {
+  long long full_year = year;
+  if (year >= 0 && year < 50) full_year = 2000 + year;
+  else if (year >= 50 && year < 100) full_year = 1900 + year;
+  if (full_year < 1000 || month < 1 || month > 12) return std::nullopt;
+  if (day < 1 || day > DaysInMonth(full_year, month) || !(hour >= 0.0 && hour < 24.0)) return std::nullopt;
+  return static_cast<double>(DaysFromCivil(full_year, month, day)) * 24.0 + hour;
+}
+
+std::optional<double> StampHours(int stamp) {
+  if (stamp < 0) return std::nullopt;
+  // A ten-digit stamp keeps a four-digit year in its leading digits.
+  const StampParts parts = SplitTimeStamp(stamp);
+  if (stamp >= 100000000 && parts.yy < 1000) return std::nullopt;
+  return DateHours(parts.yy, parts.mm, parts.dd, static_cast<double>(parts.hh));
+}
+
+std::string DateText(double hours) {
+  const long long whole = static_cast<long long>(std::floor(hours));
+  const long long days = whole >= 0 ? whole / 24 : (whole - 23) / 24;
+  long long year = 0;
+  int month = 0;
+  int day = 0;
+  CivilFromDays(days, year, month, day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lldh", year, month, day, whole - days * 24);
+  return text;
+}
+
+void AddToSeries(SeriesReducer& reducer, double hours, float value) {
+  ColumnRange& column = reducer.columns[ColumnOf(hours, reducer.column_hours)];
+  if (std::isnan(value)) {
+    ++reducer.missing;
+  } else {
+    ++reducer.values;
+    Merge(column, {value, value, true});
+  }
+  if (reducer.columns.size() > static_cast<size_t>(kReadingColumns)) {
+    WidenColumns(reducer, reducer.column_hours * 2.0);
+  }
+}
+
+void AddUntimed(SeriesReducer& reducer) { ++reducer.missing; }
+
+void WidenColumns(SeriesReducer& reducer, double column_hours) {
+  if (reducer.column_hours >= column_hours) return;
+  double width = reducer.column_hours;
+  while (width < column_hours) width *= 2.0;
+  std::map<long long, ColumnRange> wider;
+  for (const auto& [index, range] : reducer.columns) {
+    const double start = static_cast<double>(index) * reducer.column_hours;
+    Merge(wider[ColumnOf(start, width)], range);
+  }
+  reducer.columns = std::move(wider);
+  reducer.column_hours = width;
+}
+
+TimeAxis CommonAxis(std::vector<SeriesReducer*> reducers) {
+  TimeAxis axis;
+  bool any = false;
+  double first = 0.0;
+  double last = 0.0;
+  for (const SeriesReducer* reducer : reducers) {
+    axis.column_hours = std::max(axis.column_hours, reducer->column_hours);
+    if (reducer->columns.empty()) continue;
+    const double start = static_cast<double>(reducer->columns.begin()->first) * reducer->column_hours;
+    const double end = static_cast<double>(reducer->columns.rbegin()->first + 1) * reducer->column_hours;
+    first = any ? std::min(first, start) : start;
+    last = any ? std::max(last, end) : end;
+    any = true;
+  }
+  if (!any) return axis;
+  auto span_columns = [&] {
+    return static_cast<double>(ColumnOf(last - 1e-9, axis.column_hours) - ColumnOf(first, axis.column_hours) + 1);
+  };
+  while (span_columns() > kAxisColumns) axis.column_hours *= 2.0;
+  for (SeriesReducer* reducer : reducers) WidenColumns(*reducer, axis.column_hours);
+  axis.start_hours = static_cast<double>(ColumnOf(first, axis.column_hours)) * axis.column_hours;
+  axis.end_hours = static_cast<double>(ColumnOf(last - 1e-9, axis.column_hours) + 1) * axis.column_hours;
+  return axis;
+}
+
+std::vector<SeriesPoint> SeriesPoints(const SeriesReducer& reducer) {
+  std::vector<SeriesPoint> points;
+  points.reserve(reducer.columns.size());
+  for (const auto& [index, range] : reducer.columns) {
+    const double start = static_cast<double>(index) * reducer.column_hours;
+    if (range.any_value) points.push_back({start, range.min, range.max});
+    else points.push_back({start, std::nanf(""), std::nanf("")});
+  }
+  return points;
+}
+
+}  // namespace quellan

@@ -1,0 +1,60 @@
+#pragma once
+// Time on the page's axis, and the streaming reduction of a series to the smallest and
+// largest value per column: memory stays flat however long the file is.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "view/page_data.h"
+
+namespace quellan {
+
+/// Hours since 1970-01-01 00:00 of year, month, day and hour (a fraction allowed); a
+/// two-digit year 50-99 is 19yy, 0-49 20yy. Empty when it is no date.
+[[nodiscard]] std::optional<double> DateHours(int year, int month, int day, double hour);
+
+/// The same for a TimeStamp yymmddhh, or yyyymmddhh when it has ten digits.
+[[nodiscard]] std::optional<double> StampHours(int stamp);
+
+/// "1995-01-31 06h" for hours since 1970 (whole hours), for axis labels.
+[[nodiscard]] std::string DateText(double hours);
+
+/// The most columns a series keeps while it is read, and the most the axis draws.
+inline constexpr int kReadingColumns = 1600;
+inline constexpr int kAxisColumns = 800;
+
+struct ColumnRange {
+  float min = 0.0f;
+  float max = 0.0f;
+  bool any_value = false;  // false: only missing values fell here
+};
+
+/// A series being gathered: columns of `column_hours`, doubled whenever more than
+/// kReadingColumns are in use, so that memory does not grow with the file.
+struct SeriesReducer {
+  double column_hours = 1.0;
+  std::map<long long, ColumnRange> columns;  // by column index floor(hours / column_hours)
+  long values = 0;
+  long missing = 0;
+};
+
+/// Adds one record: a value, or NaN for a missing one (it makes a gap unless its
+/// column holds values too).
+void AddToSeries(SeriesReducer& reducer, double hours, float value);
+
+/// Counts a record that has no time; it cannot be placed.
+void AddUntimed(SeriesReducer& reducer);
+
+/// Widens the columns (by doubling) until they are at least `column_hours` wide.
+void WidenColumns(SeriesReducer& reducer, double column_hours);
+
+/// The axis over every reducer: columns widened until the whole span fits kAxisColumns.
+/// The reducers are widened to it.
+[[nodiscard]] TimeAxis CommonAxis(std::vector<SeriesReducer*> reducers);
+
+/// The points of a reducer on its present columns.
+[[nodiscard]] std::vector<SeriesPoint> SeriesPoints(const SeriesReducer& reducer);
+
+}  // namespace quellan
