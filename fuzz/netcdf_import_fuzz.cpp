@@ -196,7 +196,9 @@ class FileBuilder {
     const std::size_t length = Rarely(in_, 16) ? 2 : 1;
     const bool packing = std::string(attribute.name) == "scale_factor" || std::string(attribute.name) == "add_offset";
     nc_type stored = type == NC_CHAR || packing ? NC_DOUBLE : type;
-    if (Rarely(in_, 8)) stored = in_.ConsumeBool() ? NC_DOUBLE : NC_FLOAT;
+    // A _FillValue of another type than its variable's makes the library (4.9, netCDF-4
+    // files) read past its own copy when it writes the file: the fill keeps the type.
+    if (Rarely(in_, 8) && std::string(attribute.name) != "_FillValue") stored = in_.ConsumeBool() ? NC_DOUBLE : NC_FLOAT;
     (void)nc_put_att_double(nc_, var, attribute.name, stored, length, values);
   }
 
