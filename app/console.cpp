@@ -82,22 +82,23 @@ std::vector<std::string> ReadAnswerFields(Console& console, int count, std::stri
 }
 
 int ParseIntAnswer(std::string_view field, std::string_view what) {
-  const std::optional<LexedNumber> number = LexWholeNumber(field);
+  const std::optional<std::string_view> number = LexWholeNumber(field);
   int value = 0;
-  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+  const auto result = number ? std::from_chars(number->data(), number->data() + number->size(), value)
                              : std::from_chars_result{field.data(), std::errc::invalid_argument};
-  if (!number || result.ec != std::errc() || result.ptr != number->end()) {
+  if (!number || result.ec != std::errc() || result.ptr != number->data() + number->size()) {
     Fail("expected a whole number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;
 }
 
 float ParseRealAnswer(std::string_view field, std::string_view what) {
-  const std::optional<LexedNumber> number = LexReal(field);
+  NumberBuffer buffer;
+  const std::optional<std::string_view> number = LexReal(field, buffer);
   float value = 0.0f;
-  const auto result = number ? std::from_chars(number->begin(), number->end(), value)
+  const auto result = number ? std::from_chars(number->data(), number->data() + number->size(), value)
                              : std::from_chars_result{field.data(), std::errc::invalid_argument};
-  if (!number || result.ec != std::errc() || result.ptr != number->end() || !std::isfinite(value)) {
+  if (!number || result.ec != std::errc() || result.ptr != number->data() + number->size() || !std::isfinite(value)) {
     Fail("expected a number for " + std::string(what) + ", found \"" + std::string(field) + "\"");
   }
   return value;

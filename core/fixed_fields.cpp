@@ -29,8 +29,14 @@ std::string ColumnsText(FieldColumns columns) {
 
 constexpr std::string_view kNegative = "is negative, expected 0 or more";
 
-// The field's characters without its blanks, in `kept`; nothing when they do not fit.
-std::optional<std::string_view> WithoutBlanks(std::string_view field, std::array<char, kMaxNumberLength>& kept) {
+// The field's characters without its blanks: the field itself with its outer
+// blanks cut, or, when a blank stands inside, a copy in `kept` (nothing when it
+// does not fit).
+std::optional<std::string_view> WithoutBlanks(std::string_view field, NumberBuffer& kept) {
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string_view();
+  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  if (field.find(' ') == std::string_view::npos) return field;
   size_t size = 0;
   for (char c : field) {
     if (c == ' ') continue;
@@ -38,6 +44,12 @@ std::optional<std::string_view> WithoutBlanks(std::string_view field, std::array
     kept[size++] = c;
   }
   return std::string_view(kept.data(), size);
+}
+
+// `text` read whole by std::from_chars into `value`.
+template <typename T>
+std::from_chars_result ReadWhole(std::string_view text, T& value) {
+  return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
 }  // namespace
@@ -50,22 +62,24 @@ std::string_view FieldText(std::string_view line, FieldColumns columns) {
 }
 
 std::optional<float> ParseFixedReal(std::string_view field) {
-  std::array<char, kMaxNumberLength> kept;
+  NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  const std::optional<LexedNumber> number = LexReal(*text);
+  NumberBuffer buffer;
+  const std::optional<std::string_view> number = LexReal(*text, buffer);
   if (!number) return std::nullopt;
+  const char* end = number->data() + number->size();
   float value = 0.0f;
-  const auto result = std::from_chars(number->begin(), number->end(), value, std::chars_format::general);
-  if (result.ptr != number->end()) return std::nullopt;
+  const auto result = ReadWhole(*number, value);
+  if (result.ptr != end) return std::nullopt;
   if (result.ec == std::errc::result_out_of_range) {
     // Underflow reads as zero, as every value below the smallest normal does;
     // overflow is no number of this file.
     double wide = 0.0;
-    const auto again = std::from_chars(number->begin(), number->end(), wide, std::chars_format::general);
-    if (again.ec != std::errc() || again.ptr != number->end() || !(std::fabs(wide) < 1.0)) return std::nullopt;
+    const auto again = ReadWhole(*number, wide);
+    if (again.ec != std::errc() || again.ptr != end || !(std::fabs(wide) < 1.0)) return std::nullopt;
     return 0.0f;
   }
   if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
@@ -74,15 +88,15 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
-  std::array<char, kMaxNumberLength> kept;
+  NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   if (text->empty()) return 0;
-  const std::optional<LexedNumber> number = LexWholeNumber(*text);
+  const std::optional<std::string_view> number = LexWholeNumber(*text);
   if (!number) return std::nullopt;
   int value = 0;
-  const auto result = std::from_chars(number->begin(), number->end(), value);
-  if (result.ec != std::errc() || result.ptr != number->end()) return std::nullopt;
+  const auto result = ReadWhole(*number, value);
+  if (result.ec != std::errc() || result.ptr != number->data() + number->size()) return std::nullopt;
   return value;
 }
 

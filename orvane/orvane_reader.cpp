@@ -33,10 +33,11 @@ std::string ValueFault(int position, std::string_view field, std::string_view re
 // optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
 // numbers here, and neither is a value beyond the single-precision range.
 LineParseResult ParseField(std::string_view field, int position, double& value) {
-  const std::optional<LexedNumber> number = LexReal(field);
+  NumberBuffer buffer;
+  const std::optional<std::string_view> number = LexReal(field, buffer);
   if (!number) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
-  const auto result = std::from_chars(number->begin(), number->end(), value);
-  if (result.ec == std::errc::invalid_argument || result.ptr != number->end()) {
+  const auto result = std::from_chars(number->data(), number->data() + number->size(), value);
+  if (result.ec == std::errc::invalid_argument || result.ptr != number->data() + number->size()) {
     return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
   }
   if (result.ec == std::errc::result_out_of_range ||

@@ -37,18 +37,19 @@ TEST(NumberLexerTest, EveryReaderAgreesOnWhatARealIs) {
   };
   const Case cases[] = {
       {"12.5", true, "12.5"},      {"+12.5", true, "12.5"},   {"-0.5", true, "-0.5"},  {".5", true, ".5"},
-      {"5.", true, "5."},          {"1e3", true, "1e3"},      {"1.5D-2", true, "1.5e-2"}, {"-2d+1", true, "-2e1"},
-      {"7E2", true, "7e2"},        {"+-9", false, ""},        {"-+9", false, ""},      {"++1", false, ""},
+      {"5.", true, "5."},          {"1e3", true, "1e3"},      {"1.5D-2", true, "1.5e-2"}, {"-2d+1", true, "-2e+1"},
+      {"7E2", true, "7E2"},        {"+-9", false, ""},        {"-+9", false, ""},      {"++1", false, ""},
       {"-", false, ""},            {"1e", false, ""},         {"1e+", false, ""},      {"inf", false, ""},
       {"nan", false, ""},          {"0x10", false, ""},       {"1.2.3", false, ""},    {"12a", false, ""},
       {"e5", false, ""},           {"1,5", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto lexed = LexReal(c.text);
+    NumberBuffer buffer;
+    const auto lexed = LexReal(c.text, buffer);
     ASSERT_EQ(lexed.has_value(), c.real);
     if (lexed) {
-      EXPECT_EQ(std::string(lexed->begin(), lexed->end()), c.lexed);
+      EXPECT_EQ(*lexed, c.lexed);
     }
     EXPECT_EQ(ParseFixedReal(c.text).has_value(), c.real);
     EXPECT_EQ(ConsoleReadsReal(c.text), c.real);
