@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/errors.h"
@@ -48,35 +49,32 @@ std::optional<double> NumberAttribute(int nc, int var, const char* name) {
   return value;
 }
 
+// The values of the coordinate variable `name`, which must lie along dimension
+// `dim` alone: a variable of any other shape holds more values than `length`.
+std::vector<double> ReadCoordinate(int nc, const std::string& path, const char* name, int dim, size_t length) {
+  int id = -1;
+  int dims = 0;
+  int dim_id = -1;
+  Check(nc_inq_varid(nc, name, &id), path, name);
+  Check(nc_inq_varndims(nc, id, &dims), path, name);
+  if (dims == 1) Check(nc_inq_vardimid(nc, id, &dim_id), path, name);
+  if (dims != 1 || dim_id != dim) FailVariable(path, name, std::string("expected the dimension (") + name + ")");
+  std::vector<double> values(length);
+  const size_t start = 0;
+  if (length > 0) Check(nc_get_vara_double(nc, id, &start, &length, values.data()), path, name);
+  return values;
+}
+
 class NetcdfSpectra final : public NdbcRecordSource {
  public:
   NetcdfSpectra(std::string path, const std::string& expected_station) : path_(std::move(path)) {
     Check(nc_open(path_.c_str(), NC_NOWRITE, &nc_), path_, "(file)");
-    station_ = TextAttribute(nc_, NC_GLOBAL, "station");
-    if (!expected_station.empty() && !station_.empty() && station_ != expected_station) {
-      Fail(path_ + ": the file is of station " + station_ + ", the other files of station " + expected_station);
-    }
-    int time_dim = -1;
-    int frequency_dim = -1;
-    Check(nc_inq_dimid(nc_, "time", &time_dim), path_, "time");
-    Check(nc_inq_dimid(nc_, "frequency", &frequency_dim), path_, "frequency");
-    Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
-    Check(nc_inq_dimlen(nc_, frequency_dim, &bands_), path_, "frequency");
-    if (bands_ == 0 || bands_ > 99) FailVariable(path_, "frequency", std::to_string(bands_) + " bands, the archive holds 1 to 99");
-
-    ReadFrequencies();
-    ReadTimes();
-    density_ = Open("spectral_wave_density", time_dim, frequency_dim);
-    static constexpr const char* kDirectional[] = {"mean_wave_dir", "principal_wave_dir", "wave_spectrum_r1",
-                                                   "wave_spectrum_r2"};
-    for (size_t q = 0; q < 4; ++q) {
-      int id = -1;
-      if (nc_inq_varid(nc_, kDirectional[q], &id) != NC_NOERR) {
-        FailVariable(path_, kDirectional[q],
-                     "not in the file: it holds densities only, and item 1 needs the directional values "
-                     "(mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
-      }
-      directional_[q] = Open(kDirectional[q], time_dim, frequency_dim);
+    // A refused file is closed again: the destructor does not run for an object never made.
+    try {
+      Inspect(expected_station);
+    } catch (...) {
+      nc_close(nc_);
+      throw;
     }
   }
 
@@ -121,11 +119,38 @@ class NetcdfSpectra final : public NdbcRecordSource {
   }
 
  private:
-  void ReadFrequencies() {
-    int id = -1;
-    Check(nc_inq_varid(nc_, "frequency", &id), path_, "frequency");
-    std::vector<double> f(bands_);
-    Check(nc_get_var_double(nc_, id, f.data()), path_, "frequency");
+  // Reads and checks the station, the dimensions, the coordinates and the packed variables.
+  void Inspect(const std::string& expected_station) {
+    station_ = TextAttribute(nc_, NC_GLOBAL, "station");
+    if (!expected_station.empty() && !station_.empty() && station_ != expected_station) {
+      Fail(path_ + ": the file is of station " + station_ + ", the other files of station " + expected_station);
+    }
+    int time_dim = -1;
+    int frequency_dim = -1;
+    Check(nc_inq_dimid(nc_, "time", &time_dim), path_, "time");
+    Check(nc_inq_dimid(nc_, "frequency", &frequency_dim), path_, "frequency");
+    Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
+    Check(nc_inq_dimlen(nc_, frequency_dim, &bands_), path_, "frequency");
+    if (bands_ == 0 || bands_ > 99) FailVariable(path_, "frequency", std::to_string(bands_) + " bands, the archive holds 1 to 99");
+
+    ReadFrequencies(frequency_dim);
+    ReadTimes(time_dim);
+    density_ = Open("spectral_wave_density", time_dim, frequency_dim);
+    static constexpr const char* kDirectional[] = {"mean_wave_dir", "principal_wave_dir", "wave_spectrum_r1",
+                                                   "wave_spectrum_r2"};
+    for (size_t q = 0; q < 4; ++q) {
+      int id = -1;
+      if (nc_inq_varid(nc_, kDirectional[q], &id) != NC_NOERR) {
+        FailVariable(path_, kDirectional[q],
+                     "not in the file: it holds densities only, and item 1 needs the directional values "
+                     "(mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
+      }
+      directional_[q] = Open(kDirectional[q], time_dim, frequency_dim);
+    }
+  }
+
+  void ReadFrequencies(int frequency_dim) {
+    const std::vector<double> f = ReadCoordinate(nc_, path_, "frequency", frequency_dim, bands_);
     for (size_t k = 0; k < bands_; ++k) {
       if (!(f[k] > 0.0 && f[k] < 1.0)) {
         FailVariable(path_, "frequency", "band " + std::to_string(k + 1) + ": " + std::to_string(f[k]) +
@@ -135,16 +160,24 @@ class NetcdfSpectra final : public NdbcRecordSource {
     }
   }
 
-  void ReadTimes() {
+  void ReadTimes(int time_dim) {
     int id = -1;
     Check(nc_inq_varid(nc_, "time", &id), path_, "time");
     const std::string units = TextAttribute(nc_, id, "units");
     if (units.rfind("seconds since 1970-01-01", 0) != 0) {
       FailVariable(path_, "time", "units \"" + units + "\", expected \"seconds since 1970-01-01\"");
     }
-    std::vector<double> seconds(records_);
-    if (records_ > 0) Check(nc_get_var_double(nc_, id, seconds.data()), path_, "time");
+    const std::vector<double> seconds = ReadCoordinate(nc_, path_, "time", time_dim, records_);
+    // Ten thousand years either side of 1970 hold every buoy record; beyond them
+    // (or at an infinity or a NaN) the minutes would not fit their integer.
+    constexpr double kMostSeconds = 1e4 * 366.0 * 86400.0;
     for (size_t t = 0; t < records_; ++t) {
+      if (!(std::fabs(seconds[t]) <= kMostSeconds)) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.10g", seconds[t]);
+        FailVariable(path_, "time", "record " + std::to_string(t + 1) + ": " + shown +
+                                        " is not a time in seconds since 1970-01-01");
+      }
       const auto m = static_cast<std::int64_t>(std::floor(seconds[t] / 60.0));
       if (t > 0 && m <= minutes_.back()) {
         FailVariable(path_, "time", "record " + std::to_string(t + 1) + " is not later than the one before");

@@ -256,5 +256,76 @@ TEST_F(NdbcImportTest, NetcdfWithoutDirectionsIsRefusedForItem1) {
                  "directional values (mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
 }
 
+// Found by fuzzing: a time or frequency variable over more dimensions than its
+// own was read whole into a buffer of one value per record or band.
+TEST_F(NdbcImportTest, NetcdfCoordinatesOfAnotherShapeAreRefused) {
+  struct Case {
+    const char* variables;  // declarations of time and frequency
+    const char* data;       // their values
+    const char* fault;      // what the error says after the file's name
+  };
+  const Case cases[] = {
+      {"double time(time, frequency) ; float frequency(frequency) ;",
+       "time = 0, 1, 2, 3, 4, 5 ; frequency = 0.05, 0.1, 0.2 ;", "variable time: expected the dimension (time)"},
+      {"double time(time) ; float frequency(time, frequency) ;",
+       "time = 0, 3600 ; frequency = 0.05, 0.1, 0.2, 0.05, 0.1, 0.2 ;",
+       "variable frequency: expected the dimension (frequency)"},
+      {"double time(time) ; float frequency(time) ;", "time = 0, 3600 ; frequency = 0.05, 0.1 ;",
+       "variable frequency: expected the dimension (frequency)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables);
+    const fs::path cdl = folder_ / "shape.cdl";
+    test::WriteText(cdl, std::string("netcdf shape {\n"
+                                     "dimensions: time = 2 ; frequency = 3 ;\n"
+                                     "variables: ") +
+                             c.variables + " time:units = \"seconds since 1970-01-01T00:00:00+00:00\" ;\n" +
+                             "data: " + c.data + "\n}\n");
+    const std::string nc = (folder_ / "42098w9999.nc").string();
+    ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+    EXPECT_FATAL(((void)Import({nc})), nc + ": " + c.fault);
+  }
+}
+
+// Found by fuzzing: a time of -inf (or NaN, or beyond any calendar) was
+// converted to whole minutes, which is undefined for a value that does not fit.
+TEST_F(NdbcImportTest, NetcdfTimesThatAreNoTimeAreRefused) {
+  struct Case {
+    const char* time;   // the second record's time in the CDL
+    const char* shown;  // as the error shows it
+  };
+  const Case cases[] = {{"-Infinity", "-inf"}, {"NaN", "nan"}, {"1e300", "1e+300"}, {"-4e11", "-4e+11"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    const fs::path cdl = folder_ / "times.cdl";
+    test::WriteText(cdl, std::string("netcdf times {\n"
+                                     "dimensions: time = 2 ; frequency = 1 ;\n"
+                                     "variables: double time(time) ;"
+                                     " time:units = \"seconds since 1970-01-01T00:00:00+00:00\" ;"
+                                     " float frequency(frequency) ;\n"
+                                     "data: frequency = 0.05 ; time = 1433847600, ") +
+                             c.time + " ;\n}\n");
+    const std::string nc = (folder_ / "42098w9999.nc").string();
+    ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+    EXPECT_FATAL(((void)Import({nc})),
+                 nc + ": variable time: record 2: " + c.shown + " is not a time in seconds since 1970-01-01");
+  }
+}
+
+// Found by fuzzing: every refused netCDF file stayed open (a file descriptor and
+// the library's copy of its header each time).
+TEST_F(NdbcImportTest, ARefusedNetcdfFileIsClosedAgain) {
+  const fs::path cdl = folder_ / "refused.cdl";
+  test::WriteText(cdl, "netcdf refused {\ndimensions: time = 1 ; frequency = 100 ;\n}\n");
+  const std::string nc = (folder_ / "42098w9999.nc").string();
+  ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  EXPECT_FATAL(((void)Import({nc})), nc + ": variable frequency: 100 bands, the archive holds 1 to 99");
+  EXPECT_EQ(open_files(), before);
+}
+
 }  // namespace
 }  // namespace quellan
