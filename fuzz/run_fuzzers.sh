@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of <build> (or the ones named) at once for <seconds> each, on a corpus kept
 # in <build>/corpus/<target> between runs and seeded afresh (seed_corpus.sh).
+# FUZZ_SEEDS_ONLY="target ..." runs those over their corpus and seeds only.
 # Writes each log to <build>/fuzz-logs/, each finding to <build>/findings/, one
 # summary line per target, and fails when any target found something.
 set -uo pipefail
@@ -35,7 +36,10 @@ for i in "${!targets[@]}"; do
   t=${targets[$i]}
   mkdir -p "$build/corpus/$t"
   # A hang is an input that takes more than 10 s; seeds run first, then mutations.
-  "$build/fuzz/$t" -max_total_time="$seconds" -max_len="${max_lens[$i]}" -timeout=10 -rss_limit_mb=2048 \
+  # A target named in FUZZ_SEEDS_ONLY runs its corpus and seeds alone, without mutating.
+  extra=()
+  case " ${FUZZ_SEEDS_ONLY:-} " in *" $t "*) extra=(-runs=0) ;; esac
+  "$build/fuzz/$t" "${extra[@]}" -max_total_time="$seconds" -max_len="${max_lens[$i]}" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
     "$build/corpus/$t" "$build/seeds/$t" >"$build/fuzz-logs/$t.log" 2>&1 &
   pids+=($!)
