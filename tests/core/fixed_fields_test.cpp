@@ -1,6 +1,11 @@
 #include "core/fixed_fields.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,44 @@ TEST(FixedFieldTest, ShortLinesReadAsBlanks) {
   EXPECT_EQ(FieldText("  12", FieldColumns{3, 6, "x"}), "12");
   EXPECT_EQ(FieldText("  12", FieldColumns{5, 6, "x"}), "");
   EXPECT_EQ(ParseFixedInt(FieldText("  12", FieldColumns{5, 6, "x"})), 0);
+}
+
+// A plain fixed-point field is read without the general parser: every such text must
+// give the same bits as std::from_chars, the reference. Every 7-digit mantissa at the
+// decimals the files use most, and random texts of every shape the short path takes.
+TEST(FixedFieldTest, PlainDecimalsReadAsTheGeneralParserReadsThem) {
+  const auto expect_same = [](const std::string& text) {
+    float reference = 0.0f;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), reference);
+    ASSERT_EQ(result.ec, std::errc()) << text;
+    const std::optional<float> value = ParseFixedReal(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    std::uint32_t want = 0;
+    std::uint32_t got = 0;
+    std::memcpy(&want, &reference, sizeof want);
+    std::memcpy(&got, &*value, sizeof got);
+    ASSERT_EQ(got, want) << text << ": " << *value << " against " << reference;
+  };
+  for (int decimals : {2, 5}) {
+    for (int mantissa = 0; mantissa < 10000000; mantissa += decimals == 2 ? 1 : 7) {
+      std::string text = std::to_string(mantissa);
+      if (text.size() <= static_cast<size_t>(decimals)) text.insert(0, static_cast<size_t>(decimals) + 1 - text.size(), '0');
+      text.insert(text.size() - static_cast<size_t>(decimals), 1, '.');
+      expect_same(text);
+      if (mantissa % 3 == 0) expect_same("-" + text);
+    }
+  }
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 2000000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 7);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const size_t point = random() % (static_cast<size_t>(digits) + 2);
+    if (point <= text.size()) text.insert(point, 1, '.');  // "12." and ".12" as well; sometimes no point
+    if (text == ".") continue;
+    if (random() % 2 == 0) text.insert(0, 1, '-');
+    expect_same(text);
+  }
 }
 
 }  // namespace
