@@ -53,37 +53,6 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
-// The powers of ten that a float holds exactly (5^10 < 2^24).
-constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// A plain fixed-point text ("-12.345": a sign, at most 7 digits, at most 10 after the
-// point) read without the general parser. Its digits form an integer below 2^24 and
-// the power of ten is exact in a float, so the one correctly rounded division gives
-// the correctly rounded value of the decimal, as std::from_chars does (Clinger 1990,
-// "How to read floating point numbers accurately", the fast path). Nothing for any
-// other text, which goes to the general parser.
-std::optional<float> PlainDecimal(std::string_view text) {
-  size_t at = 0;
-  const bool negative = text[0] == '-';
-  if (negative) ++at;
-  std::int32_t digits = 0;
-  int count = 0;
-  int decimals = -1;  // digits after the point; -1 before it
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++count > 7) return std::nullopt;
-    digits = digits * 10 + (c - '0');
-    if (decimals >= 0) ++decimals;
-  }
-  if (count == 0 || decimals > 10) return std::nullopt;
-  const float value = static_cast<float>(digits) / kExactPowersOfTen[decimals < 0 ? 0 : decimals];
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 std::string_view FieldText(std::string_view line, FieldColumns columns) {
@@ -99,7 +68,7 @@ std::optional<float> ParseFixedReal(std::string_view field) {
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  if (const std::optional<float> plain = PlainDecimal(*text)) return plain;
+  if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return plain;
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(*text, buffer);
   if (!number) return std::nullopt;

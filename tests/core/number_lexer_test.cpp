@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "app/console.h"
@@ -80,6 +84,31 @@ TEST(NumberLexerTest, WholeNumbers) {
     }
     EXPECT_EQ(console, c.whole);
   }
+}
+
+// The short path of plain decimals gives the bits std::from_chars gives, for doubles
+// (Orvane lines) as for floats (fixed fields, tested with them): random texts of every
+// length the path takes, with and without a point and a sign.
+TEST(NumberLexerTest, PlainDecimalsAsDoublesReadAsTheGeneralParserReadsThem) {
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 1000000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 15);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const size_t point = random() % (static_cast<size_t>(digits) + 2);
+    if (point <= text.size()) text.insert(point, 1, '.');
+    if (text == ".") continue;
+    if (random() % 2 == 0) text.insert(0, 1, '-');
+    double reference = 0.0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), reference).ec, std::errc()) << text;
+    const std::optional<double> value = ReadPlainDecimal<double>(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(reference)) << text;
+  }
+  EXPECT_FALSE(ReadPlainDecimal<double>("1234567890123456").has_value());  // 16 digits: the general parser
+  EXPECT_FALSE(ReadPlainDecimal<float>("12345678").has_value());
+  EXPECT_FALSE(ReadPlainDecimal<float>("+1").has_value());
+  EXPECT_FALSE(ReadPlainDecimal<float>("1e3").has_value());
 }
 
 }  // namespace
