@@ -91,24 +91,24 @@ class FileBuilder {
  public:
   FileBuilder(FuzzedDataProvider& in, int nc) : in_(in), nc_(nc) {}
 
-  void Dimensions(const std::vector<DimSpec>& specs) {
-    for (const DimSpec& spec : specs) {
-      if (spec.present == Rarely(in_, 16)) continue;
-      std::size_t length = spec.length;
+  void Dimensions(const std::vector<DimSpec>& shapes) {
+    for (const DimSpec& shape : shapes) {
+      if (shape.present == Rarely(in_, 16)) continue;
+      std::size_t length = shape.length;
       if (Rarely(in_, 8)) length = in_.ConsumeIntegralInRange<std::size_t>(0, 150);
       const bool unlimited = Rarely(in_, 8);
       int id = -1;
-      if (nc_def_dim(nc_, spec.name, unlimited ? NC_UNLIMITED : length, &id) != NC_NOERR) continue;
+      if (nc_def_dim(nc_, shape.name, unlimited ? NC_UNLIMITED : length, &id) != NC_NOERR) continue;
       ids_.push_back(id);
-      names_.push_back(spec.name);
+      names_.push_back(shape.name);
       lengths_.push_back(length);
     }
   }
 
-  void Variables(const std::vector<VarSpec>& specs) {
-    for (const VarSpec& spec : specs) {
+  void Variables(const std::vector<VarSpec>& shapes) {
+    for (const VarSpec& shape : shapes) {
       if (Rarely(in_, 16)) continue;
-      Define(spec);
+      Define(shape);
     }
   }
 
@@ -141,7 +141,7 @@ class FileBuilder {
 
  private:
   struct Defined {
-    double base;  // of the spec, which does not outlive the call that defines the variable
+    double base;  // of the shape, which does not outlive the call that defines the variable
     double step;
     int id;
     nc_type type;
@@ -156,30 +156,30 @@ class FileBuilder {
     return -1;
   }
 
-  void Define(const VarSpec& spec) {
-    const nc_type type = Rarely(in_, 8) ? AnyType(in_) : spec.type;
+  void Define(const VarSpec& shape) {
+    const nc_type type = Rarely(in_, 8) ? AnyType(in_) : shape.type;
     std::vector<int> dims;
     if (Rarely(in_, 8) && !ids_.empty()) {
       const int rank = in_.ConsumeIntegralInRange<int>(0, 4);
       for (int d = 0; d < rank; ++d) dims.push_back(in_.ConsumeIntegralInRange<int>(0, static_cast<int>(ids_.size()) - 1));
     } else {
-      for (const char* name : spec.dims) {
+      for (const char* name : shape.dims) {
         const int index = DimensionIndex(name);
         if (index < 0) return;  // its dimension is not in the file
         dims.push_back(index);
       }
     }
     std::vector<int> dim_ids;
-    Defined v{spec.base, spec.step, -1, type, {}, {}};
+    Defined v{shape.base, shape.step, -1, type, {}, {}};
     for (int index : dims) {
       dim_ids.push_back(ids_[static_cast<std::size_t>(index)]);
       v.start.push_back(0);
       v.count.push_back(lengths_[static_cast<std::size_t>(index)]);
     }
     if (!ValueCount(v.count)) return;
-    if (nc_def_var(nc_, spec.name, type, static_cast<int>(dim_ids.size()), dim_ids.data(), &v.id) != NC_NOERR) return;
-    if (spec.units != nullptr) TextAttribute(v.id, "units", spec.units);
-    for (const AttributeSpec& attribute : spec.numbers) Number(v.id, type, attribute);
+    if (nc_def_var(nc_, shape.name, type, static_cast<int>(dim_ids.size()), dim_ids.data(), &v.id) != NC_NOERR) return;
+    if (shape.units != nullptr) TextAttribute(v.id, "units", shape.units);
+    for (const AttributeSpec& attribute : shape.numbers) Number(v.id, type, attribute);
     if (Rarely(in_, 16)) {
       static constexpr AttributeSpec kOthers[] = {
           {"_FillValue", -999.99}, {"missing_value", -999.99}, {"scale_factor", 0.01}, {"add_offset", 1.0}};
