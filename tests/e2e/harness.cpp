@@ -59,7 +59,17 @@ RunResult Run(const TempFolder& folder, std::string_view input, const std::vecto
     return result;
   }
   if (interrupt != nullptr) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(interrupt->after_ms));
+    const fs::path watched = folder.work / interrupt->watched;
+    for (;;) {
+      std::error_code error;
+      if (fs::file_size(watched, error) >= interrupt->after_bytes && !error) break;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        ADD_FAILURE() << "the run ended before " << interrupt->watched << " held " << interrupt->after_bytes
+                      << " bytes";
+        return RunResult{};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     kill(pid, interrupt->signal);
   }
   int wait_status = 0;

@@ -2,6 +2,7 @@
 // Runs the built quellan in a fresh folder with scripted answers on standard
 // input, and compares what it wrote with golden files.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,10 +30,12 @@ struct RunResult {
 RunResult RunQuellan(const TempFolder& folder, std::string_view input, const std::vector<std::string>& args = {},
                      const char* stdout_path = nullptr);
 
-/// A signal sent to a run `after_ms` milliseconds after its start.
+/// A signal sent to a run once the file `watched` (in the working folder) holds
+/// `after_bytes` bytes: midway through its writing, however fast the machine.
 struct Interrupt {
   int signal = 0;
-  int after_ms = 0;
+  std::string watched;
+  std::uintmax_t after_bytes = 0;
 };
 
 /// Runs quellan as RunQuellan does and sends it `interrupt` on the way.

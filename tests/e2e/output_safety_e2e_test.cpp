@@ -107,16 +107,16 @@ TEST(OutputSafetyE2eTest, AnInterruptLeavesCompleteRecordsAndSaysHowMany) {
   TempFolder folder;
   WriteLongGaugeFile(folder / "long.txt", 400);  // 1,600 records: far longer than the wait
   const RunResult run =
-      RunQuellanInterrupted(folder, {"cdip", "long.txt", "--interval", "1", "--full-2d", "full.eng"}, {SIGINT, 300});
+      RunQuellanInterrupted(folder, {"cdip", "long.txt", "--interval", "1", "--full-2d", "full.eng"},
+                            {SIGINT, "full.eng", 4u << 20});  // a few of its 160 MB
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_NE(run.err.find("quellan: interrupted\n"), std::string::npos) << run.err;
   const long spectra = KeptRecords(run.err, "full.eng");
   const long rows = KeptRecords(run.err, "full.out");
-  ASSERT_GE(spectra, 0) << run.err;
+  ASSERT_GT(spectra, 0) << run.err;
   ASSERT_GE(rows, 0) << run.err;
   const long spectrum_lines = LineCount(folder / "full.eng");
-  EXPECT_TRUE(spectrum_lines == 0 || spectrum_lines == kCdipHeaderLines + spectra * kCdipRecordLines)
-      << spectrum_lines << " lines for " << spectra << " records";
+  EXPECT_EQ(spectrum_lines, kCdipHeaderLines + spectra * kCdipRecordLines) << "lines for " << spectra << " records";
   EXPECT_EQ(LineCount(folder / "full.out"), rows);
 }
 
