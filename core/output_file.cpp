@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace quellan {
@@ -215,6 +216,24 @@ void DiscardOutputFile(OutputFile& file) {
   const int fd = file.fd_;
   file.Release();
   ::close(fd);
+}
+
+PendingOutputFile::PendingOutputFile(std::string name)
+    : name_(std::move(name)), temporary_(name_ + ".part"), file_(CreateOutputFile(temporary_)) {}
+
+PendingOutputFile::~PendingOutputFile() {
+  if (committed_) return;
+  DiscardOutputFile(file_);
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void PendingOutputFile::Commit() {
+  CloseOutputFile(file_);
+  std::error_code error;
+  std::filesystem::rename(temporary_, name_, error);
+  if (error) Fail("cannot rename '" + temporary_ + "' to '" + name_ + "': " + error.message());
+  committed_ = true;
 }
 
 std::vector<std::string> TakeOutputReport(bool all) {

@@ -88,6 +88,30 @@ void CloseOutputFile(OutputFile& file);
 /// (a temporary file of a failed run); it is not reported.
 void DiscardOutputFile(OutputFile& file);
 
+/// An output that appears under its name only when it is complete: written as
+/// `name` + ".part", renamed by Commit; removed again, unreported, when the run
+/// ends before (so a failed run never leaves a file that looks whole).
+class PendingOutputFile {
+ public:
+  /// Creates `name` + ".part"; a refusal ends the run naming the file.
+  explicit PendingOutputFile(std::string name);
+  ~PendingOutputFile();
+  PendingOutputFile(const PendingOutputFile&) = delete;
+  PendingOutputFile& operator=(const PendingOutputFile&) = delete;
+
+  [[nodiscard]] OutputFile& file() { return file_; }
+  [[nodiscard]] const std::string& temporary_name() const { return temporary_; }
+
+  /// Closes the file (OutputFailure on a failure) and gives it its name.
+  void Commit();
+
+ private:
+  std::string name_;       // the name asked for
+  std::string temporary_;  // where the lines go until Commit
+  OutputFile file_;
+  bool committed_ = false;
+};
+
 /// The lines that say what became of the output files noted while a failure
 /// unwound the stack: each file's name and its complete records, "quellan: bound.eng:
 /// 12 complete records kept". With `all` false, only the files that lost records

@@ -76,26 +76,6 @@ void CheckWindow(const CdipImportJob& job) {
        std::to_string(job.end));
 }
 
-// The output is written under this name and renamed when complete, so that a
-// failed import never leaves a gauge file that ends inside a block. The
-// temporary file is removed when the import fails.
-struct TemporaryOutput {
-  std::string name;
-  bool renamed = false;
-  ~TemporaryOutput() {
-    if (renamed) return;
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-  }
-};
-
-void Rename(TemporaryOutput& temporary, const std::string& output) {
-  std::error_code error;
-  std::filesystem::rename(temporary.name, output, error);
-  if (error) Fail("cannot create output file '" + output + "': " + error.message());
-  temporary.renamed = true;
-}
-
 void NoticeStation(const CdipNetcdfSource& source, NoticeSink& notices) {
   const std::string& name = source.file.name();
   if (!source.station.depth) {
@@ -180,8 +160,10 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   const CdipGaugeLabels labels{Printable(source.station.name.empty() ? job.input : source.station.name),
                                "Source: CDIP netCDF " + Printable(job.input) + "; sample length and rate not given"};
 
-  TemporaryOutput temporary{job.output + ".partial"};
-  OutputFile output = CreateOutputFile(temporary.name);
+  // Written under a temporary name and renamed when complete, so that a failed
+  // import never leaves a gauge file that ends inside a block.
+  PendingOutputFile pending(job.output);
+  OutputFile& output = pending.file();
   CdipNetcdfRecord from;
   std::string block;
   bool out_of_order_told = false;
@@ -221,8 +203,7 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
     summary.last_sample = start;
   }
   if (job.progress) job.progress(records, records);
-  CloseOutputFile(output);
-  Rename(temporary, job.output);
+  pending.Commit();
   return summary;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "core/errors.h"
@@ -218,29 +217,13 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
   }
 }
 
-NdbcArchiveWriter::NdbcArchiveWriter(std::string output)
-    : output_(std::move(output)), temporary_(output_ + ".part"), file_(CreateOutputFile(temporary_)) {}
-
-NdbcArchiveWriter::~NdbcArchiveWriter() {
-  if (finished_) return;
-  DiscardOutputFile(file_);
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
-}
-
 void NdbcArchiveWriter::Write(const NdbcImportRecord& record, std::optional<float> anemometer_height) {
   lines_.clear();
   AppendArchiveRecord(lines_, record, anemometer_height);
   lines_.pop_back();  // WriteLine ends the last line
-  WriteLine(file_, lines_);
+  WriteLine(pending_.file(), lines_);
 }
 
-void NdbcArchiveWriter::Finish() {
-  CloseOutputFile(file_);
-  std::error_code error;
-  std::filesystem::rename(temporary_, output_, error);
-  if (error) Fail("cannot rename '" + temporary_ + "' to '" + output_ + "': " + error.message());
-  finished_ = true;
-}
+void NdbcArchiveWriter::Finish() { pending_.Commit(); }
 
 }  // namespace quellan

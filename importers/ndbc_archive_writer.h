@@ -48,26 +48,20 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
 /// An archive being written under a temporary name beside the output name.
 class NdbcArchiveWriter {
  public:
-  /// Creates `output` + ".part"; a refusal ends the run naming the file.
-  explicit NdbcArchiveWriter(std::string output);
-  /// Removes the temporary file unless Finish() succeeded.
-  ~NdbcArchiveWriter();
-  NdbcArchiveWriter(const NdbcArchiveWriter&) = delete;
-  NdbcArchiveWriter& operator=(const NdbcArchiveWriter&) = delete;
+  /// Creates `output` + ".part" (removed again unless Finish succeeds); a refusal
+  /// ends the run naming the file.
+  explicit NdbcArchiveWriter(std::string output) : pending_(std::move(output)) {}
 
   /// Writes one observation (see AppendArchiveRecord).
   void Write(const NdbcImportRecord& record, std::optional<float> anemometer_height);
   /// Flushes, closes and renames the temporary file to the output name.
   void Finish();
 
-  [[nodiscard]] const std::string& temporary_name() const { return temporary_; }
+  [[nodiscard]] const std::string& temporary_name() const { return pending_.temporary_name(); }
 
  private:
-  std::string output_;     // the name asked for
-  std::string temporary_;  // where the lines go until Finish
-  OutputFile file_;
-  std::string lines_;      // reused buffer of one record's lines
-  bool finished_ = false;
+  PendingOutputFile pending_;
+  std::string lines_;  // reused buffer of one record's lines
 };
 
 }  // namespace quellan
