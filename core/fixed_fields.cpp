@@ -53,6 +53,21 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
+// Up to nine digits with an optional minus, the buoy files' common case, read
+// without std::from_chars (which gives the same value); nothing for any other text.
+std::optional<int> ReadPlainWhole(std::string_view text) {
+  const bool negative = text.front() == '-';
+  const size_t first = negative ? 1 : 0;
+  if (text.size() == first || text.size() - first > 9) return std::nullopt;
+  int value = 0;
+  for (size_t at = first; at < text.size(); ++at) {
+    const unsigned digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0');
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + static_cast<int>(digit);
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string_view FieldText(std::string_view line, FieldColumns columns) {
@@ -94,6 +109,7 @@ std::optional<int> ParseFixedInt(std::string_view field) {
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   if (text->empty()) return 0;
+  if (const std::optional<int> plain = ReadPlainWhole(*text)) return plain;
   const std::optional<std::string_view> number = LexWholeNumber(*text);
   if (!number) return std::nullopt;
   int value = 0;
