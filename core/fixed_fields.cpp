@@ -53,18 +53,29 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
-// Up to nine digits with an optional minus, the buoy files' common case, read
-// without std::from_chars (which gives the same value); nothing for any other text.
-std::optional<int> ReadPlainWhole(std::string_view text) {
-  const bool negative = text.front() == '-';
-  const size_t first = negative ? 1 : 0;
-  if (text.size() == first || text.size() - first > 9) return std::nullopt;
+// A field of up to nine digits with an optional minus before them and blanks
+// anywhere, the buoy files' common case, read in one pass without std::from_chars
+// (which gives the same value); an all-blank field reads 0. Nothing for any other
+// text, which takes the general path.
+std::optional<int> ReadPlainWhole(std::string_view field) {
   int value = 0;
-  for (size_t at = first; at < text.size(); ++at) {
-    const unsigned digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0');
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + static_cast<int>(digit);
+  int digits = 0;
+  bool negative = false;
+  bool started = false;  // a sign or a digit was seen
+  for (const char c : field) {
+    if (c == ' ') continue;
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit <= 9) {
+      if (++digits > 9) return std::nullopt;
+      value = value * 10 + static_cast<int>(digit);
+    } else if (c != '-' || started) {
+      return std::nullopt;
+    } else {
+      negative = true;
+    }
+    started = true;
   }
+  if (negative && digits == 0) return std::nullopt;
   return negative ? -value : value;
 }
 
@@ -105,11 +116,11 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
+  if (const std::optional<int> plain = ReadPlainWhole(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   if (text->empty()) return 0;
-  if (const std::optional<int> plain = ReadPlainWhole(*text)) return plain;
   const std::optional<std::string_view> number = LexWholeNumber(*text);
   if (!number) return std::nullopt;
   int value = 0;
