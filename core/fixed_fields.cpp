@@ -17,7 +17,7 @@ std::string ColumnsText(FieldColumns columns) {
 }
 
 // `what` follows the quoted field: "is not a number", "is negative, ...".
-[[noreturn]] void FailField(const InputFile& file, std::string_view line, FieldColumns columns, std::string_view what) {
+[[noreturn]] void FailField(LineOrigin origin, std::string_view line, FieldColumns columns, std::string_view what) {
   std::string text = ColumnsText(columns);
   text += " (";
   text += columns.name;
@@ -25,7 +25,7 @@ std::string ColumnsText(FieldColumns columns) {
   text += FieldText(line, columns);
   text += "\" ";
   text += what;
-  Fail(LocatedError(file.name, file.line_number, text));
+  Fail(LocatedError(origin.file, origin.line, text));
 }
 
 constexpr std::string_view kNegative = "is negative, expected 0 or more";
@@ -94,7 +94,8 @@ std::optional<float> ParseFixedReal(std::string_view field) {
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return plain;
+  // Zero reads +0 whatever its sign, as on the general path below.
+  if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return *plain == 0.0f ? 0.0f : *plain;
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(*text, buffer);
   if (!number) return std::nullopt;
@@ -129,28 +130,46 @@ std::optional<int> ParseFixedInt(std::string_view field) {
   return value;
 }
 
-int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
+namespace {
+
+LineOrigin OriginOf(const InputFile& file) { return {file.name, file.line_number}; }
+
+}  // namespace
+
+int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns) {
   const std::optional<int> value = ParseFixedInt(FieldText(line, columns));
-  if (!value) FailField(file, line, columns, "is not a whole number");
+  if (!value) FailField(origin, line, columns, "is not a whole number");
   return *value;
 }
 
-float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
+float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
   const std::optional<float> value = ParseFixedReal(FieldText(line, columns));
-  if (!value) FailField(file, line, columns, "is not a number");
+  if (!value) FailField(origin, line, columns, "is not a number");
   return *value;
+}
+
+float ReadNonNegativeRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  const float value = ReadRealField(origin, line, columns);
+  if (value < 0.0f) FailField(origin, line, columns, kNegative);
+  return value;
+}
+
+int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  return ReadIntField(OriginOf(file), line, columns);
+}
+
+float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  return ReadRealField(OriginOf(file), line, columns);
 }
 
 int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
   const int value = ReadIntField(file, line, columns);
-  if (value < 0) FailField(file, line, columns, kNegative);
+  if (value < 0) FailField(OriginOf(file), line, columns, kNegative);
   return value;
 }
 
 float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  const float value = ReadRealField(file, line, columns);
-  if (value < 0.0f) FailField(file, line, columns, kNegative);
-  return value;
+  return ReadNonNegativeRealField(OriginOf(file), line, columns);
 }
 
 }  // namespace quellan

@@ -27,18 +27,20 @@ using NumberBuffer = std::array<char, kMaxNumberLength>;
 /// (without a plus sign), or nothing for anything else.
 [[nodiscard]] std::optional<std::string_view> LexWholeNumber(std::string_view text);
 
-/// A plain fixed-point text ("-12.345": an optional minus, digits with at most one
-/// point) of at most 7 digits for a float or 15 for a double, and at most 10 or 22
-/// after the point, read without the general parser. Its digits form an integer the
-/// type holds exactly, and so does the power of ten, so the one correctly rounded
-/// division gives the correctly rounded value of the decimal, as std::from_chars does
-/// (Clinger 1990, "How to read floating point numbers accurately": the fast path).
-/// Nothing for any other text, which then goes to LexReal and std::from_chars.
+/// A plain decimal text ("-12.345", "2.0000E-04": an optional minus, digits with at
+/// most one point, an optional exponent E or D in either case with an optional sign
+/// and up to three digits) of at most 7 digits for a float or 15 for a double, whose
+/// point and exponent together shift it by at most 10 or 22 places, read without the
+/// general parser. Its digits form an integer the type holds exactly, and so does the
+/// power of ten, so the one correctly rounded division or multiplication gives the
+/// correctly rounded value of the decimal, as std::from_chars does (Clinger 1990,
+/// "How to read floating point numbers accurately": the fast path). Nothing for any
+/// other text, which then goes to LexReal and std::from_chars.
 template <typename T>
 [[nodiscard]] std::optional<T> ReadPlainDecimal(std::string_view text) {
-  constexpr int kDigits = sizeof(T) == 4 ? 7 : 15;     // below 2^24 and 2^53
-  constexpr int kDecimals = sizeof(T) == 4 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
-  // Exact as doubles; exact in T up to kDecimals.
+  constexpr int kDigits = sizeof(T) == 4 ? 7 : 15;   // below 2^24 and 2^53
+  constexpr int kShift = sizeof(T) == 4 ? 10 : 22;   // 5^10 < 2^24, 5^22 < 2^53
+  // Exact as doubles; exact in T up to kShift.
   constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t at = 0;
@@ -53,12 +55,30 @@ template <typename T>
       decimals = 0;
       continue;
     }
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') break;
     if (c < '0' || c > '9' || ++count > kDigits) return std::nullopt;
     digits = digits * 10 + (c - '0');
     if (decimals >= 0) ++decimals;
   }
-  if (count == 0 || decimals > kDecimals) return std::nullopt;
-  const T value = static_cast<T>(digits) / static_cast<T>(kPowers[decimals < 0 ? 0 : decimals]);
+  if (count == 0) return std::nullopt;
+  int exponent = 0;
+  if (at < text.size()) {
+    ++at;  // the exponent letter
+    const bool below = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const size_t first = at;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c < '0' || c > '9' || at - first >= 3) return std::nullopt;
+      exponent = exponent * 10 + (c - '0');
+    }
+    if (at == first) return std::nullopt;
+    if (below) exponent = -exponent;
+  }
+  const int shift = (decimals < 0 ? 0 : decimals) - exponent;  // the value is digits / 10^shift
+  if (shift > kShift || shift < -kShift) return std::nullopt;
+  const T whole = static_cast<T>(digits);
+  const T value = shift >= 0 ? whole / static_cast<T>(kPowers[shift]) : whole * static_cast<T>(kPowers[-shift]);
   return negative ? -value : value;
 }
 
