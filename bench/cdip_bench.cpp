@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/io_reference.h"
 #include "bench/peak_memory.h"
 #include "app/console.h"
 #include "app/dialogues.h"
@@ -220,5 +221,18 @@ BENCHMARK(BM_CdipGaugeFileKelmarin)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The same run's own I/O alone: the gauge file read (its outputs go to /dev/null).
+void BM_CdipGaugeFileInputOutput(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  WriteGaugeFile(folder / "g.txt", static_cast<int>(state.range(0)));
+  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder, folder / "g.txt");
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_CdipGaugeFileInputOutput)->Arg(87600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

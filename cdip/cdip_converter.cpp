@@ -181,13 +181,11 @@ void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, Buo
       WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), slot.frequency);
       EndHeader(outputs.spectrum);
     }
-    GatheredText(outputs.spectrum) += slot.spectrum_text;
-    EndRecord(outputs.spectrum);
+    WriteRecord(outputs.spectrum, slot.spectrum_text);
     totals.full_plane_written += 1;
     return;
   }
-  GatheredText(outputs.spectrum) += slot.spectrum_text;
-  EndRecord(outputs.spectrum);
+  WriteRecord(outputs.spectrum, slot.spectrum_text);
   WriteLine(outputs.half_plane, slot.half_plane_row);
   WriteLine(outputs.table, slot.table_row);
   CountRecord(totals.half_plane, slot.parameters);

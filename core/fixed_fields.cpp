@@ -53,6 +53,32 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
+// A field of up to nine digits with an optional minus before them and blanks
+// anywhere, the buoy files' common case, read in one pass without std::from_chars
+// (which gives the same value); an all-blank field reads 0. Nothing for any other
+// text, which takes the general path.
+std::optional<int> ReadPlainWhole(std::string_view field) {
+  int value = 0;
+  int digits = 0;
+  bool negative = false;
+  bool started = false;  // a sign or a digit was seen
+  for (const char c : field) {
+    if (c == ' ') continue;
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit <= 9) {
+      if (++digits > 9) return std::nullopt;
+      value = value * 10 + static_cast<int>(digit);
+    } else if (c != '-' || started) {
+      return std::nullopt;
+    } else {
+      negative = true;
+    }
+    started = true;
+  }
+  if (negative && digits == 0) return std::nullopt;
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string_view FieldText(std::string_view line, FieldColumns columns) {
@@ -90,6 +116,7 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
+  if (const std::optional<int> plain = ReadPlainWhole(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;

@@ -61,6 +61,10 @@ TEST(FixedFieldTest, IntegerFields) {
   const Case cases[] = {
       {"  262", 262}, {"     ", 0}, {"", 0},          {" 1 2", 12},         {"  -3", -3},
       {"  +4", 4},    {" 1.0", std::nullopt},          {"  x", std::nullopt}, {"   .", std::nullopt},
+      // Nine digits and fewer are read without std::from_chars; longer ones with it.
+      {" 007", 7},    {"-0", 0},  {" - 5", -5},  {"    -", std::nullopt}, {"1-", std::nullopt}, {"--1", std::nullopt},
+      {"999999999", 999999999},   {"-999999999", -999999999}, {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"12345678901", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
