@@ -143,17 +143,44 @@ void BM_FormatMixFieldByField(benchmark::State& state) {
 BENCHMARK(BM_FormatMixFieldByField);
 
 // Consecutive real columns go to the line formatter in one call, as the writers
-// do: AppendRealRun where they share one field (densities, frequencies, the
-// Dravok wave columns), AppendRealLine otherwise; integers stay with AppendInt.
-template <bool kVector>
+// do: a run where they share one field (densities, frequencies, the Dravok wave
+// columns), a line otherwise; integers stay with AppendInt. Prepared: the
+// writers' PreparedRun and PreparedLine, built once as the writers build them.
+enum class LineCalls { kVectorOff, kFields, kPrepared };
+
+template <LineCalls kCalls>
 void BM_FormatMixLine(benchmark::State& state) {
-  quellan::AllowVectorLineFormat(kVector);
+  quellan::AllowVectorLineFormat(kCalls != LineCalls::kVectorOff);
   const Mix mix = WriterMix();
   const Values values = MakeValues(mix);
-  std::vector<std::vector<RealField>> fields;
+  // Per line, per first column of a segment of reals: its end, fields and preparations.
+  struct Segment {
+    size_t end = 0;  // one past the segment's last column; 0: an integer column
+    bool same = false;  // one field for all: the writers call a run
+    std::vector<RealField> fields;
+    quellan::PreparedLine line;
+    quellan::PreparedRun run;
+  };
+  std::vector<std::vector<Segment>> segments;
   for (const auto& line : mix.lines) {
-    fields.emplace_back();
-    for (const Column& column : line) fields.back().push_back(column.field);
+    segments.emplace_back(line.size());
+    for (size_t k = 0; k < line.size();) {
+      if (IsInteger(line[k])) {
+        ++k;
+        continue;
+      }
+      Segment& segment = segments.back()[k];
+      segment.same = true;
+      segment.end = k;
+      for (; segment.end < line.size() && !IsInteger(line[segment.end]); ++segment.end) {
+        const RealField a = line[segment.end].field, b = line[k].field;
+        segment.same = segment.same && a.blanks == b.blanks && a.width == b.width && a.decimals == b.decimals;
+        segment.fields.push_back(a);
+      }
+      segment.line = quellan::PrepareLine(segment.fields);
+      segment.run = quellan::PrepareRun(line[k].field);
+      k = segment.end;
+    }
   }
   std::string text;
   size_t at = 0;
@@ -161,7 +188,7 @@ void BM_FormatMixLine(benchmark::State& state) {
     if (at == values.reals.size()) at = 0;
     size_t row = 0;
     at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
-      const std::span<const RealField> line_fields = fields[row++];
+      const std::vector<Segment>& line_segments = segments[row++];
       text.clear();
       for (size_t k = 0; k < line.size();) {
         if (IsInteger(line[k])) {
@@ -170,16 +197,16 @@ void BM_FormatMixLine(benchmark::State& state) {
           ++k;
           continue;
         }
-        size_t end = k + 1;
-        bool same = true;  // one field for all: the writers call AppendRealRun
-        for (; end < line.size() && !IsInteger(line[end]); ++end) {
-          const RealField a = line[end].field, b = line[k].field;
-          same = same && a.blanks == b.blanks && a.width == b.width && a.decimals == b.decimals;
+        const Segment& segment = line_segments[k];
+        const std::span<const float> reals = std::span(values.reals).subspan(first + k, segment.end - k);
+        if (kCalls == LineCalls::kPrepared) {
+          if (segment.same) quellan::AppendPreparedRun(text, reals, segment.run);
+          else quellan::AppendPreparedLine(text, reals, segment.line);
+        } else {
+          if (segment.same) quellan::AppendRealRun(text, reals, line[k].field);
+          else quellan::AppendRealLine(text, reals, segment.fields);
         }
-        const std::span<const float> reals = std::span(values.reals).subspan(first + k, end - k);
-        if (same) quellan::AppendRealRun(text, reals, line[k].field);
-        else quellan::AppendRealLine(text, reals, line_fields.subspan(k, end - k));
-        k = end;
+        k = segment.end;
       }
       benchmark::DoNotOptimize(text.data());
     });
@@ -187,8 +214,9 @@ void BM_FormatMixLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
   quellan::AllowVectorLineFormat(true);
 }
-BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineVectorOff");
-BENCHMARK(BM_FormatMixLine<true>)->Name("BM_FormatMixLine");
+BENCHMARK(BM_FormatMixLine<LineCalls::kVectorOff>)->Name("BM_FormatMixLineVectorOff");
+BENCHMARK(BM_FormatMixLine<LineCalls::kFields>)->Name("BM_FormatMixLine");
+BENCHMARK(BM_FormatMixLine<LineCalls::kPrepared>)->Name("BM_FormatMixLinePrepared");
 
 // The density lines alone, the bulk of every spectrum file: seven values a line,
 // each a blank and F10.5, three ways as above.
@@ -251,5 +279,20 @@ void BM_FormatDensityLines(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
 BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
+
+void BM_FormatDensityLinesPrepared(benchmark::State& state) {
+  const std::vector<float> densities = Densities();
+  const quellan::PreparedRun run = quellan::PrepareRun({1, 10, 5});
+  std::string text;
+  size_t at = 0;
+  for (auto _ : state) {
+    text.clear();
+    quellan::AppendPreparedRun(text, std::span(densities).subspan(at, 7), run);
+    at = (at + 7) % densities.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+}
+BENCHMARK(BM_FormatDensityLinesPrepared);
 
 }  // namespace

@@ -10,11 +10,13 @@ std::string FormatDravokRecord(const DravokRecord& record) {
   line += ' ';
   AppendInt(line, record.stamp, 10);
   const float wave[] = {record.direction, record.height, record.peak_period, record.gamma};
-  AppendRealRun(line, wave, {0, 11, 2});
+  static const PreparedRun kWave = PrepareRun({0, 11, 2});
+  AppendPreparedRun(line, wave, kWave);
   AppendInt(line, record.nn, 6);
   const float wind[] = {record.wind_speed, record.wind_direction};
   constexpr RealField kWindFields[] = {{0, 10, 1}, {0, 8, 0}};
-  AppendRealLine(line, wind, kWindFields);
+  static const PreparedLine kWind = PrepareLine(kWindFields);
+  AppendPreparedLine(line, wind, kWind);
   return line;
 }
 

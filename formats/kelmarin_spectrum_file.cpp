@@ -24,9 +24,10 @@ void WriteSpectrumCountLine(std::string& text, int count, int directions, int wi
 }
 
 void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies) {
+  static const PreparedRun kFrequency = PrepareRun({0, 8, 5});
   for (size_t start = 0; start < frequencies.size(); start += 10) {
     const size_t end = std::min(start + 10, frequencies.size());
-    AppendRealRun(text, frequencies.subspan(start, end - start), {0, 8, 5});
+    AppendPreparedRun(text, frequencies.subspan(start, end - start), kFrequency);
     text += '\n';
   }
 }
@@ -44,16 +45,19 @@ void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& he
   const float values[] = {header.wind_speed, header.wind_direction, header.peak_frequency, 0.0f};
   constexpr RealField kBuoyFields[] = {{2, 6, 1}, {2, 9, 0}, {2, 8, 5}, {2, 6, 2}};
   constexpr RealField kOrvaneFields[] = {{2, 6, 1}, {2, 9, 2}, {2, 5, 3}, {2, 6, 2}};
-  AppendRealLine(line, values, orvane ? kOrvaneFields : kBuoyFields);
+  static const PreparedLine kBuoy = PrepareLine(kBuoyFields);
+  static const PreparedLine kOrvane = PrepareLine(kOrvaneFields);
+  AppendPreparedLine(line, values, orvane ? kOrvane : kBuoy);
   AppendTextLine(text, line);
 }
 
 // The lines go straight onto the record's text: a record of the full plane is
 // some 1,500 of them.
 void WriteSpectrumDensities(std::string& text, std::span<const float> densities) {
+  static const PreparedRun kDensity = PrepareRun({1, 10, 5});
   for (size_t k = 0; k < densities.size(); k += 7) {
     const size_t end = std::min(k + 7, densities.size());
-    AppendRealRun(text, densities.subspan(k, end - k), {1, 10, 5});
+    AppendPreparedRun(text, densities.subspan(k, end - k), kDensity);
     text += '\n';
   }
 }

@@ -43,8 +43,6 @@ void AppendExactly(std::string& out, float value, RealField field) {
   std::memcpy(at, text.data(), text.size());
 }
 
-#if defined(__x86_64__)
-
 // The vector path: four values a step. The rounding is AppendReal's, in four
 // double lanes (a float times 10^d is exact in double for d <= 5, and adding 2^52
 // rounds that product to an integer, ties to even, as the C library does); the digits come from 16-bit lanes, one number's eight
@@ -90,6 +88,25 @@ inline VectorField MakeVectorField(RealField field) {
           {kPowers64[columns + decimals], columns >= 2 ? kPowers64[columns - 1 + decimals] : -1.0}, 24 - end};
 }
 
+// A group of four fields as the vector registers take them; a short group
+// repeats its last field.
+PreparedGroup MakeGroup(std::span<const RealField> fields, size_t first) {
+  PreparedGroup group{};
+  for (size_t k = 0; k < 4; ++k) {
+    const VectorField field = MakeVectorField(fields[std::min(first + k, fields.size() - 1)]);
+    group.scale[k] = field.scale;
+    group.inverse[k] = field.inverse;
+    group.fraction[k] = field.fraction_scale;
+    group.positive[k] = field.limit[0];
+    group.negative[k] = field.limit[1];
+    std::memcpy(group.layout + 16 * k, kLayouts + field.layout, 16);
+    std::memcpy(group.fill + 16 * k, kFills + field.layout, 16);
+  }
+  return group;
+}
+
+#if defined(__x86_64__)
+
 // Four fields' constants side by side.
 struct VectorLanes {
   __m256d scale, inverse, fraction_scale, limit_positive, limit_negative;
@@ -112,6 +129,14 @@ struct VectorLanes {
           TwoRows(kLayouts + c.layout, kLayouts + d.layout),
           TwoRows(kFills + a.layout, kFills + b.layout),
           TwoRows(kFills + c.layout, kFills + d.layout)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline VectorLanes LoadLanes(const PreparedGroup& group) {
+  const auto* layout = reinterpret_cast<const __m256i*>(group.layout);
+  const auto* fill = reinterpret_cast<const __m256i*>(group.fill);
+  return {_mm256_load_pd(group.scale),    _mm256_load_pd(group.inverse),  _mm256_load_pd(group.fraction),
+          _mm256_load_pd(group.positive), _mm256_load_pd(group.negative), _mm256_load_si256(layout),
+          _mm256_load_si256(layout + 1),  _mm256_load_si256(fill),        _mm256_load_si256(fill + 1)};
 }
 
 // Splits non-negative whole numbers below 10^8 in double lanes into their high
@@ -201,9 +226,8 @@ struct VectorLanes {
   return exact;
 }
 
-[[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
-                                            const VectorField& field) {
-  const VectorLanes lanes = Lanes(field, field, field, field);
+[[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
+                                                                     RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
   for (size_t i = 0; i < values.size(); i += 4) {
     const int count = static_cast<int>(std::min<size_t>(4, values.size() - i));
@@ -214,6 +238,15 @@ struct VectorLanes {
     }
     at += 4 * stride;
   }
+}
+
+[[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
+                                            const VectorField& field) {
+  WriteRunLanes(at, values, run_field, Lanes(field, field, field, field));
+}
+
+[[gnu::target("avx2")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
+  WriteRunLanes(at, values, run.field, LoadLanes(run.group));
 }
 
 [[gnu::target("avx2")]] void WriteLineVector(char* at, std::span<const float> values,
@@ -233,6 +266,21 @@ struct VectorLanes {
     for (unsigned exact = WriteFour(&values[i], count, lanes, where); exact != 0; exact &= exact - 1) {
       const int lane = std::countr_zero(exact);
       WriteExactField(where[lane], values[i + static_cast<size_t>(lane)], fields[i + static_cast<size_t>(lane)]);
+    }
+  }
+}
+
+// A prepared line: every field's column and every group's constants are known.
+[[gnu::target("avx2")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
+  const size_t count = values.size();
+  for (size_t i = 0, group = 0; i < count; i += 4, ++group) {
+    const int take = static_cast<int>(std::min<size_t>(4, count - i));
+    char* const where[4] = {at + line.starts[i], at + line.starts[std::min(i + 1, count)],
+                            at + line.starts[std::min(i + 2, count)], at + line.starts[std::min(i + 3, count)]};
+    for (unsigned exact = WriteFour(&values[i], take, LoadLanes(line.groups[group]), where); exact != 0;
+         exact &= exact - 1) {
+      const size_t lane = static_cast<size_t>(std::countr_zero(exact));
+      WriteExactField(where[lane], values[i + lane], line.fields[i + lane]);
     }
   }
 }
@@ -286,6 +334,46 @@ void AppendRealLine(std::string& out, std::span<const float> values, std::span<c
   }
 #endif
   for (size_t i = 0; i < count; ++i) AppendExactly(out, values[i], fields[i]);
+}
+
+PreparedLine PrepareLine(std::span<const RealField> fields) {
+  PreparedLine line{{fields.begin(), fields.end()}, {0}, {}};
+  for (const RealField field : fields) line.starts.push_back(line.starts.back() + Columns(field));
+  for (size_t first = 0; first < fields.size(); first += 4) line.groups.push_back(MakeGroup(fields, first));
+  return line;
+}
+
+PreparedRun PrepareRun(RealField field) {
+  const RealField fields[] = {field};
+  return {field, Columns(field), MakeGroup(fields, 0)};
+}
+
+void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line) {
+  const size_t count = std::min(values.size(), line.fields.size());
+#if defined(__x86_64__)
+  if (UseVectorPath() && count > 0) {
+    const size_t start = out.size();
+    out.resize(start + line.starts[count] + kOverrun);
+    WritePreparedLine(out.data() + start, values.first(count), line);
+    out.resize(start + line.starts[count]);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) AppendExactly(out, values[i], line.fields[i]);
+}
+
+void AppendPreparedRun(std::string& out, std::span<const float> values, const PreparedRun& run) {
+#if defined(__x86_64__)
+  if (UseVectorPath() && run.group.positive[0] > 0.0 && !values.empty()) {
+    const size_t start = out.size();
+    const size_t length = run.columns * values.size();
+    out.resize(start + length + kOverrun);
+    WritePreparedRun(out.data() + start, values, run);
+    out.resize(start + length);
+    return;
+  }
+#endif
+  for (const float value : values) AppendExactly(out, value, run.field);
 }
 
 void AllowVectorLineFormat(bool allowed) { vector_allowed.store(allowed, std::memory_order_relaxed); }

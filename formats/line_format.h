@@ -10,8 +10,10 @@
 // columns with their blanks) and every value on other processors is handed to
 // AppendReal itself.
 
+#include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quellan {
 
@@ -30,6 +32,46 @@ void AppendRealRun(std::string& out, std::span<const float> values, RealField fi
 /// Appends values[i] in fields[i] for every i, as AppendRealRun does for one
 /// field. Extra values or extra fields are ignored.
 void AppendRealLine(std::string& out, std::span<const float> values, std::span<const RealField> fields);
+
+/// Four fields' constants of the vector path side by side, as its registers
+/// take them; fields it does not cover have limits below zero.
+struct PreparedGroup {
+  alignas(32) double scale[4];       // 10^decimals
+  alignas(32) double inverse[4];     // 10^-decimals
+  alignas(32) double fraction[4];    // 10^(8 - decimals): the fraction as eight digits
+  alignas(32) double positive[4];    // units of 10^-decimals below which a positive value fits
+  alignas(32) double negative[4];    // the same for a negative value
+  alignas(32) unsigned char layout[64];  // source byte of each column, fields 0 1 | 2 3; 0x80 takes `fill`
+  alignas(32) char fill[64];             // blanks and the point where `layout` has 0x80
+};
+
+/// A line's fields with what the vector path works out from them, built once:
+/// writers keep one as a function-local static beside their constexpr fields.
+struct PreparedLine {
+  std::vector<RealField> fields;       // the line's fields in order
+  std::vector<size_t> starts;          // first column of each field, then the line's length
+  std::vector<PreparedGroup> groups;   // fields 4g..4g+3 in groups[g]; the last repeats its last field
+};
+
+/// One field of a run, prepared as PreparedLine prepares a line.
+struct PreparedRun {
+  RealField field;        // every value's field
+  size_t columns;         // blanks and width of the field
+  PreparedGroup group;    // the field in all four lanes
+};
+
+/// Prepares `fields` for AppendPreparedLine; any fields, those the vector path
+/// does not cover go to the exact path value by value.
+PreparedLine PrepareLine(std::span<const RealField> fields);
+
+/// Prepares `field` for AppendPreparedRun.
+PreparedRun PrepareRun(RealField field);
+
+/// AppendRealLine(out, values, line.fields), the same text.
+void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line);
+
+/// AppendRealRun(out, values, run.field), the same text.
+void AppendPreparedRun(std::string& out, std::span<const float> values, const PreparedRun& run);
 
 /// Whether the vector path may be used where the processor has it (the
 /// default); tests and benchmarks turn it off to check the exact path alone.

@@ -44,11 +44,12 @@ std::string FormatSpectralTableRow(const SpectralTableRow& row) {
   const float waves[] = {row.angle, row.height, row.peak_period, row.gamma,
                          kMissingDirection, kMissingDirection, kMissingDirection, kMissingDirection,  // the second wave system
                          row.wind, kMissingDirection};  // FETCH
-  AppendRealRun(line, waves, kTableReal);
+  static const PreparedRun kTable = PrepareRun(kTableReal);
+  AppendPreparedRun(line, waves, kTable);
   AppendTableInt(line, row.nn);
   AppendTableInt(line, 0);  // NN(2)
   const float spreads[] = {kMissingDirection, kMissingDirection, row.depth};  // STDDEV(1), STDDEV(2), DEPTH
-  AppendRealRun(line, spreads, kTableReal);
+  AppendPreparedRun(line, spreads, kTable);
   return line;
 }
 

@@ -26,17 +26,19 @@ std::string FormatWaveParameterRow(const WaveParameterRow& row, ParameterVariant
   constexpr RealField kC[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 6, 0}, {0, 6, 1}, {0, 6, 0}};
   constexpr RealField kD[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 8, 1}, {0, 6, 1}, {0, 8, 1}};
   constexpr RealField kE[] = {{1, 6, 2}, {0, 6, 1}, {0, 6, 1}, {0, 9, 2}, {0, 6, 1}, {0, 9, 2}};
+  static const PreparedLine kLines[] = {PrepareLine(kA), PrepareLine(kB), PrepareLine(kC), PrepareLine(kD),
+                                        PrepareLine(kE)};
   if (variant == ParameterVariant::kA) {
-    AppendRealLine(line, values, kA);
+    AppendPreparedLine(line, values, kLines[0]);
     return line;
   }
   AppendInt(line, row.hour, 2);
   const std::span<const float> after_hour = std::span(values).subspan(1);
   switch (variant) {
-    case ParameterVariant::kB: AppendRealLine(line, after_hour, kB); break;
-    case ParameterVariant::kD: AppendRealLine(line, after_hour, kD); break;
-    case ParameterVariant::kE: AppendRealLine(line, after_hour, kE); break;
-    default: AppendRealLine(line, after_hour, kC); break;
+    case ParameterVariant::kB: AppendPreparedLine(line, after_hour, kLines[1]); break;
+    case ParameterVariant::kD: AppendPreparedLine(line, after_hour, kLines[3]); break;
+    case ParameterVariant::kE: AppendPreparedLine(line, after_hour, kLines[4]); break;
+    default: AppendPreparedLine(line, after_hour, kLines[2]); break;
   }
   return line;
 }

@@ -3,6 +3,7 @@
 
 #include "formats/line_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -38,29 +39,64 @@ class LineFormatTest : public ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(Paths, LineFormatTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Vector" : "VectorOff"; });
 
-// Formats `values` as one run in `field` and compares every field with the C
-// library's text; returns the number of mismatches (reported up to a few).
-int CompareRun(const std::vector<float>& values, RealField field) {
-  std::string line = "#";  // the run must append to what is there
-  AppendRealRun(line, values, field);
-  const size_t columns = static_cast<size_t>(field.blanks + field.width);
-  if (line.size() != 1 + columns * values.size()) {
-    ADD_FAILURE() << "run of " << values.size() << " in F" << field.width << "." << field.decimals
-                  << " is " << line.size() - 1 << " characters";
+// The C library's text of values[i] in fields[i], after a "#".
+std::string Reference(const std::vector<float>& values, const std::vector<RealField>& fields) {
+  std::string text = "#";
+  for (size_t i = 0; i < values.size(); ++i) {
+    text.append(static_cast<size_t>(fields[i].blanks), ' ');
+    text += SnprintfField(values[i], fields[i].width, fields[i].decimals);
+  }
+  return text;
+}
+
+// Compares `got` with the reference `want` field by field; returns the number
+// of mismatches (reported up to a few).
+int CompareFields(const std::string& got, const std::string& want, const std::vector<float>& values,
+                  const std::vector<RealField>& fields, const char* how) {
+  if (got == want) return 0;
+  if (got.size() != want.size()) {
+    ADD_FAILURE() << how << ": " << values.size() << " values in " << got.size() - 1 << " characters, want "
+                  << want.size() - 1;
     return 1;
   }
+  size_t at = 1;
   int failures = 0;
   for (size_t i = 0; i < values.size(); ++i) {
-    const std::string want =
-        std::string(static_cast<size_t>(field.blanks), ' ') + SnprintfField(values[i], field.width, field.decimals);
-    const std::string got = line.substr(1 + i * columns, columns);
-    if (got == want) continue;
+    const RealField field = fields[i];
+    const size_t columns = static_cast<size_t>(field.blanks + std::max(field.width, 0));
+    const std::string got_field = got.substr(at, columns), want_field = want.substr(at, columns);
+    at += columns;
+    if (got_field == want_field) continue;
     if (++failures <= 5) {
-      ADD_FAILURE() << Hex(values[i]) << " in " << field.blanks << "X,F" << field.width << "." << field.decimals
-                    << ": got \"" << got << "\", want \"" << want << "\"";
+      ADD_FAILURE() << how << ": " << Hex(values[i]) << " in " << field.blanks << "X,F" << field.width << "."
+                    << field.decimals << ": got \"" << got_field << "\", want \"" << want_field << "\"";
     }
   }
   return failures;
+}
+
+// Formats `values` as one run in `field`, prepared and not, and compares every
+// field with the C library's text; returns the number of mismatches.
+int CompareRun(const std::vector<float>& values, RealField field) {
+  const std::vector<RealField> fields(values.size(), field);
+  const std::string want = Reference(values, fields);
+  std::string line = "#";  // the run must append to what is there
+  AppendRealRun(line, values, field);
+  std::string prepared = "#";
+  AppendPreparedRun(prepared, values, PrepareRun(field));
+  return CompareFields(line, want, values, fields, "run") +
+         CompareFields(prepared, want, values, fields, "prepared run");
+}
+
+// The same for a line of `fields`, one value each, prepared and not.
+int CompareLine(const std::vector<float>& values, const std::vector<RealField>& fields) {
+  const std::string want = Reference(values, fields);
+  std::string line = "#";
+  AppendRealLine(line, values, fields);
+  std::string prepared = "#";
+  AppendPreparedLine(prepared, values, PrepareLine(fields));
+  return CompareFields(line, want, values, fields, "line") +
+         CompareFields(prepared, want, values, fields, "prepared line");
 }
 
 // Values that stress each part of the vector path: every float pattern
@@ -107,6 +143,15 @@ TEST_P(LineFormatTest, AgreesWithTheCLibraryOnMillionsOfRandomFloats) {
     for (const RealField field : kWriterFields) {
       failures += CompareRun(RandomValues(random, field.decimals, 40000), field);
     }
+    // Every field beside every other in lines of mixed fields.
+    std::vector<RealField> fields;
+    std::vector<float> values;
+    std::uniform_int_distribution<size_t> pick(0, std::size(kWriterFields) - 1);
+    for (int i = 0; i < 40000; ++i) {
+      fields.push_back(kWriterFields[pick(random)]);
+      values.push_back(RandomValues(random, fields.back().decimals, 1)[0]);
+    }
+    failures += CompareLine(values, fields);
   }
   EXPECT_EQ(failures, 0);
 }
@@ -151,15 +196,26 @@ TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
     AppendBlanks(want, fields[i].blanks);
     AppendReal(want, values[i], fields[i].width, fields[i].decimals);
   }
-  const auto line = [&](size_t count) {
+  const PreparedLine prepared = PrepareLine(fields);
+  // Every count of values, fewer than the fields included: each short group.
+  for (size_t count = 0; count <= std::size(values); ++count) {
+    SCOPED_TRACE(count);
+    size_t length = 1;
+    for (size_t i = 0; i < count; ++i) length += static_cast<size_t>(std::max(fields[i].blanks, 0) + std::max(fields[i].width, 0));
     std::string got = "x";
     AppendRealLine(got, std::span(values).first(count), fields);
-    return got;
-  };
-  EXPECT_EQ(line(std::size(values)), want);
-  EXPECT_EQ(line(3), want.substr(0, 1 + 11 + 5 + 2));  // fewer values than fields
+    EXPECT_EQ(got, want.substr(0, length));
+    std::string got_prepared = "x";
+    AppendPreparedLine(got_prepared, std::span(values).first(count), prepared);
+    EXPECT_EQ(got_prepared, want.substr(0, length));
+  }
+  std::string got_extra = "x";  // extra values are ignored
+  const float more[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  AppendPreparedLine(got_extra, more, PrepareLine(std::span(fields).first(2)));
+  EXPECT_EQ(got_extra, "x    1.00000  2.0");
   std::string empty_run = "x";
   AppendRealRun(empty_run, {}, {1, 10, 5});
+  AppendPreparedRun(empty_run, {}, PrepareRun({1, 10, 5}));
   EXPECT_EQ(empty_run, "x");
 }
 
@@ -168,6 +224,9 @@ TEST_P(LineFormatTest, DensityLineWorkedExample) {
   std::string line;
   AppendRealRun(line, densities, {1, 10, 5});
   EXPECT_EQ(line, "    0.01592    0.00000   12.50000 1234.56006 **********   -0.00000   10.00000");
+  std::string prepared;
+  AppendPreparedRun(prepared, densities, PrepareRun({1, 10, 5}));
+  EXPECT_EQ(prepared, line);
 }
 
 }  // namespace
