@@ -89,20 +89,24 @@ constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 // halves at once, then blanks, sign and digits written with 8-byte stores into a
 // string grown once, never read back.
 void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, int width) {
-  const std::uint64_t high = EightDigits(magnitude / 100000000);
-  const std::uint64_t low = EightDigits(magnitude % 100000000);
+  // Most integers (stamps, counts, days) have eight digits or fewer: one half.
+  const bool wide = magnitude >= 100000000;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  if (wide) {
+    high = EightDigits(magnitude / 100000000);
+    low = EightDigits(magnitude % 100000000);
+  } else {
+    low = EightDigits(magnitude);
+  }
   // Digits count from the first non-zero one; zero has one.
-  const int digits = high != 0 ? 16 - std::countr_zero(high) / 8 : 8 - std::countr_zero(low | (std::uint64_t{1} << 56)) / 8;
+  const int digits = wide ? 16 - std::countr_zero(high) / 8 : 8 - std::countr_zero(low | (std::uint64_t{1} << 56)) / 8;
   if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
   const size_t start = out.size();
-  out.resize(start + 16 + 8);  // room for whole 8-byte stores
-  char* field = out.data() + start;
-  char* end = field + width;
-  const std::uint64_t blanks = ' ' * kEveryByte;
-  std::memcpy(field, &blanks, 8);
-  std::memcpy(field + 8, &blanks, 8);
+  out.append(16 + 8, ' ');  // blanks, and room for whole 8-byte stores
+  char* end = out.data() + start + width;
   const std::uint64_t low_text = low + '0' * kEveryByte;
-  if (digits > 8) {
+  if (wide) {
     const std::uint64_t high_text = (high + '0' * kEveryByte) >> (8 * (16 - digits));
     std::memcpy(end - digits, &high_text, 8);
     std::memcpy(end - 8, &low_text, 8);
