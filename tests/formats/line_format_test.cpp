@@ -142,6 +142,10 @@ TEST_P(LineFormatTest, AgreesWithTheCLibraryOnMillionsOfRandomFloats) {
   for (int round = 0; round < 8; ++round) {
     for (const RealField field : kWriterFields) {
       failures += CompareRun(RandomValues(random, field.decimals, 40000), field);
+      // Short runs: every size of the last group, loaded without reading past it.
+      for (size_t length = 1; length <= 9; ++length) {
+        failures += CompareRun(RandomValues(random, field.decimals, length), field);
+      }
     }
     // Every field beside every other in lines of mixed fields.
     std::vector<RealField> fields;
