@@ -197,57 +197,96 @@ struct VectorLanes {
   }
 }
 
-// Formats `count` (1..4) values into the fields at at[0..count); returns a bit
-// for each value the exact path must write instead.
-[[gnu::target("avx2"), gnu::always_inline]] inline unsigned WriteFour(const float* values, int count, const VectorLanes& lanes, char* const at[4]) {
-  const __m256d value = _mm256_cvtps_pd(LoadUpToFour(values, count));
-  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
+// Formats kGroups groups of values: group g has count[g] (1..4) values at
+// values[g], written into the fields at at[g][0..count[g]); exact[g] gets a bit
+// for each value the exact path must write instead. Two groups go step by step
+// side by side, so that the processor works on one while the other waits for
+// its results: a group alone is mostly waiting. With two, the first is full.
+template <int kGroups>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WriteGroups(const float* const values[kGroups],
+                                                                   const int count[kGroups],
+                                                                   const VectorLanes* const lanes[kGroups],
+                                                                   char* const at[kGroups][4], unsigned exact[kGroups]) {
+  __m256d value[kGroups], units[kGroups], whole[kGroups], fraction[kGroups];
+  __m256i whole_halves[kGroups], fraction_halves[kGroups], negative[kGroups], fields01[kGroups], fields23[kGroups];
   // The exact product, rounded to an integer by adding 2^52.
   const __m256d two_to_52 = _mm256_set1_pd(4503599627370496.0);
-  const __m256d units =
-      _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(magnitude, lanes.scale), two_to_52), two_to_52);
-  const __m256d limit = _mm256_blendv_pd(lanes.limit_positive, lanes.limit_negative, value);
-  const __m256d lower = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_setzero_pd(), value);
-  const __m256d fits = _mm256_and_pd(_mm256_cmp_pd(units, limit, _CMP_LT_OQ), _mm256_cmp_pd(units, lower, _CMP_GT_OQ));
-  const unsigned exact = ~static_cast<unsigned>(_mm256_movemask_pd(fits)) & ((1u << count) - 1);
-
-  const __m256d whole = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(units, _mm256_set1_pd(0.5)), lanes.inverse));
-  const __m256d fraction =
-      _mm256_mul_pd(_mm256_sub_pd(units, _mm256_mul_pd(whole, lanes.scale)), lanes.fraction_scale);
+  for (int g = 0; g < kGroups; ++g) {
+    value[g] = _mm256_cvtps_pd(LoadUpToFour(values[g], count[g]));
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), value[g]);
+    units[g] = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(magnitude, lanes[g]->scale), two_to_52), two_to_52);
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    const __m256d limit = _mm256_blendv_pd(lanes[g]->limit_positive, lanes[g]->limit_negative, value[g]);
+    const __m256d lower = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_setzero_pd(), value[g]);
+    const __m256d fits =
+        _mm256_and_pd(_mm256_cmp_pd(units[g], limit, _CMP_LT_OQ), _mm256_cmp_pd(units[g], lower, _CMP_GT_OQ));
+    exact[g] = ~static_cast<unsigned>(_mm256_movemask_pd(fits)) & ((1u << count[g]) - 1);
+    negative[g] = _mm256_castpd_si256(_mm256_cmp_pd(value[g], _mm256_setzero_pd(), _CMP_LT_OQ));
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    whole[g] = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(units[g], _mm256_set1_pd(0.5)), lanes[g]->inverse));
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    fraction[g] = _mm256_mul_pd(_mm256_sub_pd(units[g], _mm256_mul_pd(whole[g], lanes[g]->scale)),
+                                lanes[g]->fraction_scale);
+  }
   // Each number's halves, times 4 for the digit multiplies, repeated in both halves of a register.
-  const __m256i whole_halves = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(whole), 2));
-  const __m256i fraction_halves = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(fraction), 2));
+  for (int g = 0; g < kGroups; ++g) {
+    whole_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(whole[g]), 2));
+    fraction_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(fraction[g]), 2));
+  }
   const __m256i spread01 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 2, 3, 2, 3, 2, 3, 2, 3, 10, 11,
                                             10, 11, 10, 11, 10, 11);
   const __m256i spread23 = _mm256_add_epi8(spread01, _mm256_set1_epi8(4));
-  const __m256i negative = _mm256_castpd_si256(_mm256_cmp_pd(value, _mm256_setzero_pd(), _CMP_LT_OQ));
-
-  const __m256i fields01 =
-      TwoFields(_mm256_shuffle_epi8(whole_halves, spread01), _mm256_shuffle_epi8(fraction_halves, spread01),
-                _mm256_permute4x64_epi64(negative, 0x50), lanes.layout01, lanes.fill01);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at[0]), _mm256_castsi256_si128(fields01));
-  if (count > 1) _mm_storeu_si128(reinterpret_cast<__m128i*>(at[1]), _mm256_extracti128_si256(fields01, 1));
-  if (count > 2) {
-    const __m256i fields23 =
-        TwoFields(_mm256_shuffle_epi8(whole_halves, spread23), _mm256_shuffle_epi8(fraction_halves, spread23),
-                  _mm256_permute4x64_epi64(negative, 0xFA), lanes.layout23, lanes.fill23);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at[2]), _mm256_castsi256_si128(fields23));
-    if (count > 3) _mm_storeu_si128(reinterpret_cast<__m128i*>(at[3]), _mm256_extracti128_si256(fields23, 1));
+  for (int g = 0; g < kGroups; ++g) {
+    fields01[g] =
+        TwoFields(_mm256_shuffle_epi8(whole_halves[g], spread01), _mm256_shuffle_epi8(fraction_halves[g], spread01),
+                  _mm256_permute4x64_epi64(negative[g], 0x50), lanes[g]->layout01, lanes[g]->fill01);
   }
-  return exact;
+  for (int g = 0; g < kGroups; ++g) {
+    fields23[g] = _mm256_setzero_si256();
+    if (kGroups == 1 && count[g] <= 2) continue;
+    fields23[g] =
+        TwoFields(_mm256_shuffle_epi8(whole_halves[g], spread23), _mm256_shuffle_epi8(fraction_halves[g], spread23),
+                  _mm256_permute4x64_epi64(negative[g], 0xFA), lanes[g]->layout23, lanes[g]->fill23);
+  }
+  // In field order: a field's store may run over the next field, which then overwrites it.
+  for (int g = 0; g < kGroups; ++g) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at[g][0]), _mm256_castsi256_si128(fields01[g]));
+    if (count[g] > 1) _mm_storeu_si128(reinterpret_cast<__m128i*>(at[g][1]), _mm256_extracti128_si256(fields01[g], 1));
+    if (count[g] > 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(at[g][2]), _mm256_castsi256_si128(fields23[g]));
+    if (count[g] > 3) _mm_storeu_si128(reinterpret_cast<__m128i*>(at[g][3]), _mm256_extracti128_si256(fields23[g], 1));
+  }
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
                                                                      RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
-  for (size_t i = 0; i < values.size(); i += 4) {
-    const int count = static_cast<int>(std::min<size_t>(4, values.size() - i));
-    char* const where[4] = {at, at + stride, at + 2 * stride, at + 3 * stride};
-    for (unsigned exact = WriteFour(&values[i], count, lanes, where); exact != 0; exact &= exact - 1) {
-      const int lane = std::countr_zero(exact);
-      WriteExactField(where[lane], values[i + static_cast<size_t>(lane)], run_field);
+  const VectorLanes* const both[2] = {&lanes, &lanes};
+  for (size_t i = 0; i < values.size();) {
+    const size_t left = values.size() - i;
+    char* const where[2][4] = {{at, at + stride, at + 2 * stride, at + 3 * stride},
+                               {at + 4 * stride, at + 5 * stride, at + 6 * stride, at + 7 * stride}};
+    unsigned exact[2] = {0, 0};
+    const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
+    size_t step = 4;
+    if (left > 4) {
+      const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
+      WriteGroups<2>(first, count, both, where, exact);
+      step = 8;
+    } else {
+      const int count[1] = {static_cast<int>(left)};
+      WriteGroups<1>(first, count, both, where, exact);
     }
-    at += 4 * stride;
+    for (size_t g = 0; g < 2; ++g) {
+      for (; exact[g] != 0; exact[g] &= exact[g] - 1) {
+        const size_t lane = static_cast<size_t>(std::countr_zero(exact[g]));
+        WriteExactField(where[g][lane], values[i + 4 * g + lane], run_field);
+      }
+    }
+    i += step;
+    at += step * stride;
   }
 }
 
@@ -274,7 +313,13 @@ struct VectorLanes {
     }
     const VectorLanes lanes = Lanes(MakeVectorField(*field[0]), MakeVectorField(*field[1]), MakeVectorField(*field[2]),
                                     MakeVectorField(*field[3]));
-    for (unsigned exact = WriteFour(&values[i], count, lanes, where); exact != 0; exact &= exact - 1) {
+    const float* const first[1] = {&values[i]};
+    const int counts[1] = {count};
+    const VectorLanes* const group_lanes[1] = {&lanes};
+    char* const group_at[1][4] = {{where[0], where[1], where[2], where[3]}};
+    unsigned group_exact[1];
+    WriteGroups<1>(first, counts, group_lanes, group_at, group_exact);
+    for (unsigned exact = group_exact[0]; exact != 0; exact &= exact - 1) {
       const int lane = std::countr_zero(exact);
       WriteExactField(where[lane], values[i + static_cast<size_t>(lane)], fields[i + static_cast<size_t>(lane)]);
     }
@@ -284,15 +329,34 @@ struct VectorLanes {
 // A prepared line: every field's column and every group's constants are known.
 [[gnu::target("avx2")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
   const size_t count = values.size();
-  for (size_t i = 0, group = 0; i < count; i += 4, ++group) {
-    const int take = static_cast<int>(std::min<size_t>(4, count - i));
-    char* const where[4] = {at + line.starts[i], at + line.starts[std::min(i + 1, count)],
-                            at + line.starts[std::min(i + 2, count)], at + line.starts[std::min(i + 3, count)]};
-    for (unsigned exact = WriteFour(&values[i], take, LoadLanes(line.groups[group]), where); exact != 0;
-         exact &= exact - 1) {
-      const size_t lane = static_cast<size_t>(std::countr_zero(exact));
-      WriteExactField(where[lane], values[i + lane], line.fields[i + lane]);
+  const auto where = [&](size_t k) { return at + line.starts[std::min(k, count)]; };
+  for (size_t i = 0, group = 0; i < count;) {
+    const size_t left = count - i;
+    char* const fields_at[2][4] = {{where(i), where(i + 1), where(i + 2), where(i + 3)},
+                                   {where(i + 4), where(i + 5), where(i + 6), where(i + 7)}};
+    unsigned exact[2] = {0, 0};
+    const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
+    size_t step = 4;
+    if (left > 4) {
+      const VectorLanes lanes[2] = {LoadLanes(line.groups[group]), LoadLanes(line.groups[group + 1])};
+      const VectorLanes* const pair[2] = {&lanes[0], &lanes[1]};
+      const int counts[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
+      WriteGroups<2>(first, counts, pair, fields_at, exact);
+      step = 8;
+    } else {
+      const VectorLanes lanes = LoadLanes(line.groups[group]);
+      const VectorLanes* const one[1] = {&lanes};
+      const int counts[1] = {static_cast<int>(left)};
+      WriteGroups<1>(first, counts, one, fields_at, exact);
     }
+    for (size_t g = 0; g < 2; ++g) {
+      for (; exact[g] != 0; exact[g] &= exact[g] - 1) {
+        const size_t lane = static_cast<size_t>(std::countr_zero(exact[g]));
+        WriteExactField(fields_at[g][lane], values[i + 4 * g + lane], line.fields[i + 4 * g + lane]);
+      }
+    }
+    i += step;
+    group += step / 4;
   }
 }
 
