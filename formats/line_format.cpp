@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/vector_paths.h"
@@ -260,33 +261,38 @@ template <int kGroups>
   }
 }
 
+// Values a block of the vector loop: the exact path writes a block's misfits
+// after it, so that no vector register has to survive a call inside the loop.
+constexpr size_t kBlock = 64;
+
 [[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
                                                                      RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
   const VectorLanes* const both[2] = {&lanes, &lanes};
-  for (size_t i = 0; i < values.size();) {
-    const size_t left = values.size() - i;
-    char* const where[2][4] = {{at, at + stride, at + 2 * stride, at + 3 * stride},
-                               {at + 4 * stride, at + 5 * stride, at + 6 * stride, at + 7 * stride}};
-    unsigned exact[2] = {0, 0};
-    const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
-    size_t step = 4;
-    if (left > 4) {
-      const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-      WriteGroups<2>(first, count, both, where, exact);
-      step = 8;
-    } else {
-      const int count[1] = {static_cast<int>(left)};
-      WriteGroups<1>(first, count, both, where, exact);
-    }
-    for (size_t g = 0; g < 2; ++g) {
-      for (; exact[g] != 0; exact[g] &= exact[g] - 1) {
-        const size_t lane = static_cast<size_t>(std::countr_zero(exact[g]));
-        WriteExactField(where[g][lane], values[i + 4 * g + lane], run_field);
+  for (size_t base = 0; base < values.size(); base += kBlock) {
+    const size_t end = std::min(values.size(), base + kBlock);
+    std::uint64_t exact_block = 0;
+    for (size_t i = base; i < end;) {
+      const size_t left = end - i;
+      char* const field = at + i * stride;
+      char* const where[2][4] = {{field, field + stride, field + 2 * stride, field + 3 * stride},
+                                 {field + 4 * stride, field + 5 * stride, field + 6 * stride, field + 7 * stride}};
+      unsigned exact[2] = {0, 0};
+      const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
+      if (left > 4) {
+        const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
+        WriteGroups<2>(first, count, both, where, exact);
+      } else {
+        const int count[1] = {static_cast<int>(left)};
+        WriteGroups<1>(first, count, both, where, exact);
       }
+      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
+      i += left > 4 ? 8 : 4;
     }
-    i += step;
-    at += step * stride;
+    for (; exact_block != 0; exact_block &= exact_block - 1) {
+      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
+      WriteExactField(at + k * stride, values[k], run_field);
+    }
   }
 }
 
@@ -329,34 +335,34 @@ template <int kGroups>
 // A prepared line: every field's column and every group's constants are known.
 [[gnu::target("avx2")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
   const size_t count = values.size();
-  const auto where = [&](size_t k) { return at + line.starts[std::min(k, count)]; };
-  for (size_t i = 0, group = 0; i < count;) {
-    const size_t left = count - i;
-    char* const fields_at[2][4] = {{where(i), where(i + 1), where(i + 2), where(i + 3)},
-                                   {where(i + 4), where(i + 5), where(i + 6), where(i + 7)}};
-    unsigned exact[2] = {0, 0};
-    const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
-    size_t step = 4;
-    if (left > 4) {
-      const VectorLanes lanes[2] = {LoadLanes(line.groups[group]), LoadLanes(line.groups[group + 1])};
-      const VectorLanes* const pair[2] = {&lanes[0], &lanes[1]};
-      const int counts[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-      WriteGroups<2>(first, counts, pair, fields_at, exact);
-      step = 8;
-    } else {
-      const VectorLanes lanes = LoadLanes(line.groups[group]);
-      const VectorLanes* const one[1] = {&lanes};
-      const int counts[1] = {static_cast<int>(left)};
-      WriteGroups<1>(first, counts, one, fields_at, exact);
-    }
-    for (size_t g = 0; g < 2; ++g) {
-      for (; exact[g] != 0; exact[g] &= exact[g] - 1) {
-        const size_t lane = static_cast<size_t>(std::countr_zero(exact[g]));
-        WriteExactField(fields_at[g][lane], values[i + 4 * g + lane], line.fields[i + 4 * g + lane]);
+  for (size_t base = 0; base < count; base += kBlock) {
+    const size_t end = std::min(count, base + kBlock);
+    const auto where = [&](size_t k) { return at + line.starts[std::min(k, end)]; };
+    std::uint64_t exact_block = 0;
+    for (size_t i = base; i < end;) {
+      const size_t left = end - i;
+      char* const fields_at[2][4] = {{where(i), where(i + 1), where(i + 2), where(i + 3)},
+                                     {where(i + 4), where(i + 5), where(i + 6), where(i + 7)}};
+      unsigned exact[2] = {0, 0};
+      const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
+      if (left > 4) {
+        const VectorLanes lanes[2] = {LoadLanes(line.groups[i / 4]), LoadLanes(line.groups[i / 4 + 1])};
+        const VectorLanes* const pair[2] = {&lanes[0], &lanes[1]};
+        const int counts[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
+        WriteGroups<2>(first, counts, pair, fields_at, exact);
+      } else {
+        const VectorLanes lanes = LoadLanes(line.groups[i / 4]);
+        const VectorLanes* const one[1] = {&lanes};
+        const int counts[1] = {static_cast<int>(left)};
+        WriteGroups<1>(first, counts, one, fields_at, exact);
       }
+      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
+      i += left > 4 ? 8 : 4;
     }
-    i += step;
-    group += step / 4;
+    for (; exact_block != 0; exact_block &= exact_block - 1) {
+      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
+      WriteExactField(at + line.starts[k], values[k], line.fields[k]);
+    }
   }
 }
 
