@@ -380,7 +380,7 @@ bool HasVectorPath() { return false; }
 // Tests switch the vector path off; formatting only reads the switch.
 std::atomic<bool> vector_allowed{true};
 
-bool UseVectorPath() {
+inline bool UseVectorPath() {
   return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath();
 }
 
