@@ -111,14 +111,13 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
     }
     return renormalised;
   }
-  // Lanes past the last band estimate an even spread of zero energy into a spare row.
-  DirectionRow spare;
+  // Lanes past the last band carry zero multipliers and no row.
   for (size_t first = 0; first < bands.size(); first += 8) {
     mem_avx2::EightBands lanes{};
     DirectionRow* rows[8];
     for (size_t lane = 0; lane < 8; ++lane) {
       const size_t k = first + lane;
-      rows[lane] = &spare;
+      rows[lane] = nullptr;
       if (k >= bands.size()) continue;
       const MemBand& b = bands[k];
       const Multipliers m = MultipliersOf(b.a1, b.b1, b.a2, b.b2);

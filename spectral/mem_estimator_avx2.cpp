@@ -3,86 +3,128 @@
 #if defined(__x86_64__)
 
 #include <cmath>
+#include <cstdint>
 
 #include "spectral/expf_avx2.h"
 
 namespace quellan::mem_avx2 {
 namespace {
 
-// Rows of an 8×8 block become its columns.
-QUELLAN_AVX2_FMA inline void Transpose8(__m256 v[8]) {
-  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
-  const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
-  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-  const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]);
-  const __m256 t5 = _mm256_unpackhi_ps(v[4], v[5]);
-  const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]);
-  const __m256 t7 = _mm256_unpackhi_ps(v[6], v[7]);
-  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
-  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xee);
-  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
-  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xee);
-  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
-  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xee);
-  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
-  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xee);
-  v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-  v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-  v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-  v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-  v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-  v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-  v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-  v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+// An argument of magnitude up to this takes the exponential's plain path with
+// room to spare: its special cases begin at 88.
+constexpr float kPlainBound = 87.0f;
+
+// -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, eight bands at once,
+// the products rounded one by one and added from the left as the scalar loop does.
+struct NegatedSums {
+  __m256 lambda1, lambda2, lambda3, lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX2_FMA __m256 operator()(int i) const {
+    const __m256 p1 = _mm256_mul_ps(lambda1, _mm256_set1_ps(tables->cos1[i]));
+    const __m256 p2 = _mm256_mul_ps(lambda2, _mm256_set1_ps(tables->sin1[i]));
+    const __m256 p3 = _mm256_mul_ps(lambda3, _mm256_set1_ps(tables->cos2[i]));
+    const __m256 p4 = _mm256_mul_ps(lambda4, _mm256_set1_ps(tables->sin2[i]));
+    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
+    return _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+  }
+};
+
+// λ0 - λ1 cos θ - λ2 sin θ - λ3 cos 2θ - λ4 sin 2θ of bins 8·block .. 8·block + 7
+// of one band, subtracted from the left as the scalar loop does.
+struct Exponents {
+  __m256 lambda0, lambda1, lambda2, lambda3, lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX2_FMA __m256 operator()(int block) const {
+    const int i = 8 * block;
+    __m256 e = _mm256_sub_ps(lambda0, _mm256_mul_ps(lambda1, _mm256_loadu_ps(tables->cos1.data() + i)));
+    e = _mm256_sub_ps(e, _mm256_mul_ps(lambda2, _mm256_loadu_ps(tables->sin1.data() + i)));
+    e = _mm256_sub_ps(e, _mm256_mul_ps(lambda3, _mm256_loadu_ps(tables->cos2.data() + i)));
+    return _mm256_sub_ps(e, _mm256_mul_ps(lambda4, _mm256_loadu_ps(tables->sin2.data() + i)));
+  }
+};
+
+// Calls use(i, expf(argument(i))) for i = 0 .. n - 1 in order, every argument
+// known to take the plain path: argument i + 1 is started before argument i is
+// finished, which hides the table index's trip through memory.
+template <typename Argument, typename Use>
+QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& use) {
+  alignas(32) std::int32_t index[2][8];
+  avx2::ExpStarted started = avx2::StartExp(argument(0), index[0]);
+  for (int i = 0; i < n; ++i) {
+    avx2::ExpStarted next = started;
+    if (i + 1 < n) next = avx2::StartExp(argument(i + 1), index[(i + 1) & 1]);
+    // Kept in memory: the compiler would extract the lanes from the vectors instead.
+    __asm__("" : "+m"(index));
+    use(i, avx2::FinishExp(started, index[i & 1]));
+    started = next;
+  }
+}
+
+// The same with the exponential's special cases, for arguments that may need them.
+template <typename Argument, typename Use>
+QUELLAN_AVX2_FMA inline void CheckedExps(int n, const Argument& argument, Use&& use) {
+  for (int i = 0; i < n; ++i) use(i, avx2::Expf8(argument(i)));
+}
+
+// An upper bound of |λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ| over every θ
+// (Cauchy–Schwarz on each pair), lane by lane; the float rounding of the sums
+// stays far below the margin kPlainBound leaves.
+QUELLAN_AVX2_FMA inline __m256 ReachOf(__m256 lambda1, __m256 lambda2, __m256 lambda3, __m256 lambda4) {
+  const __m256 first = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(lambda1, lambda1), _mm256_mul_ps(lambda2, lambda2)));
+  const __m256 second = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(lambda3, lambda3), _mm256_mul_ps(lambda4, lambda4)));
+  return _mm256_add_ps(first, second);
+}
+
+// True when every lane of `bound` is at most kPlainBound (a NaN lane is not).
+QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
+  return _mm256_movemask_ps(_mm256_cmp_ps(bound, _mm256_set1_ps(kPlainBound), _CMP_LE_OQ)) == 0xff;
 }
 
 }  // namespace
 
 // The arithmetic is EstimateBand's, operation for operation (products rounded
 // one by one, sums from the left, no fused multiply-add): only the exponential
-// is vectorised, and it gives the C library's bits.
+// is vectorised, and it gives the C library's bits. The first loop needs each
+// band's sum in the scalar order, so a lane holds a band; the second loop has
+// no sum, so it takes one band at a time with eight bins to a vector, which
+// writes the rows directly.
 QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]) {
-  const __m256 lambda1 = _mm256_load_ps(bands.lambda1);
-  const __m256 lambda2 = _mm256_load_ps(bands.lambda2);
-  const __m256 lambda3 = _mm256_load_ps(bands.lambda3);
-  const __m256 lambda4 = _mm256_load_ps(bands.lambda4);
-  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const NegatedSums negated_sum{_mm256_load_ps(bands.lambda1), _mm256_load_ps(bands.lambda2),
+                                _mm256_load_ps(bands.lambda3), _mm256_load_ps(bands.lambda4), &tables};
+  const __m256 reach = ReachOf(negated_sum.lambda1, negated_sum.lambda2, negated_sum.lambda3, negated_sum.lambda4);
 
-  // The four products of each bin, formed once: the second loop subtracts the same ones.
-  alignas(32) float products[kDirectionBins][4][8];
   __m256 Z = _mm256_setzero_ps();
-  for (int i = 0; i < kDirectionBins; ++i) {
-    const __m256 p1 = _mm256_mul_ps(lambda1, _mm256_set1_ps(tables.cos1[i]));
-    const __m256 p2 = _mm256_mul_ps(lambda2, _mm256_set1_ps(tables.sin1[i]));
-    const __m256 p3 = _mm256_mul_ps(lambda3, _mm256_set1_ps(tables.cos2[i]));
-    const __m256 p4 = _mm256_mul_ps(lambda4, _mm256_set1_ps(tables.sin2[i]));
-    _mm256_store_ps(products[i][0], p1);
-    _mm256_store_ps(products[i][1], p2);
-    _mm256_store_ps(products[i][2], p3);
-    _mm256_store_ps(products[i][3], p4);
-    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
-    Z = _mm256_add_ps(Z, avx2::Expf8(_mm256_xor_ps(q, sign)));
+  const auto add = [&Z](int, __m256 spread) QUELLAN_AVX2_FMA { Z = _mm256_add_ps(Z, spread); };
+  if (AllPlain(reach)) {
+    PlainExps(kDirectionBins, negated_sum, add);
+  } else {
+    CheckedExps(kDirectionBins, negated_sum, add);
   }
 
-  alignas(32) float lambda0_lanes[8];
-  _mm256_store_ps(lambda0_lanes, Z);
-  for (float& lane : lambda0_lanes) lane = -std::log(lane * kDirectionBinWidth);
-  const __m256 lambda0 = _mm256_load_ps(lambda0_lanes);
-  const __m256 E = _mm256_load_ps(bands.E);
+  alignas(32) float lambda0[8];
+  _mm256_store_ps(lambda0, Z);
+  for (float& lane : lambda0) lane = -std::log(lane * kDirectionBinWidth);
+  alignas(32) float reach_lanes[8];
+  _mm256_store_ps(reach_lanes, reach);
 
-  for (int block = 0; block < kDirectionBins; block += 8) {
-    __m256 column[8];
-    for (int j = 0; j < 8; ++j) {
-      const float(&p)[4][8] = products[block + j];
-      const __m256 exponent = _mm256_sub_ps(
-          _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(lambda0, _mm256_load_ps(p[0])), _mm256_load_ps(p[1])),
-                        _mm256_load_ps(p[2])),
-          _mm256_load_ps(p[3]));
-      column[j] = _mm256_mul_ps(E, avx2::Expf8(exponent));
+  for (int k = 0; k < 8; ++k) {
+    if (rows[k] == nullptr) continue;
+    const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
+                             _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
+                             _mm256_set1_ps(bands.lambda4[k]), &tables};
+    const __m256 E = _mm256_set1_ps(bands.E[k]);
+    float* row = rows[k]->data();
+    const auto store = [E, row](int block, __m256 spread) QUELLAN_AVX2_FMA {
+      _mm256_storeu_ps(row + 8 * block, _mm256_mul_ps(E, spread));
+    };
+    constexpr int kBlocks = kDirectionBins / 8;
+    if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
+      PlainExps(kBlocks, exponent, store);
+    } else {
+      CheckedExps(kBlocks, exponent, store);
     }
-    Transpose8(column);
-    for (int k = 0; k < 8; ++k) _mm256_storeu_ps(rows[k]->data() + block, column[k]);
   }
 }
 
