@@ -49,33 +49,28 @@ inline constexpr float kOverflowAbove = 0x1.62e42ep6f;       // log(2^128): +inf
 inline constexpr float kUnderflowBelow = -0x1.9fe368p6f;     // log(2^-150): +0 below
 inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the smallest subnormal below
 
-// The plain path of eight lanes, started: lanes 0-3 (a) and 4-7 (b) in
-// double up to the table index, which goes through memory. A loop starts the
-// next argument before it finishes this one, so that the index's trip
-// through memory overlaps the other argument's polynomial.
-struct ExpStarted {
-  __m256d k_a;  // k + 1.5·2^52 of lanes 0-3: k in the low bits
-  __m256d k_b;  // likewise, lanes 4-7
-  __m256d r_a;  // x·32/ln 2 - k of lanes 0-3
-  __m256d r_b;  // likewise, lanes 4-7
-};
+// The plain path split in two. Its state is plain variables, not a struct of
+// them, which the compiler would keep in memory: a store and a load in the
+// middle of the chain. k_a, k_b: k + 1.5·2^52 of lanes 0-3 and 4-7 (k in the
+// low bits); r_a, r_b: x·32/ln 2 - k of the same lanes.
 
-/// The table index of each lane of `x` into index[0..7] (lanes 0, 1, 4, 5, 2, 3, 6, 7
-/// in that order: one shuffle packs them) and the rest for FinishExp. Plain path only.
-QUELLAN_AVX2_FMA inline ExpStarted StartExp(__m256 x, std::int32_t index[8]) {
+/// Starts the plain path of each lane of `x` (|x| < 88, not NaN): lanes 0-3 into
+/// `a`, 4-7 into `b`, and the table indices into index[0..7], for lanes 0, 1, 4,
+/// 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may start the
+/// next argument before it finishes this one: the index's trip through memory
+/// then overlaps the other argument's polynomial.
+QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& k_a, __m256d& r_a, __m256d& k_b, __m256d& r_b,
+                                      std::int32_t index[8]) {
   const __m256d inv_ln2n = _mm256_set1_pd(kInvLn2N);
   const __m256d shift = _mm256_set1_pd(kShift);
   const __m256d x_a = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
   const __m256d x_b = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-  ExpStarted started;
-  started.k_a = _mm256_fmadd_pd(inv_ln2n, x_a, shift);
-  started.k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
-  started.r_a = _mm256_fmsub_pd(inv_ln2n, x_a, _mm256_sub_pd(started.k_a, shift));
-  started.r_b = _mm256_fmsub_pd(inv_ln2n, x_b, _mm256_sub_pd(started.k_b, shift));
-  // The low 32 bits of each k, both halves in one vector.
-  const __m256 k_low = _mm256_shuffle_ps(_mm256_castpd_ps(started.k_a), _mm256_castpd_ps(started.k_b), 0x88);
+  k_a = _mm256_fmadd_pd(inv_ln2n, x_a, shift);
+  k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
+  r_a = _mm256_fmsub_pd(inv_ln2n, x_a, _mm256_sub_pd(k_a, shift));
+  r_b = _mm256_fmsub_pd(inv_ln2n, x_b, _mm256_sub_pd(k_b, shift));
+  const __m256 k_low = _mm256_shuffle_ps(_mm256_castpd_ps(k_a), _mm256_castpd_ps(k_b), 0x88);
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(_mm256_castps_si256(k_low), _mm256_set1_epi32(31)));
-  return started;
 }
 
 // 2^(k/32) of four lanes: the table entries of index[first], index[first + 1],
@@ -96,20 +91,22 @@ QUELLAN_AVX2_FMA inline __m128 FinishFour(__m256d r, __m256d scale) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(y, scale));
 }
 
-/// The plain-path expf of the eight lanes StartExp began (the index it stored).
-QUELLAN_AVX2_FMA inline __m256 FinishExp(const ExpStarted& started, const std::int32_t index[8]) {
-  const __m128 low = FinishFour(started.r_a, ScaleOf(started.k_a, index, 0));
-  const __m128 high = FinishFour(started.r_b, ScaleOf(started.k_b, index, 2));
+/// The plain-path expf of the eight lanes StartExp began.
+QUELLAN_AVX2_FMA inline __m256 FinishExp(__m256d k_a, __m256d r_a, __m256d k_b, __m256d r_b,
+                                         const std::int32_t index[8]) {
+  const __m128 low = FinishFour(r_a, ScaleOf(k_a, index, 0));
+  const __m128 high = FinishFour(r_b, ScaleOf(k_b, index, 2));
   return _mm256_set_m128(high, low);
 }
 
 /// Eight lanes of the plain path at once, for arguments with |x| < 88 (not NaN).
 QUELLAN_AVX2_FMA inline __m256 ExpfPlain8(__m256 x) {
+  __m256d k_a, r_a, k_b, r_b;
   alignas(32) std::int32_t index[8];
-  const ExpStarted started = StartExp(x, index);
+  StartExp(x, k_a, r_a, k_b, r_b, index);
   // Kept in memory: the compiler would extract the lanes from the vector instead.
   __asm__("" : "+m"(index));
-  return FinishExp(started, index);
+  return FinishExp(k_a, r_a, k_b, r_b, index);
 }
 
 // The special cases of the lanes of `x` with |x| >= 88 or NaN, over the plain

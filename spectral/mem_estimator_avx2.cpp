@@ -51,14 +51,18 @@ struct Exponents {
 template <typename Argument, typename Use>
 QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& use) {
   alignas(32) std::int32_t index[2][8];
-  avx2::ExpStarted started = avx2::StartExp(argument(0), index[0]);
+  __m256d k_a, r_a, k_b, r_b;
+  avx2::StartExp(argument(0), k_a, r_a, k_b, r_b, index[0]);
   for (int i = 0; i < n; ++i) {
-    avx2::ExpStarted next = started;
-    if (i + 1 < n) next = avx2::StartExp(argument(i + 1), index[(i + 1) & 1]);
+    __m256d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
+    if (i + 1 < n) avx2::StartExp(argument(i + 1), next_k_a, next_r_a, next_k_b, next_r_b, index[(i + 1) & 1]);
     // Kept in memory: the compiler would extract the lanes from the vectors instead.
     __asm__("" : "+m"(index));
-    use(i, avx2::FinishExp(started, index[i & 1]));
-    started = next;
+    use(i, avx2::FinishExp(k_a, r_a, k_b, r_b, index[i & 1]));
+    k_a = next_k_a;
+    r_a = next_r_a;
+    k_b = next_k_b;
+    r_b = next_r_b;
   }
 }
 
