@@ -91,12 +91,12 @@ QUELLAN_AVX2_FMA inline __m128 FinishFour(__m256d r, __m256d scale) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(y, scale));
 }
 
-/// The plain-path expf of the eight lanes StartExp began.
-QUELLAN_AVX2_FMA inline __m256 FinishExp(__m256d k_a, __m256d r_a, __m256d k_b, __m256d r_b,
-                                         const std::int32_t index[8]) {
-  const __m128 low = FinishFour(r_a, ScaleOf(k_a, index, 0));
-  const __m128 high = FinishFour(r_b, ScaleOf(k_b, index, 2));
-  return _mm256_set_m128(high, low);
+/// The plain-path expf of the eight lanes StartExp began, lanes 0-3 into `low`
+/// and 4-7 into `high` (a caller that uses the halves saves joining them).
+QUELLAN_AVX2_FMA inline void FinishExp(__m256d k_a, __m256d r_a, __m256d k_b, __m256d r_b,
+                                       const std::int32_t index[8], __m128& low, __m128& high) {
+  low = FinishFour(r_a, ScaleOf(k_a, index, 0));
+  high = FinishFour(r_b, ScaleOf(k_b, index, 2));
 }
 
 /// Eight lanes of the plain path at once, for arguments with |x| < 88 (not NaN).
@@ -106,7 +106,9 @@ QUELLAN_AVX2_FMA inline __m256 ExpfPlain8(__m256 x) {
   StartExp(x, k_a, r_a, k_b, r_b, index);
   // Kept in memory: the compiler would extract the lanes from the vector instead.
   __asm__("" : "+m"(index));
-  return FinishExp(k_a, r_a, k_b, r_b, index);
+  __m128 low, high;
+  FinishExp(k_a, r_a, k_b, r_b, index, low, high);
+  return _mm256_set_m128(high, low);
 }
 
 // The special cases of the lanes of `x` with |x| >= 88 or NaN, over the plain

@@ -15,18 +15,20 @@ namespace {
 constexpr float kPlainBound = 87.0f;
 
 // -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, eight bands at once,
-// the products rounded one by one and added from the left as the scalar loop does.
+// the products rounded one by one and added from the left as the scalar loop
+// does. The multipliers come negated: rounding is symmetric, so the sum of the
+// negated products is the negated sum (but for the sign of a zero sum, which
+// the exponential does not see).
 struct NegatedSums {
-  __m256 lambda1, lambda2, lambda3, lambda4;
+  __m256 minus_lambda1, minus_lambda2, minus_lambda3, minus_lambda4;
   const MemTables* tables;
 
   QUELLAN_AVX2_FMA __m256 operator()(int i) const {
-    const __m256 p1 = _mm256_mul_ps(lambda1, _mm256_set1_ps(tables->cos1[i]));
-    const __m256 p2 = _mm256_mul_ps(lambda2, _mm256_set1_ps(tables->sin1[i]));
-    const __m256 p3 = _mm256_mul_ps(lambda3, _mm256_set1_ps(tables->cos2[i]));
-    const __m256 p4 = _mm256_mul_ps(lambda4, _mm256_set1_ps(tables->sin2[i]));
-    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
-    return _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+    const __m256 p1 = _mm256_mul_ps(minus_lambda1, _mm256_set1_ps(tables->cos1[i]));
+    const __m256 p2 = _mm256_mul_ps(minus_lambda2, _mm256_set1_ps(tables->sin1[i]));
+    const __m256 p3 = _mm256_mul_ps(minus_lambda3, _mm256_set1_ps(tables->cos2[i]));
+    const __m256 p4 = _mm256_mul_ps(minus_lambda4, _mm256_set1_ps(tables->sin2[i]));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
   }
 };
 
@@ -45,7 +47,8 @@ struct Exponents {
   }
 };
 
-// Calls use(i, expf(argument(i))) for i = 0 .. n - 1 in order, every argument
+// Calls use(i, low, high) with expf(argument(i)) (lanes 0-3 in low, 4-7 in
+// high) for i = 0 .. n - 1 in order, every argument
 // known to take the plain path: argument i + 1 is started before argument i is
 // finished, which hides the table index's trip through memory.
 template <typename Argument, typename Use>
@@ -58,7 +61,9 @@ QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& us
     if (i + 1 < n) avx2::StartExp(argument(i + 1), next_k_a, next_r_a, next_k_b, next_r_b, index[(i + 1) & 1]);
     // Kept in memory: the compiler would extract the lanes from the vectors instead.
     __asm__("" : "+m"(index));
-    use(i, avx2::FinishExp(k_a, r_a, k_b, r_b, index[i & 1]));
+    __m128 low, high;
+    avx2::FinishExp(k_a, r_a, k_b, r_b, index[i & 1], low, high);
+    use(i, low, high);
     k_a = next_k_a;
     r_a = next_r_a;
     k_b = next_k_b;
@@ -69,7 +74,10 @@ QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& us
 // The same with the exponential's special cases, for arguments that may need them.
 template <typename Argument, typename Use>
 QUELLAN_AVX2_FMA inline void CheckedExps(int n, const Argument& argument, Use&& use) {
-  for (int i = 0; i < n; ++i) use(i, avx2::Expf8(argument(i)));
+  for (int i = 0; i < n; ++i) {
+    const __m256 y = avx2::Expf8(argument(i));
+    use(i, _mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+  }
 }
 
 // An upper bound of |λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ| over every θ
@@ -95,12 +103,22 @@ QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
 // no sum, so it takes one band at a time with eight bins to a vector, which
 // writes the rows directly.
 QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]) {
-  const NegatedSums negated_sum{_mm256_load_ps(bands.lambda1), _mm256_load_ps(bands.lambda2),
-                                _mm256_load_ps(bands.lambda3), _mm256_load_ps(bands.lambda4), &tables};
-  const __m256 reach = ReachOf(negated_sum.lambda1, negated_sum.lambda2, negated_sum.lambda3, negated_sum.lambda4);
+  const __m256 lambda1 = _mm256_load_ps(bands.lambda1);
+  const __m256 lambda2 = _mm256_load_ps(bands.lambda2);
+  const __m256 lambda3 = _mm256_load_ps(bands.lambda3);
+  const __m256 lambda4 = _mm256_load_ps(bands.lambda4);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const NegatedSums negated_sum{_mm256_xor_ps(lambda1, sign), _mm256_xor_ps(lambda2, sign),
+                                _mm256_xor_ps(lambda3, sign), _mm256_xor_ps(lambda4, sign), &tables};
+  const __m256 reach = ReachOf(lambda1, lambda2, lambda3, lambda4);
 
-  __m256 Z = _mm256_setzero_ps();
-  const auto add = [&Z](int, __m256 spread) QUELLAN_AVX2_FMA { Z = _mm256_add_ps(Z, spread); };
+  // Each lane's sum in bin order, lanes 0-3 and 4-7 apart.
+  __m128 Z_low = _mm_setzero_ps();
+  __m128 Z_high = _mm_setzero_ps();
+  const auto add = [&Z_low, &Z_high](int, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+    Z_low = _mm_add_ps(Z_low, low);
+    Z_high = _mm_add_ps(Z_high, high);
+  };
   if (AllPlain(reach)) {
     PlainExps(kDirectionBins, negated_sum, add);
   } else {
@@ -108,7 +126,8 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   }
 
   alignas(32) float lambda0[8];
-  _mm256_store_ps(lambda0, Z);
+  _mm_store_ps(lambda0, Z_low);
+  _mm_store_ps(lambda0 + 4, Z_high);
   for (float& lane : lambda0) lane = -std::log(lane * kDirectionBinWidth);
   alignas(32) float reach_lanes[8];
   _mm256_store_ps(reach_lanes, reach);
@@ -118,10 +137,11 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
     const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
                              _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
                              _mm256_set1_ps(bands.lambda4[k]), &tables};
-    const __m256 E = _mm256_set1_ps(bands.E[k]);
+    const __m128 E = _mm_set1_ps(bands.E[k]);
     float* row = rows[k]->data();
-    const auto store = [E, row](int block, __m256 spread) QUELLAN_AVX2_FMA {
-      _mm256_storeu_ps(row + 8 * block, _mm256_mul_ps(E, spread));
+    const auto store = [E, row](int block, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+      _mm_storeu_ps(row + 8 * block, _mm_mul_ps(E, low));
+      _mm_storeu_ps(row + 8 * block + 4, _mm_mul_ps(E, high));
     };
     constexpr int kBlocks = kDirectionBins / 8;
     if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
