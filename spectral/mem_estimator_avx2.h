@@ -17,6 +17,11 @@ struct EightBands {
   alignas(32) float E[8];        // band energy density, m^2/Hz
 };
 
+/// The multipliers (after renormalisation) and energies of bands[0 .. count - 1]
+/// (count 1..8) into `lanes`, lanes past them zero, with MultipliersOf's bits in
+/// every lane; returns how many of the bands were renormalised.
+[[nodiscard]] int SetMultipliers(const MemBand* bands, int count, EightBands& lanes);
+
 /// Fills *rows[k] with E[k] times the distribution of lane k's multipliers;
 /// a null rows[k] marks an unused lane, whose row is not computed.
 void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]);
