@@ -139,8 +139,8 @@ QUELLAN_AVX2_FMA inline bool AnySpecial8(__m256 x) {
 
 /// expf of each lane of `x`, bit for bit the C library's on this CPU.
 QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
+  if (__builtin_expect(!AnySpecial8(x), 1)) return ExpfPlain8(x);
   const __m256 y = ExpfPlain8(x);
-  if (__builtin_expect(!AnySpecial8(x), 1)) return y;
   const __m128 low = ExpfSpecial4(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y));
   const __m128 high = ExpfSpecial4(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1));
   return _mm256_set_m128(high, low);
