@@ -1,5 +1,5 @@
 #pragma once
-// expf of four or eight floats at once with AVX2 and FMA, bit for bit the C library's
+// expf of eight floats at once with AVX2 and FMA, bit for bit the C library's
 // expf on a CPU with FMA. Include only from the AVX2 sources: every function
 // here is compiled for AVX2 and FMA and may run only where the CPU has them.
 //
@@ -54,11 +54,11 @@ inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the
 // middle of the chain. k_a, k_b: k + 1.5·2^52 of lanes 0-3 and 4-7 (k in the
 // low bits); r_a, r_b: x·32/ln 2 - k of the same lanes.
 
-/// Starts the plain path of each lane of `x` (|x| < 88, not NaN): lanes 0-3 into
-/// `a`, 4-7 into `b`, and the table indices into index[0..7], for lanes 0, 1, 4,
-/// 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may start the
-/// next argument before it finishes this one: the index's trip through memory
-/// then overlaps the other argument's polynomial.
+/// Starts the plain path of each lane of `x` (|x| < 88, not NaN): k_a, r_a for
+/// lanes 0-3, k_b, r_b for 4-7, and the table indices into index[0..7], for lanes
+/// 0, 1, 4, 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may
+/// start the next argument before it finishes this one: the index's trip
+/// through memory then overlaps the other argument's polynomial.
 QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& k_a, __m256d& r_a, __m256d& k_b, __m256d& r_b,
                                       std::int32_t index[8]) {
   const __m256d inv_ln2n = _mm256_set1_pd(kInvLn2N);
