@@ -33,10 +33,16 @@ constexpr std::string_view kNegative = "is negative, expected 0 or more";
 // The field's characters without its blanks: the field itself with its outer
 // blanks cut, or, when a blank stands inside, a copy in `kept` (nothing when it
 // does not fit).
+std::string_view WithoutOuterBlanks(std::string_view field) {
+  size_t first = 0;
+  size_t end = field.size();
+  while (first < end && field[first] == ' ') ++first;
+  while (end > first && field[end - 1] == ' ') --end;
+  return field.substr(first, end - first);
+}
+
 std::optional<std::string_view> WithoutBlanks(std::string_view field, NumberBuffer& kept) {
-  const size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string_view();
-  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  field = WithoutOuterBlanks(field);
   if (field.find(' ') == std::string_view::npos) return field;
   size_t size = 0;
   for (char c : field) {
@@ -89,12 +95,16 @@ std::string_view FieldText(std::string_view line, FieldColumns columns) {
 }
 
 std::optional<float> ParseFixedReal(std::string_view field) {
+  // The common field, a number between blanks, at once; zero reads +0 whatever
+  // its sign, as on the general path below.
+  if (const std::optional<float> plain = ReadPlainDecimal<float>(WithoutOuterBlanks(field))) {
+    return *plain == 0.0f ? 0.0f : *plain;
+  }
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  // Zero reads +0 whatever its sign, as on the general path below.
   if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return *plain == 0.0f ? 0.0f : *plain;
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(*text, buffer);
