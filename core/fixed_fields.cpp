@@ -64,25 +64,25 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
 // (which gives the same value); an all-blank field reads 0. Nothing for any other
 // text, which takes the general path.
 std::optional<int> ReadPlainWhole(std::string_view field) {
-  int value = 0;
+  const char* at = field.data();
+  const char* const end = at + field.size();
+  while (at < end && *at == ' ') ++at;
+  const bool negative = at < end && *at == '-';
+  if (negative) ++at;
+  unsigned long long value = 0;  // may wrap past nine digits, which are refused
   int digits = 0;
-  bool negative = false;
-  bool started = false;  // a sign or a digit was seen
-  for (const char c : field) {
-    if (c == ' ') continue;
-    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+  for (; at < end; ++at) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
     if (digit <= 9) {
-      if (++digits > 9) return std::nullopt;
-      value = value * 10 + static_cast<int>(digit);
-    } else if (c != '-' || started) {
+      value = value * 10 + digit;
+      ++digits;
+    } else if (*at != ' ') {
       return std::nullopt;
-    } else {
-      negative = true;
     }
-    started = true;
   }
-  if (negative && digits == 0) return std::nullopt;
-  return negative ? -value : value;
+  if (digits > 9 || (negative && digits == 0)) return std::nullopt;
+  const int whole = static_cast<int>(value);
+  return negative ? -whole : whole;
 }
 
 }  // namespace
