@@ -143,7 +143,8 @@ void BM_FormatMixFieldByField(benchmark::State& state) {
 BENCHMARK(BM_FormatMixFieldByField);
 
 // Consecutive real columns go to the line formatter in one call, as the writers
-// do; integers stay with AppendInt.
+// do: AppendRealRun where they share one field (densities, frequencies, the
+// Dravok wave columns), AppendRealLine otherwise; integers stay with AppendInt.
 template <bool kVector>
 void BM_FormatMixLine(benchmark::State& state) {
   quellan::AllowVectorLineFormat(kVector);
@@ -170,9 +171,14 @@ void BM_FormatMixLine(benchmark::State& state) {
           continue;
         }
         size_t end = k + 1;
-        while (end < line.size() && !IsInteger(line[end])) ++end;
-        quellan::AppendRealLine(text, std::span(values.reals).subspan(first + k, end - k),
-                                line_fields.subspan(k, end - k));
+        bool same = true;  // one field for all: the writers call AppendRealRun
+        for (; end < line.size() && !IsInteger(line[end]); ++end) {
+          const RealField a = line[end].field, b = line[k].field;
+          same = same && a.blanks == b.blanks && a.width == b.width && a.decimals == b.decimals;
+        }
+        const std::span<const float> reals = std::span(values.reals).subspan(first + k, end - k);
+        if (same) quellan::AppendRealRun(text, reals, line[k].field);
+        else quellan::AppendRealLine(text, reals, line_fields.subspan(k, end - k));
         k = end;
       }
       benchmark::DoNotOptimize(text.data());

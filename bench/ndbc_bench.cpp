@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/io_reference.h"
 #include "bench/peak_memory.h"
+#include "bench/reference_program.h"
 #include "app/console.h"
 #include "app/dialogues.h"
 #include "ndbc/ndbc_converter.h"
@@ -109,31 +111,62 @@ long WriteTenYearFile(const fs::path& path) {
   return observations;
 }
 
+// A folder holding the ten-year buoy file, made once; the converter runs inside it.
+struct BuoyFolder {
+  fs::path path;
+  fs::path previous;
+  long observations = 0;
+  BuoyFolder() {
+    path = fs::temp_directory_path() / ("quellan-ndbc-bench-" + std::to_string(getpid()));
+    fs::create_directories(path);
+    previous = fs::current_path();
+    fs::current_path(path);
+    observations = WriteTenYearFile("46042_years.11");
+  }
+  ~BuoyFolder() {
+    fs::current_path(previous);
+    fs::remove_all(path);
+  }
+};
+
 // Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
+constexpr const char* kTenYearsAnswers = "46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n";
+
+void ConvertTenYears() {
+  std::istringstream in(kTenYearsAnswers);
+  std::ostringstream out;
+  quellan::Console console{in, out};
+  quellan::RunNdbcConverter(console);
+  benchmark::DoNotOptimize(out.str().size());
+}
+
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   quellan::bench::UseThreads(static_cast<int>(state.range(0)));
-  const fs::path folder = fs::temp_directory_path() / ("quellan-ndbc-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  const long observations = WriteTenYearFile("46042_years.11");
-  const long rss_before = quellan::bench::MaxResidentKilobytes();
-  for (auto _ : state) {
-    std::istringstream in("46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n");
-    std::ostringstream out;
-    quellan::Console console{in, out};
-    quellan::RunNdbcConverter(console);
-    benchmark::DoNotOptimize(out.str().size());
+  const BuoyFolder folder;
+  if (state.range(0) < 0) {
+    quellan::bench::RunReferenceProgram(state, folder.path, std::string("1\n") + kTenYearsAnswers + "9\n");
+    return;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * observations);
-  state.counters["observations"] = static_cast<double>(observations);
+  const long rss_before = quellan::bench::MaxResidentKilobytes();
+  for (auto _ : state) ConvertTenYears();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * folder.observations);
+  state.counters["observations"] = static_cast<double>(folder.observations);
   state.counters["file_MB"] = static_cast<double>(fs::file_size("46042_years.11")) / 1e6;
   state.counters["rss_growth_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes() - rss_before) / 1024.0;
-  fs::current_path(previous);
-  fs::remove_all(folder);
 }
-// Argument: threads (0: every core).
-BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE, through its menu).
+BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Arg(-1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same run's own I/O alone: its input read and its output files written.
+void BM_NdbcTenYearsInputOutput(benchmark::State& state) {
+  const BuoyFolder folder;
+  ConvertTenYears();
+  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder.path, folder.path / "46042_years.11");
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_NdbcTenYearsInputOutput)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -55,7 +55,9 @@ constexpr size_t kBatchRecords = 128;
 
 // One record of a batch: read in order, estimated by any worker, written in order.
 struct CdipSlot {
-  CdipRecord record;
+  CdipRecord record;               // its band values are read by the worker, from band_lines
+  CdipBandLines band_lines;        // the band lines as read
+  std::exception_ptr band_error;   // a band line that did not read: the run ends before this record
   int stamp = 0;                   // TimeStamp of the rounded hour
   int h = 0;                       // rounded hour
   long line = 0;                   // its first line (the time line) in the gauge file
@@ -172,6 +174,7 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
 // after every record before it.
 void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, BuoyOutputs& outputs,
                CdipTotals& totals) {
+  if (slot.band_error) std::rethrow_exception(slot.band_error);
   if (!slot.parameter_row.empty()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
@@ -181,22 +184,20 @@ void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, Buo
       WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), slot.frequency);
       EndHeader(outputs.spectrum);
     }
-    GatheredText(outputs.spectrum) += slot.spectrum_text;
-    EndRecord(outputs.spectrum);
+    WriteRecord(outputs.spectrum, slot.spectrum_text);
     totals.full_plane_written += 1;
     return;
   }
-  GatheredText(outputs.spectrum) += slot.spectrum_text;
-  EndRecord(outputs.spectrum);
+  WriteRecord(outputs.spectrum, slot.spectrum_text);
   WriteLine(outputs.half_plane, slot.half_plane_row);
   WriteLine(outputs.table, slot.table_row);
   CountRecord(totals.half_plane, slot.parameters);
 }
 
 // Reads the records in order, in batches: the window, the output hours and the
-// parameter rows are decided as each record is read; the spectra of a batch are
-// estimated and formatted on every worker while the batch before is written in
-// input order. The files are thus the same whatever the number of threads.
+// parameter rows are decided as each record is read; the band values of a batch
+// are read, and its spectra estimated and formatted, on every worker while the
+// batch before is written in input order. The files are thus the same whatever the number of threads.
 void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
                     CdipTotals& totals) {
   const MemTables tables = MakeMemTables();
@@ -215,7 +216,7 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
     for (; filled.count < batch.size(); ++filled.count) {
       CdipSlot& slot = batch[filled.count];
       try {
-        filled.more = records < kMaxRecords && ReadCdipRecord(reader, slot.record);
+        filled.more = records < kMaxRecords && ReadCdipRecordLines(reader, slot.record, slot.band_lines);
       } catch (...) {
         filled.error = std::current_exception();  // raised after the records before it are written
       }
@@ -227,6 +228,13 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       slot.line = reader.file.line_number - kCdipBlockLines + 1;
       totals.last_stamp = slot.stamp;
       if (slot.stamp > job.end) {
+        // The record that ends the window is not worked on: its band lines are
+        // read here, so that one that does not read still ends the run.
+        try {
+          ReadCdipBands(reader.file.name, slot.band_lines, slot.record);
+        } catch (...) {
+          filled.error = std::current_exception();
+        }
         filled.more = false;
         break;
       }
@@ -236,6 +244,7 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       slot.parameter_row.clear();
       slot.spectrum_text.clear();
       slot.error = nullptr;
+      slot.band_error = nullptr;
       if (in_window) {
         totals.height_sum += record.Hs;
         totals.count += 1;
@@ -247,6 +256,12 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
     return filled;
   };
   const auto estimate = [&](CdipSlot& slot, int worker) {
+    try {
+      ReadCdipBands(reader.file.name, slot.band_lines, slot.record);
+    } catch (...) {
+      slot.band_error = std::current_exception();
+      return;
+    }
     if (slot.spectrum) EstimateSlot(job, projection, tables, slot, *work[static_cast<size_t>(worker)]);
   };
   const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {

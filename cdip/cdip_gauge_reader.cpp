@@ -19,7 +19,12 @@ char CharField(const std::string& line, int column) {
   return at < line.size() ? line[at] : ' ';
 }
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool IsBlank(const std::string& line) {
+  for (const char c : line) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
 
 // Reads line `block_line` (2..74) of the current block. The end of the file
 // here means the block was cut, unless every line of the block so far was
@@ -57,25 +62,32 @@ void ParseDepthLine(const InputFile& file, const std::string& line, CdipRecord& 
   record.depth = ReadRealField(file, line, {16, 22, "water depth"});
 }
 
-void ParseBandLine(const InputFile& file, const std::string& line, CdipBand& band) {
-  band.frequency = ReadRealField(file, line, {1, 7, "band frequency"});
-  band.bandwidth = ReadRealField(file, line, {8, 14, "band width"});
-  band.E = ReadNonNegativeRealField(file, line, {15, 25, "energy density"});
-  band.mean_direction = ReadIntField(file, line, {27, 31, "band direction"});
-  band.a1 = ReadRealField(file, line, {33, 41, "a1"});
-  band.b1 = ReadRealField(file, line, {42, 50, "b1"});
-  band.a2 = ReadRealField(file, line, {51, 59, "a2"});
-  band.b2 = ReadRealField(file, line, {60, 68, "b2"});
-  band.check = ReadRealField(file, line, {70, 75, "check factor"});
+void ParseBandLine(LineOrigin origin, std::string_view line, CdipBand& band) {
+  band.frequency = ReadRealField(origin, line, {1, 7, "band frequency"});
+  band.bandwidth = ReadRealField(origin, line, {8, 14, "band width"});
+  band.E = ReadNonNegativeRealField(origin, line, {15, 25, "energy density"});
+  band.mean_direction = ReadIntField(origin, line, {27, 31, "band direction"});
+  band.a1 = ReadRealField(origin, line, {33, 41, "a1"});
+  band.b1 = ReadRealField(origin, line, {42, 50, "b1"});
+  band.a2 = ReadRealField(origin, line, {51, 59, "a2"});
+  band.b2 = ReadRealField(origin, line, {60, 68, "b2"});
+  band.check = ReadRealField(origin, line, {70, 75, "check factor"});
 }
 
 }  // namespace
 
-CdipGaugeReader OpenCdipGaugeReader(const std::string& name) { return CdipGaugeReader{OpenInputFile(name)}; }
+CdipGaugeReader OpenCdipGaugeReader(const std::string& name) { return CdipGaugeReader{OpenInputFile(name), {}}; }
 
 bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
+  CdipBandLines lines;
+  if (!ReadCdipRecordLines(reader, record, lines)) return false;
+  ReadCdipBands(reader.file.name, lines, record);
+  return true;
+}
+
+bool ReadCdipRecordLines(CdipGaugeReader& reader, CdipRecord& record, CdipBandLines& lines) {
   InputFile& file = reader.file;
-  std::string line;
+  std::string& line = reader.line;
   if (!ReadLine(file, line)) return false;
   // A time line that does not read is an error rather than a record filed
   // under a wrong hour.
@@ -99,11 +111,23 @@ bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record) {
       default: break;  // lines 2, 5, 8, 9 and 10 are passed over
     }
   }
+  lines.text.clear();
+  lines.first_line = file.line_number + 1;
   for (int b = 0; b < kCdipBands; ++b) {
     if (!ReadBlockLine(file, 11 + b, line, blank_so_far)) return false;
-    ParseBandLine(file, line, record.bands[static_cast<size_t>(b)]);
+    lines.starts[static_cast<size_t>(b)] = static_cast<std::uint32_t>(lines.text.size());
+    lines.text += line;
   }
+  lines.starts[kCdipBands] = static_cast<std::uint32_t>(lines.text.size());
   return true;
+}
+
+void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, CdipRecord& record) {
+  const std::string_view text = lines.text;
+  for (size_t b = 0; b < kCdipBands; ++b) {
+    const std::string_view line = text.substr(lines.starts[b], lines.starts[b + 1] - lines.starts[b]);
+    ParseBandLine({file_name, lines.first_line + static_cast<long>(b)}, line, record.bands[b]);
+  }
 }
 
 std::optional<float> FirstRecordDepth(const std::string& name) {

@@ -3,6 +3,7 @@
 // lines, ten header lines and 64 frequency-band lines, one block per measurement.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,7 +55,8 @@ struct CdipRecord {
 
 /// The full pass over a gauge file: the open file and its line count.
 struct CdipGaugeReader {
-  InputFile file;  // opened for reading only
+  InputFile file;    // opened for reading only
+  std::string line;  // the line being read, kept so that its storage is reused
 };
 
 /// Opens the gauge file for the full pass; a refusal ends the program.
@@ -65,6 +67,22 @@ struct CdipGaugeReader {
 /// inside a block, or a field that does not read as a number (the time fields
 /// of line 1 included), ends the program naming the file, line and columns.
 [[nodiscard]] bool ReadCdipRecord(CdipGaugeReader& reader, CdipRecord& record);
+
+/// A block's band lines as read, kept to be read into a record later, on any
+/// thread: reading the lines is what must go in order, reading their numbers is not.
+struct CdipBandLines {
+  std::string text;                                   // the 64 lines one after the other, without their ends
+  std::array<std::uint32_t, kCdipBands + 1> starts{};  // line b is text[starts[b], starts[b + 1])
+  long first_line = 0;                                // line number of the first band line in the file
+};
+
+/// ReadCdipRecord without the numbers of the band lines: they are kept in `lines`
+/// for ReadCdipBands. A file that ends inside the block still ends the program here.
+[[nodiscard]] bool ReadCdipRecordLines(CdipGaugeReader& reader, CdipRecord& record, CdipBandLines& lines);
+
+/// Reads the kept band lines of `file_name` into record.bands; a field that does
+/// not read ends the program as ReadCdipRecord would, naming the file, line and columns.
+void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, CdipRecord& record);
 
 /// The first pass: the buoy depth (m) of the first block, read from its lines
 /// 1, 3 and 4; nothing when the file holds no block (or only blank lines).

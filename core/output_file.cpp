@@ -1,6 +1,7 @@
 #include "core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,13 @@ namespace {
 // Complete records are written in blocks of this size: a few system calls for a
 // file of hundreds of megabytes, and little to lose on an interrupt.
 constexpr size_t kBlockSize = size_t{1} << 20;
+
+// Records of at least this size are taken by WriteRecord without a copy; smaller
+// ones are copied, which keeps the pieces of a block few.
+constexpr size_t kTakenRecordSize = size_t{4} << 10;
+
+// Pieces handed to one writev.
+constexpr size_t kPiecesPerCall = 256;
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
@@ -68,6 +76,43 @@ void WriteAll(int fd, const char* text, size_t size) {
   }
 }
 
+// Writes every piece in order, resuming after a partial or interrupted writev;
+// false with errno set when a write fails.
+bool WritePieces(int fd, const std::vector<std::string_view>& pieces) {
+  size_t first = 0;   // the piece being written
+  size_t offset = 0;  // its bytes already written
+  for (;;) {
+    while (first < pieces.size() && offset == pieces[first].size()) {
+      ++first;
+      offset = 0;
+    }
+    if (first == pieces.size()) return true;
+    iovec vectors[kPiecesPerCall];
+    int count = 0;
+    for (size_t p = first; p < pieces.size() && count < static_cast<int>(kPiecesPerCall); ++p, ++count) {
+      const size_t skip = p == first ? offset : 0;
+      vectors[count].iov_base = const_cast<char*>(pieces[p].data() + skip);
+      vectors[count].iov_len = pieces[p].size() - skip;
+    }
+    const ssize_t n = ::writev(fd, vectors, count);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      const size_t rest = pieces[first].size() - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      ++first;
+      offset = 0;
+    }
+  }
+}
+
 void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
 
 void OnInterrupt(int signal) {
@@ -103,6 +148,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   name_ = std::move(other.name_);
   fd_ = std::exchange(other.fd_, -1);
   slot_ = std::exchange(other.slot_, -1);
+  taken_ = std::move(other.taken_);
+  taken_bytes_ = std::exchange(other.taken_bytes_, 0);
+  spares_ = std::move(other.spares_);
   buffer_ = std::move(other.buffer_);
   complete_ = std::exchange(other.complete_, 0);
   pending_records_ = std::exchange(other.pending_records_, 0);
@@ -131,25 +179,23 @@ void OutputFile::Release() {
 }
 
 bool OutputFile::WriteBuffered() {
-  size_t done = 0;
-  while (done < complete_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, complete_ - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (done < complete_) {
-    // Part of a block went out: cut the file back to its last complete record.
+  std::vector<std::string_view> pieces(taken_.begin(), taken_.end());
+  pieces.emplace_back(buffer_.data(), complete_);
+  if (!WritePieces(fd_, pieces)) {
+    // Part of a block may have gone out: cut the file back to its last complete record.
     const int error = errno;
     (void)::ftruncate(fd_, static_cast<off_t>(written_bytes_));
     errno = error;
     failed_ = true;
     return false;
   }
-  written_bytes_ += static_cast<int64_t>(complete_);
+  written_bytes_ += static_cast<int64_t>(taken_bytes_ + complete_);
+  for (std::string& record : taken_) {
+    record.clear();
+    spares_.push_back(std::move(record));
+  }
+  taken_.clear();
+  taken_bytes_ = 0;
   written_records_ += pending_records_;
   if (slot_ >= 0) {
     g_slots[slot_].written_bytes.store(written_bytes_);
@@ -165,7 +211,7 @@ void OutputFile::Complete(bool counted) {
   if (fd_ < 0) Fail("internal error: writing to closed file '" + name_ + "'");
   complete_ = buffer_.size();
   if (counted) ++pending_records_;
-  if (complete_ < kBlockSize) return;
+  if (taken_bytes_ + complete_ < kBlockSize) return;
   if (!WriteBuffered()) throw OutputFailure("cannot write output file '" + name_ + "': " + SystemReason(errno));
 }
 
@@ -190,6 +236,24 @@ std::string& GatheredText(OutputFile& file) { return file.buffer_; }
 void EndRecord(OutputFile& file) { file.Complete(true); }
 
 void EndHeader(OutputFile& file) { file.Complete(false); }
+
+void WriteRecord(OutputFile& file, std::string& text) {
+  // A taken record goes before the buffer's text: only while that is empty.
+  if (text.size() < kTakenRecordSize || !file.buffer_.empty() || file.fd_ < 0) {
+    file.buffer_ += text;
+    text.clear();
+    file.Complete(true);
+    return;
+  }
+  file.taken_bytes_ += text.size();
+  file.taken_.push_back(std::move(text));
+  text = std::string();
+  if (!file.spares_.empty()) {
+    text = std::move(file.spares_.back());
+    file.spares_.pop_back();
+  }
+  file.Complete(true);
+}
 
 void WriteLine(OutputFile& file, std::string_view line) {
   AppendLine(file, line);

@@ -43,6 +43,7 @@ class OutputFile {
   friend std::string& GatheredText(OutputFile& file);
   friend void EndRecord(OutputFile& file);
   friend void EndHeader(OutputFile& file);
+  friend void WriteRecord(OutputFile& file, std::string& text);
   friend void CloseOutputFile(OutputFile& file);
   friend void DiscardOutputFile(OutputFile& file);
   void Complete(bool counted);
@@ -53,6 +54,9 @@ class OutputFile {
   std::string name_;         // as typed or derived, used in errors
   int fd_ = -1;              // -1 once closed
   int slot_ = -1;            // the file's place among the open files an interrupt cuts back
+  std::vector<std::string> taken_;  // whole records taken by WriteRecord, not yet written, before buffer_
+  size_t taken_bytes_ = 0;          // their bytes
+  std::vector<std::string> spares_; // emptied storage of records written, handed back by WriteRecord
   std::string buffer_;       // complete records not yet written, then the record being gathered
   size_t complete_ = 0;      // bytes of buffer_ that hold complete records
   long pending_records_ = 0; // complete records in buffer_
@@ -76,6 +80,11 @@ void EndRecord(OutputFile& file);
 
 /// The lines gathered are complete and form the file's header (not a record).
 void EndHeader(OutputFile& file);
+
+/// Writes `text` (whole lines, each ending with a newline) as one record. A large
+/// record's storage is taken rather than copied: `text` comes back empty, holding
+/// the storage of a record written earlier, ready for the next one.
+void WriteRecord(OutputFile& file, std::string& text);
 
 /// Writes `line` as a record of one line.
 void WriteLine(OutputFile& file, std::string_view line);

@@ -1,7 +1,9 @@
 #include "formats/fixed_format.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quellan {
 namespace {
@@ -68,6 +70,50 @@ std::uint64_t SplitUnits(std::uint64_t units, int decimals, std::uint64_t& fract
   }
 }
 
+// The eight digits (0-9) of `n` < 10^8, one a byte, the first in the lowest byte:
+// [first four | last four] in 32-bit lanes, then two digits in each 16-bit lane,
+// then one a byte. v * 10486 >> 20 is v / 100 for v < 10^4 and v * 103 >> 10 is
+// v / 10 for v < 100 (the lanes of D. Lemire's "Converting integers to decimal
+// strings faster with AVX-512", 2022, done in one 64-bit register).
+std::uint64_t EightDigits(std::uint64_t n) {
+  const std::uint64_t fours = (n / 10000) | ((n % 10000) << 32);
+  const std::uint64_t high_pairs = ((fours * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t pairs = ((fours - 100 * high_pairs) << 16) + high_pairs;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+  return tens + ((pairs - 10 * tens) << 8);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// AppendInt for magnitudes below 10^16 in at most 16 columns: the digits of both
+// halves at once, then blanks, sign and digits written with 8-byte stores into a
+// string grown once, never read back.
+void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, int width) {
+  const std::uint64_t high = EightDigits(magnitude / 100000000);
+  const std::uint64_t low = EightDigits(magnitude % 100000000);
+  // Digits count from the first non-zero one; zero has one.
+  const int digits = high != 0 ? 16 - std::countr_zero(high) / 8 : 8 - std::countr_zero(low | (std::uint64_t{1} << 56)) / 8;
+  if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
+  const size_t start = out.size();
+  out.resize(start + 16 + 8);  // room for whole 8-byte stores
+  char* field = out.data() + start;
+  char* end = field + width;
+  const std::uint64_t blanks = ' ' * kEveryByte;
+  std::memcpy(field, &blanks, 8);
+  std::memcpy(field + 8, &blanks, 8);
+  const std::uint64_t low_text = low + '0' * kEveryByte;
+  if (digits > 8) {
+    const std::uint64_t high_text = (high + '0' * kEveryByte) >> (8 * (16 - digits));
+    std::memcpy(end - digits, &high_text, 8);
+    std::memcpy(end - 8, &low_text, 8);
+  } else {
+    const std::uint64_t text = low_text >> (8 * (8 - digits));
+    std::memcpy(end - digits, &text, 8);
+  }
+  if (negative) end[-digits - 1] = '-';
+  out.resize(start + static_cast<size_t>(width));
+}
+
 }  // namespace
 
 void AppendBlanks(std::string& out, int count) {
@@ -78,6 +124,7 @@ void AppendInt(std::string& out, long long value, int width) {
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                            : static_cast<std::uint64_t>(value);
+  if (width <= 16 && magnitude < 10000000000000000) return AppendShortInt(out, negative, magnitude, width);
   const int digits = CountDigits(magnitude);
   if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
   char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, digits);

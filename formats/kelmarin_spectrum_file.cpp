@@ -24,12 +24,10 @@ void WriteSpectrumCountLine(std::string& text, int count, int directions, int wi
 }
 
 void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies) {
-  std::string line;
   for (size_t start = 0; start < frequencies.size(); start += 10) {
-    line.clear();
     const size_t end = std::min(start + 10, frequencies.size());
-    AppendRealRun(line, frequencies.subspan(start, end - start), {0, 8, 5});
-    AppendTextLine(text, line);
+    AppendRealRun(text, frequencies.subspan(start, end - start), {0, 8, 5});
+    text += '\n';
   }
 }
 
@@ -50,13 +48,13 @@ void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& he
   AppendTextLine(text, line);
 }
 
+// The lines go straight onto the record's text: a record of the full plane is
+// some 1,500 of them.
 void WriteSpectrumDensities(std::string& text, std::span<const float> densities) {
-  std::string line;
   for (size_t k = 0; k < densities.size(); k += 7) {
-    line.clear();
     const size_t end = std::min(k + 7, densities.size());
-    AppendRealRun(line, densities.subspan(k, end - k), {1, 10, 5});
-    AppendTextLine(text, line);
+    AppendRealRun(text, densities.subspan(k, end - k), {1, 10, 5});
+    text += '\n';
   }
 }
 

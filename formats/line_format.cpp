@@ -201,8 +201,8 @@ struct VectorLanes {
   return exact;
 }
 
-[[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field) {
-  const VectorField field = MakeVectorField(run_field);
+[[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
+                                            const VectorField& field) {
   const VectorLanes lanes = Lanes(field, field, field, field);
   const size_t stride = Columns(run_field);
   for (size_t i = 0; i < values.size(); i += 4) {
@@ -238,7 +238,7 @@ struct VectorLanes {
 }
 
 bool HasVectorPath() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  static const bool has = __builtin_cpu_supports("avx2") != 0 && VectorPathsAllowedByEnvironment();
   return has;
 }
 
@@ -252,18 +252,19 @@ bool HasVectorPath() { return false; }
 std::atomic<bool> vector_allowed{true};
 
 bool UseVectorPath() {
-  return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath() && VectorPathsAllowedByEnvironment();
+  return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath();
 }
 
 }  // namespace
 
 void AppendRealRun(std::string& out, std::span<const float> values, RealField field) {
 #if defined(__x86_64__)
-  if (UseVectorPath() && MakeVectorField(field).limit[0] > 0.0) {
+  const VectorField vector_field = MakeVectorField(field);
+  if (UseVectorPath() && vector_field.limit[0] > 0.0 && !values.empty()) {
     const size_t start = out.size();
     const size_t length = Columns(field) * values.size();
     out.resize(start + length + kOverrun);
-    WriteRunVector(out.data() + start, values, field);
+    WriteRunVector(out.data() + start, values, field, vector_field);
     out.resize(start + length);
     return;
   }
@@ -274,7 +275,7 @@ void AppendRealRun(std::string& out, std::span<const float> values, RealField fi
 void AppendRealLine(std::string& out, std::span<const float> values, std::span<const RealField> fields) {
   const size_t count = std::min(values.size(), fields.size());
 #if defined(__x86_64__)
-  if (UseVectorPath()) {
+  if (UseVectorPath() && count > 0) {
     size_t length = 0;
     for (size_t i = 0; i < count; ++i) length += Columns(fields[i]);
     const size_t start = out.size();

@@ -205,13 +205,11 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
       WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), f);
       EndHeader(outputs.spectrum);
     }
-    GatheredText(outputs.spectrum) += slot.spectrum_text;
-    EndRecord(outputs.spectrum);
+    WriteRecord(outputs.spectrum, slot.spectrum_text);
     state.full_plane_written += 1;
   }
   if (job.choice != BuoyOutputChoice::kKelmarin || slot.spectrum_text.empty()) return;
-  GatheredText(outputs.spectrum) += slot.spectrum_text;
-  EndRecord(outputs.spectrum);
+  WriteRecord(outputs.spectrum, slot.spectrum_text);
   WriteLine(outputs.table, slot.table_row);
   WriteLine(outputs.half_plane, slot.half_plane_row);
   CountRecord(state.half_plane, slot.parameters);

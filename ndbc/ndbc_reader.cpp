@@ -311,7 +311,7 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
 }
 
 NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices) {
-  std::string text;
+  std::string& text = reader.text;
   while (reader.end == NdbcRunEnd::kNotYet) {
     if (!ReadLine(reader.file, text)) return EndOfData(reader, notices);
     // A file of exactly the limit ends normally; only a line beyond it is lost.

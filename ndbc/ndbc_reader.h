@@ -119,6 +119,7 @@ struct NdbcReader {
   int nRef = 0;                     // reference band count of files without K lines
   long archive_lines = 0;           // A, B, I and K lines read
   bool spectrum_open = false;       // a band line of the current observation was used, its spectrum not yet complete
+  std::string text;                 // the line being read, kept so that its storage is reused
 };
 
 /// Starts a run on the opened buoy file.

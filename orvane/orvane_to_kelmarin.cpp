@@ -99,11 +99,10 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const st
 
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
-void WriteSlot(const OrvaneKelmarinJob& job, const OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+void WriteSlot(const OrvaneKelmarinJob& job, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
   if (slot.error) std::rethrow_exception(slot.error);
   WriteLine(files.offshore, slot.offshore_row);
-  GatheredText(files.spectrum) += slot.spectrum_text;
-  EndRecord(files.spectrum);
+  WriteRecord(files.spectrum, slot.spectrum_text);
   if (job.mode != DirectionLayout::kHalfPlane) return;
   WriteLine(files.dravok, slot.dravok_row);
   WriteLine(files.table, slot.table_row);

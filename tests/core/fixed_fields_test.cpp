@@ -1,5 +1,6 @@
 #include "core/fixed_fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,10 @@ TEST(FixedFieldTest, IntegerFields) {
   const Case cases[] = {
       {"  262", 262}, {"     ", 0}, {"", 0},          {" 1 2", 12},         {"  -3", -3},
       {"  +4", 4},    {" 1.0", std::nullopt},          {"  x", std::nullopt}, {"   .", std::nullopt},
+      // Nine digits and fewer are read without std::from_chars; longer ones with it.
+      {" 007", 7},    {"-0", 0},  {" - 5", -5},  {"    -", std::nullopt}, {"1-", std::nullopt}, {"--1", std::nullopt},
+      {"999999999", 999999999},   {"-999999999", -999999999}, {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"12345678901", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -86,6 +91,7 @@ TEST(FixedFieldTest, PlainDecimalsReadAsTheGeneralParserReadsThem) {
     float reference = 0.0f;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), reference);
     ASSERT_EQ(result.ec, std::errc()) << text;
+    if (reference == 0.0f) reference = 0.0f;  // a field's zero has no sign
     const std::optional<float> value = ParseFixedReal(text);
     ASSERT_TRUE(value.has_value()) << text;
     std::uint32_t want = 0;
@@ -113,6 +119,24 @@ TEST(FixedFieldTest, PlainDecimalsReadAsTheGeneralParserReadsThem) {
     if (text == ".") continue;
     if (random() % 2 == 0) text.insert(0, 1, '-');
     expect_same(text);
+    // The same digits with an exponent, as the gauge files write their densities,
+    // across and beyond the shifts read by one division or multiplication.
+    const int exponent = static_cast<int>(random() % 41) - 20;
+    const char* letters[] = {"E", "e", "D", "d"};
+    std::string scaled = text + letters[random() % 4] + (exponent < 0 ? "-" : random() % 2 == 0 ? "+" : "");
+    if (random() % 3 == 0) scaled += '0';
+    scaled += std::to_string(std::abs(exponent));
+    std::string normal = scaled;  // from_chars reads only the letter e
+    for (char& c : normal) {
+      if (c == 'D' || c == 'd' || c == 'E') c = 'e';
+    }
+    float reference = 0.0f;
+    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), reference);
+    ASSERT_EQ(result.ec, std::errc()) << normal;
+    if (reference == 0.0f) reference = 0.0f;
+    const std::optional<float> value = ParseFixedReal(scaled);
+    ASSERT_TRUE(value.has_value()) << scaled;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(*value), std::bit_cast<std::uint32_t>(reference)) << scaled;
   }
 }
 

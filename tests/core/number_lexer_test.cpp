@@ -104,11 +104,22 @@ TEST(NumberLexerTest, PlainDecimalsAsDoublesReadAsTheGeneralParserReadsThem) {
     const std::optional<double> value = ReadPlainDecimal<double>(text);
     ASSERT_TRUE(value.has_value()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(reference)) << text;
+    // With an exponent: read when the shift is small enough, and then the same bits.
+    const std::string scaled = text + "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    ASSERT_EQ(std::from_chars(scaled.data(), scaled.data() + scaled.size(), reference).ec, std::errc()) << scaled;
+    if (const std::optional<double> shifted = ReadPlainDecimal<double>(scaled)) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(*shifted), std::bit_cast<std::uint64_t>(reference)) << scaled;
+    }
   }
   EXPECT_FALSE(ReadPlainDecimal<double>("1234567890123456").has_value());  // 16 digits: the general parser
   EXPECT_FALSE(ReadPlainDecimal<float>("12345678").has_value());
   EXPECT_FALSE(ReadPlainDecimal<float>("+1").has_value());
-  EXPECT_FALSE(ReadPlainDecimal<float>("1e3").has_value());
+  EXPECT_EQ(ReadPlainDecimal<float>("1e3"), 1000.0f);
+  EXPECT_EQ(ReadPlainDecimal<double>("-2.5D-1"), -0.25);
+  // What the general parser must decide: shifts beyond the exact powers, long or missing exponents.
+  for (const char* text : {"1e11", "1.5e-10", "1e", "1e+", "1e0001", "e5", "1e5x"}) {
+    EXPECT_FALSE(ReadPlainDecimal<float>(text).has_value()) << text;
+  }
 }
 
 }  // namespace

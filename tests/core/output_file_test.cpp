@@ -1,6 +1,8 @@
 #include "core/output_file.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,53 @@ TEST(OutputFileTest, WritesInLargeBlocksAndLosesNothingAtTheClose) {
   CloseOutputFile(file);
   EXPECT_EQ(std::filesystem::file_size(path), 100u * kLines);
   CloseOutputFile(file);  // a second close is harmless
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Large records handed over whole and short lines between them reach the file
+// in the order written, across several blocks; the storage handed back is empty.
+TEST(OutputFileTest, RecordsHandedOverKeepTheirOrder) {
+  const e2e::TempFolder folder;
+  const std::filesystem::path path = folder / "out.txt";
+  OutputFile file = CreateOutputFile(path.string());
+  std::string expected;
+  std::string record;
+  for (int i = 0; i < 600; ++i) {
+    // Records of 3 to 12 kB, some below the size that is taken rather than copied.
+    const std::string line = std::to_string(i) + std::string(99, static_cast<char>('a' + i % 26));
+    for (int k = 0; k < 30 + (i * 7) % 90; ++k) record += line + "\n";
+    expected += record;
+    WriteRecord(file, record);
+    EXPECT_TRUE(record.empty());
+    if (i % 5 == 0) {
+      WriteLine(file, "row " + std::to_string(i));
+      expected += "row " + std::to_string(i) + "\n";
+    }
+  }
+  CloseOutputFile(file);
+  EXPECT_EQ(expected.size(), std::filesystem::file_size(path));
+  EXPECT_TRUE(Slurp(path) == expected);
+}
+
+// A failed write of a block keeps nothing of it: the run ends with the error.
+TEST(OutputFileTest, AFailedBlockOfRecordsHandedOverIsReported) {
+  OutputFile file = CreateOutputFile("/dev/full");
+  std::string record(300000, 'x');
+  record.back() = '\n';
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 8; ++i) {
+          WriteRecord(file, record);
+          record.assign(300000, 'x');
+          record.back() = '\n';
+        }
+        CloseOutputFile(file);
+      },
+      OutputFailure);
 }
 
 }  // namespace

@@ -370,21 +370,32 @@ TEST(CdipE2eTest, CutAndUnreadableFilesEndTheProgramAfterCompleteRecords) {
   std::string bad = cut;
   const size_t line7 = bad.find("Hs(m):");
   bad.replace(line7 + 7, 7, "   1.x ");
+  // Band lines are read on the workers: a bad one still ends the run before its
+  // record's rows, also when its record is the one past the window.
+  std::string bad_band = cut;
+  size_t band_line = 0;
+  for (int i = 0; i < 29; ++i) band_line = bad_band.find('\n', band_line) + 1;
+  bad_band.replace(band_line + 32, 9, "   0.1x00");
   struct Case {
     const char* name;
     std::string text;
+    const char* end;  // of the window
     const char* error;
   };
   const Case cases[] = {
-      {"cut", one + cut.substr(0, end),
+      {"cut", one + cut.substr(0, end), "99999999",
        "quellan: gauge.txt:115: the file ends inside a record: line 41 of its 74 lines is missing\n"},
-      {"unreadable", one + bad, "quellan: gauge.txt:81: columns 8-14 (Hs): \"   1.x \" is not a number\n"},
+      {"unreadable", one + bad, "99999999", "quellan: gauge.txt:81: columns 8-14 (Hs): \"   1.x \" is not a number\n"},
+      {"unreadable band", one + bad_band, "99999999",
+       "quellan: gauge.txt:104: columns 33-41 (a1): \"   0.1x00\" is not a number\n"},
+      {"unreadable band past the window", one + bad_band, "5123121",
+       "quellan: gauge.txt:104: columns 33-41 (a1): \"   0.1x00\" is not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     WriteText(folder / "gauge.txt", c.text);
-    const RunResult run = RunQuellan(folder, Script({"gauge.txt", "0", "99999999", "1", "2", "0", "c.eng", "0", "0", "1"}));
+    const RunResult run = RunQuellan(folder, Script({"gauge.txt", "0", c.end, "1", "2", "0", "c.eng", "0", "0", "1"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.error);
     EXPECT_FALSE(Contains(run.out, "Finished"));

@@ -1,10 +1,12 @@
 #include "formats/fixed_format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,40 @@ TEST(FixedFormatTest, Integers) {
     SCOPED_TRACE(testing::Message() << c.value << " in I" << c.width);
     EXPECT_EQ(Int(c.value, c.width), c.expected);
   }
+}
+
+// Integers against "%*lld" (asterisks where the text is wider than the field):
+// every width at every count of digits and its neighbours, both signs, where
+// the short path (below 10^16, up to 16 columns) ends, and random magnitudes.
+TEST(FixedFormatTest, IntegersAgreeWithTheCLibrary) {
+  std::vector<long long> values = {0, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
+  for (long long power = 1; power <= 1000000000000000000; power *= 10) {
+    for (long long near = power - 2; near <= power + 2; ++near) {
+      values.push_back(near);
+      values.push_back(-near);
+    }
+  }
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = static_cast<int>(random() % 19);
+    const long long value = static_cast<long long>(random() % static_cast<std::uint64_t>(std::pow(10.0, digits) + 1));
+    values.push_back(random() % 2 == 0 ? value : -value);
+  }
+  int failures = 0;
+  for (int width = 0; width <= 21; ++width) {
+    for (const long long value : values) {
+      char buffer[64];
+      const int length = std::snprintf(buffer, sizeof buffer, "%*lld", width, value);
+      const std::string want = length > width ? std::string(static_cast<size_t>(width), '*') : buffer;
+      std::string got = "x";  // appended to what is there
+      AppendInt(got, value, width);
+      if (got.substr(1) == want) continue;
+      if (++failures <= 5) {
+        ADD_FAILURE() << value << " in I" << width << ": got \"" << got << "\", want \"x" << want << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(FixedFormatTest, RealsByHand) {
