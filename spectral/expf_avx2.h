@@ -55,7 +55,7 @@ inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the
 // low bits); r_a, r_b: x·32/ln 2 - k of the same lanes.
 
 /// Starts the plain path of each lane of `x` (|x| < 88, not NaN): k_a, r_a for
-/// lanes 0-3, k_b, r_b for 4-7, and the table indices into index[0..7], for lanes
+/// lanes 0-3, k_b, r_b for 4-7, and the low 32 bits of k into index[0..7], for lanes
 /// 0, 1, 4, 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may
 /// start the next argument before it finishes this one: the index's trip
 /// through memory then overlaps the other argument's polynomial.
@@ -69,15 +69,17 @@ QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& k_a, __m256d& r_a, __m2
   k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
   r_a = _mm256_fmsub_pd(inv_ln2n, x_a, _mm256_sub_pd(k_a, shift));
   r_b = _mm256_fmsub_pd(inv_ln2n, x_b, _mm256_sub_pd(k_b, shift));
+  // The low 32 bits of each k; the table index is taken from them as it is
+  // loaded, where the integer units have room.
   const __m256 k_low = _mm256_shuffle_ps(_mm256_castpd_ps(k_a), _mm256_castpd_ps(k_b), 0x88);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(_mm256_castps_si256(k_low), _mm256_set1_epi32(31)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_castps_si256(k_low));
 }
 
-// 2^(k/32) of four lanes: the table entries of index[first], index[first + 1],
-// index[first + 4], index[first + 5], with k/32 added to their exponents.
+// 2^(k/32) of four lanes: the table entries of k mod 32 for index[first],
+// index[first + 1], index[first + 4], index[first + 5], with k/32 added to their exponents.
 QUELLAN_AVX2_FMA inline __m256d ScaleOf(__m256d k, const std::int32_t index[8], int first) {
   // Loads through memory beat a gather and lane extractions here.
-  const auto entry = [index](int i) { return static_cast<long long>(kExp2Table[index[i]]); };
+  const auto entry = [index](int i) { return static_cast<long long>(kExp2Table[index[i] & 31]); };
   const __m256i table = _mm256_set_epi64x(entry(first + 5), entry(first + 4), entry(first + 1), entry(first));
   return _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(_mm256_castpd_si256(k), 47)));
 }
