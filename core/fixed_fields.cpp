@@ -59,47 +59,10 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
-// A field of up to nine digits with an optional minus before them and blanks
-// anywhere, the buoy files' common case, read in one pass without std::from_chars
-// (which gives the same value); an all-blank field reads 0. Nothing for any other
-// text, which takes the general path.
-std::optional<int> ReadPlainWhole(std::string_view field) {
-  const char* at = field.data();
-  const char* const end = at + field.size();
-  while (at < end && *at == ' ') ++at;
-  const bool negative = at < end && *at == '-';
-  if (negative) ++at;
-  unsigned long long value = 0;  // may wrap past nine digits, which are refused
-  int digits = 0;
-  for (; at < end; ++at) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
-    if (digit <= 9) {
-      value = value * 10 + digit;
-      ++digits;
-    } else if (*at != ' ') {
-      return std::nullopt;
-    }
-  }
-  if (digits > 9 || (negative && digits == 0)) return std::nullopt;
-  const int whole = static_cast<int>(value);
-  return negative ? -whole : whole;
-}
-
 }  // namespace
 
-std::string_view FieldText(std::string_view line, FieldColumns columns) {
-  const size_t first = static_cast<size_t>(columns.first - 1);
-  if (first >= line.size()) return {};
-  const size_t count = static_cast<size_t>(columns.last - columns.first + 1);
-  return line.substr(first, count);
-}
-
 std::optional<float> ParseFixedReal(std::string_view field) {
-  // The common field, a number between blanks, at once; zero reads +0 whatever
-  // its sign, as on the general path below.
-  if (const std::optional<float> plain = ReadPlainDecimal<float>(WithoutOuterBlanks(field))) {
-    return *plain == 0.0f ? 0.0f : *plain;
-  }
+  if (const std::optional<float> plain = ReadPlainRealField(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
@@ -127,7 +90,7 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
-  if (const std::optional<int> plain = ReadPlainWhole(field)) return plain;
+  if (const std::optional<int> plain = ReadPlainIntField(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
@@ -140,11 +103,7 @@ std::optional<int> ParseFixedInt(std::string_view field) {
   return value;
 }
 
-namespace {
-
-LineOrigin OriginOf(const InputFile& file) { return {file.name, file.line_number}; }
-
-}  // namespace
+namespace field_detail {
 
 int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns) {
   const std::optional<int> value = ParseFixedInt(FieldText(line, columns));
@@ -158,28 +117,10 @@ float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns colum
   return *value;
 }
 
-float ReadNonNegativeRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
-  const float value = ReadRealField(origin, line, columns);
-  if (value < 0.0f) FailField(origin, line, columns, kNegative);
-  return value;
+void FailNegative(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  FailField(origin, line, columns, kNegative);
 }
 
-int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadIntField(OriginOf(file), line, columns);
-}
-
-float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadRealField(OriginOf(file), line, columns);
-}
-
-int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  const int value = ReadIntField(file, line, columns);
-  if (value < 0) FailField(OriginOf(file), line, columns, kNegative);
-  return value;
-}
-
-float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadNonNegativeRealField(OriginOf(file), line, columns);
-}
+}  // namespace field_detail
 
 }  // namespace quellan
