@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/angles.h"
-
 #include "spectral/expf_avx2.h"
 
 namespace quellan::mem_avx2 {
@@ -50,9 +49,11 @@ struct Exponents {
 };
 
 // Calls use(i, low, high) with expf(argument(i)) (lanes 0-3 in low, 4-7 in
-// high) for i = 0 .. n - 1 in order, every argument
-// known to take the plain path: argument i + 1 is started before argument i is
-// finished, which hides the table index's trip through memory.
+// high) for i = 0 .. n - 1 in order, every argument known to take the plain
+// path. Argument i + 2 is formed and argument i + 1 started before argument i
+// is finished: the table index's trip through memory and the long chain of
+// the start are then hidden behind the other arguments' work (measured: the
+// order of the three in the loop matters on this machine).
 template <typename Argument, typename Use>
 QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& use) {
   alignas(32) std::int32_t index[2][8];
