@@ -17,8 +17,10 @@
 
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
+#include "bench/reference_program.h"
 #include "app/console.h"
 #include "app/dialogues.h"
+#include "buoy/buoy_outputs.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
@@ -200,6 +202,11 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   }
   const std::string answers = gauge.string() + "\n0\n99999999\n1\n2\n2\n" + (folder / "b.eng").string() +
                               "\n10\n20\n3\n\n";
+  if (state.range(1) < 0) {
+    quellan::bench::RunReferenceProgram(state, folder, "2\n" + answers + "9\n");
+    fs::remove_all(folder);
+    return;
+  }
   const long rss_before = quellan::bench::MaxResidentKilobytes();
   for (auto _ : state) {
     std::istringstream in(answers);
@@ -213,14 +220,64 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * hours);
   fs::remove_all(folder);
 }
-// Second argument: threads (0: every core).
+// Second argument: threads (0: every core; -1: the earlier release named by
+// QUELLAN_REFERENCE, through its menu).
 BENCHMARK(BM_CdipGaugeFileKelmarin)
     ->Args({8760, 1})
     ->Args({87600, 1})
     ->Args({87600, 0})
+    ->Args({87600, -1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// Full 2-D spectra of every hour, 6,000 hours (about 620 MB written to the disk,
+// not /dev/null: this run is mostly formatting and writing).
+constexpr int kFullPlaneHours = 6000;
+
+struct FullPlaneFolder {
+  fs::path path = fs::temp_directory_path() / ("quellan-cdip-full-bench-" + std::to_string(getpid()));
+  FullPlaneFolder() {
+    fs::create_directories(path);
+    WriteGaugeFile(path / "g.txt", kFullPlaneHours);
+  }
+  ~FullPlaneFolder() { fs::remove_all(path); }
+};
+
+void ConvertFullPlane(const fs::path& folder) {
+  quellan::CdipJob job;
+  job.input = (folder / "g.txt").string();
+  job.interval = 1;
+  job.choice = quellan::BuoyOutputChoice::kFullPlane;
+  job.names = quellan::BuoyOutputNamesOf(job.choice, (folder / "f.eng").string(), 200);
+  quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {});
+  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs).last_stamp);
+}
+
+void BM_CdipGaugeFileFullPlane(benchmark::State& state) {
+  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
+  const FullPlaneFolder folder;
+  if (state.range(0) < 0) {
+    quellan::bench::RunReferenceProgram(state, folder.path, "2\ng.txt\n0\n99999999\n1\n1\nf.eng\n\n9\n");
+    return;
+  }
+  for (auto _ : state) ConvertFullPlane(folder.path);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFullPlaneHours);
+  state.counters["MB_written"] = static_cast<double>(fs::file_size(folder.path / "f.eng")) / 1e6;
+}
+// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE).
+BENCHMARK(BM_CdipGaugeFileFullPlane)->Arg(1)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Its own I/O alone: the gauge file read, the spectrum and parameter files written.
+void BM_CdipGaugeFileFullPlaneInputOutput(benchmark::State& state) {
+  const FullPlaneFolder folder;
+  ConvertFullPlane(folder.path);
+  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder.path, folder.path / "g.txt");
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_CdipGaugeFileFullPlaneInputOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same run's own I/O alone: the gauge file read (its outputs go to /dev/null).
 void BM_CdipGaugeFileInputOutput(benchmark::State& state) {

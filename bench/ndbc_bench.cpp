@@ -13,6 +13,7 @@
 
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
+#include "bench/reference_program.h"
 #include "app/console.h"
 #include "app/dialogues.h"
 #include "ndbc/ndbc_converter.h"
@@ -130,8 +131,10 @@ struct BuoyFolder {
 
 // Menu item 1 on the whole file: every hour, the Kelmarin set with the wind on
 // the 42-frequency grid, grid x-axis east, buoy 100 m, boundary 20 m.
+constexpr const char* kTenYearsAnswers = "46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n";
+
 void ConvertTenYears() {
-  std::istringstream in("46042_years.11\n0\n99999999\n1\n2\n0\nbound.eng\n0\n100\n20\n1\n3\n\n");
+  std::istringstream in(kTenYearsAnswers);
   std::ostringstream out;
   quellan::Console console{in, out};
   quellan::RunNdbcConverter(console);
@@ -141,6 +144,10 @@ void ConvertTenYears() {
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   quellan::bench::UseThreads(static_cast<int>(state.range(0)));
   const BuoyFolder folder;
+  if (state.range(0) < 0) {
+    quellan::bench::RunReferenceProgram(state, folder.path, std::string("1\n") + kTenYearsAnswers + "9\n");
+    return;
+  }
   const long rss_before = quellan::bench::MaxResidentKilobytes();
   for (auto _ : state) ConvertTenYears();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * folder.observations);
@@ -148,8 +155,8 @@ void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size("46042_years.11")) / 1e6;
   state.counters["rss_growth_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes() - rss_before) / 1024.0;
 }
-// Argument: threads (0: every core).
-BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE, through its menu).
+BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Arg(-1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same run's own I/O alone: its input read and its output files written.
 void BM_NdbcTenYearsInputOutput(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
+#include "bench/reference_program.h"
 #include "formats/dravok_format_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -130,11 +131,16 @@ constexpr const char* kKelmarinAnswers =
     "station.txt\n0 0 0\n17\n1 16 10 11 5 6\n1\n0 99999999\n0\n2\n1\n2\n1.0\nbound.eng\n0\n100\n20\n\n";
 
 void BM_OrvaneToKelmarinTenYears(benchmark::State& state) {
+  if (state.range(0) < 0) {
+    StationFolder folder;
+    quellan::bench::RunReferenceProgram(state, folder.path, std::string("3\n") + kKelmarinAnswers + "9\n");
+    return;
+  }
   quellan::bench::UseThreads(static_cast<int>(state.range(0)));
   RunConverter(state, quellan::RunOrvaneToKelmarin, kKelmarinAnswers);
 }
-// Argument: threads (0: every core).
-BENCHMARK(BM_OrvaneToKelmarinTenYears)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE, through its menu).
+BENCHMARK(BM_OrvaneToKelmarinTenYears)->Arg(1)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Item 3's own I/O alone: the station file read and the five output files written.
 void BM_OrvaneToKelmarinInputOutput(benchmark::State& state) {

@@ -19,7 +19,12 @@ char CharField(const std::string& line, int column) {
   return at < line.size() ? line[at] : ' ';
 }
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool IsBlank(const std::string& line) {
+  for (const char c : line) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
 
 // Reads line `block_line` (2..74) of the current block. The end of the file
 // here means the block was cut, unless every line of the block so far was

@@ -13,22 +13,19 @@ constexpr int Modulo144(int value) { return ((value % kDirectionBins) + kDirecti
 constexpr int CartesianIndex(int source_bin) { return Modulo144(107 - source_bin); }
 constexpr int NauticalIndex(int source_bin) { return Modulo144(source_bin + 71); }
 
-// The 0-based target index of each 0-based source bin, worked out once.
-struct BinMaps {
-  std::array<int, kDirectionBins> cartesian{};
-  std::array<int, kDirectionBins> nautical{};
-};
-
-constexpr BinMaps MakeBinMaps() {
-  BinMaps maps;
-  for (int i = 1; i <= kDirectionBins; ++i) {
-    maps.cartesian[static_cast<size_t>(i - 1)] = CartesianIndex(i);
-    maps.nautical[static_cast<size_t>(i - 1)] = NauticalIndex(i);
+// Both copies are whole-row moves: the nautical copy turns the row by half a
+// circle, the Cartesian copy reverses its two pieces either side of bin 107.
+constexpr int kNauticalTurn = 72;
+constexpr int kCartesianSplit = 107;
+constexpr bool MovesMatchTheIndices() {
+  for (int s = 0; s < kDirectionBins; ++s) {
+    if (NauticalIndex(s + 1) != (s + kNauticalTurn) % kDirectionBins) return false;
+    const int reversed = s < kCartesianSplit ? kCartesianSplit - 1 - s : kDirectionBins + kCartesianSplit - 1 - s;
+    if (CartesianIndex(s + 1) != reversed) return false;
   }
-  return maps;
+  return true;
 }
-
-constexpr BinMaps kBinMaps = MakeBinMaps();
+static_assert(MovesMatchTheIndices());
 
 }  // namespace
 
@@ -54,10 +51,9 @@ void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, Ful
     const DirectionRow& source = sources[b];
     DirectionRow& cartesian = spectrum.cartesian[b];
     DirectionRow& nautical = spectrum.nautical[b];
-    for (size_t i = 0; i < kDirectionBins; ++i) {
-      cartesian[static_cast<size_t>(kBinMaps.cartesian[i])] = source[i];
-      nautical[static_cast<size_t>(kBinMaps.nautical[i])] = source[i];
-    }
+    std::rotate_copy(source.begin(), source.begin() + (kDirectionBins - kNauticalTurn), source.end(), nautical.begin());
+    std::reverse_copy(source.begin(), source.begin() + kCartesianSplit, cartesian.begin());
+    std::reverse_copy(source.begin() + kCartesianSplit, source.end(), cartesian.begin() + kCartesianSplit);
   }
 }
 

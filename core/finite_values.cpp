@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/errors.h"
@@ -9,7 +10,11 @@
 namespace quellan {
 
 bool AllFinite(std::span<const float> values) {
-  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+  // No early exit, so that the loop vectorises: nearly every record is finite.
+  // A NaN fails the comparison as an infinity does.
+  bool finite = true;
+  for (const float v : values) finite &= std::fabs(v) <= std::numeric_limits<float>::max();
+  return finite;
 }
 
 void RequireFiniteRecord(std::string_view file, long line, std::span<const float> values, std::string_view what,

@@ -33,10 +33,16 @@ constexpr std::string_view kNegative = "is negative, expected 0 or more";
 // The field's characters without its blanks: the field itself with its outer
 // blanks cut, or, when a blank stands inside, a copy in `kept` (nothing when it
 // does not fit).
+std::string_view WithoutOuterBlanks(std::string_view field) {
+  size_t first = 0;
+  size_t end = field.size();
+  while (first < end && field[first] == ' ') ++first;
+  while (end > first && field[end - 1] == ' ') --end;
+  return field.substr(first, end - first);
+}
+
 std::optional<std::string_view> WithoutBlanks(std::string_view field, NumberBuffer& kept) {
-  const size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string_view();
-  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  field = WithoutOuterBlanks(field);
   if (field.find(' ') == std::string_view::npos) return field;
   size_t size = 0;
   for (char c : field) {
@@ -53,48 +59,15 @@ std::from_chars_result ReadWhole(std::string_view text, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value);
 }
 
-// A field of up to nine digits with an optional minus before them and blanks
-// anywhere, the buoy files' common case, read in one pass without std::from_chars
-// (which gives the same value); an all-blank field reads 0. Nothing for any other
-// text, which takes the general path.
-std::optional<int> ReadPlainWhole(std::string_view field) {
-  int value = 0;
-  int digits = 0;
-  bool negative = false;
-  bool started = false;  // a sign or a digit was seen
-  for (const char c : field) {
-    if (c == ' ') continue;
-    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-    if (digit <= 9) {
-      if (++digits > 9) return std::nullopt;
-      value = value * 10 + static_cast<int>(digit);
-    } else if (c != '-' || started) {
-      return std::nullopt;
-    } else {
-      negative = true;
-    }
-    started = true;
-  }
-  if (negative && digits == 0) return std::nullopt;
-  return negative ? -value : value;
-}
-
 }  // namespace
 
-std::string_view FieldText(std::string_view line, FieldColumns columns) {
-  const size_t first = static_cast<size_t>(columns.first - 1);
-  if (first >= line.size()) return {};
-  const size_t count = static_cast<size_t>(columns.last - columns.first + 1);
-  return line.substr(first, count);
-}
-
 std::optional<float> ParseFixedReal(std::string_view field) {
+  if (const std::optional<float> plain = ReadPlainRealField(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  // Zero reads +0 whatever its sign, as on the general path below.
   if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return *plain == 0.0f ? 0.0f : *plain;
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(*text, buffer);
@@ -117,7 +90,7 @@ std::optional<float> ParseFixedReal(std::string_view field) {
 }
 
 std::optional<int> ParseFixedInt(std::string_view field) {
-  if (const std::optional<int> plain = ReadPlainWhole(field)) return plain;
+  if (const std::optional<int> plain = ReadPlainIntField(field)) return plain;
   NumberBuffer kept;
   const std::optional<std::string_view> text = WithoutBlanks(field, kept);
   if (!text) return std::nullopt;
@@ -130,11 +103,7 @@ std::optional<int> ParseFixedInt(std::string_view field) {
   return value;
 }
 
-namespace {
-
-LineOrigin OriginOf(const InputFile& file) { return {file.name, file.line_number}; }
-
-}  // namespace
+namespace field_detail {
 
 int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns) {
   const std::optional<int> value = ParseFixedInt(FieldText(line, columns));
@@ -148,28 +117,10 @@ float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns colum
   return *value;
 }
 
-float ReadNonNegativeRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
-  const float value = ReadRealField(origin, line, columns);
-  if (value < 0.0f) FailField(origin, line, columns, kNegative);
-  return value;
+void FailNegative(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  FailField(origin, line, columns, kNegative);
 }
 
-int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadIntField(OriginOf(file), line, columns);
-}
-
-float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadRealField(OriginOf(file), line, columns);
-}
-
-int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  const int value = ReadIntField(file, line, columns);
-  if (value < 0) FailField(OriginOf(file), line, columns, kNegative);
-  return value;
-}
-
-float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
-  return ReadNonNegativeRealField(OriginOf(file), line, columns);
-}
+}  // namespace field_detail
 
 }  // namespace quellan

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/number_lexer.h"
 #include "core/text_files.h"
 
 namespace quellan {
@@ -18,7 +19,11 @@ struct FieldColumns {
 };
 
 /// The text of the columns; columns beyond the end of a short line are absent (they read as blanks).
-[[nodiscard]] std::string_view FieldText(std::string_view line, FieldColumns columns);
+[[nodiscard]] inline std::string_view FieldText(std::string_view line, FieldColumns columns) {
+  const size_t first = static_cast<size_t>(columns.first - 1);
+  if (first >= line.size()) return {};
+  return line.substr(first, static_cast<size_t>(columns.last - columns.first + 1));
+}
 
 /// A real with or without a point, with an optional exponent (E or D) and sign;
 /// blanks anywhere are ignored; an all-blank field or a lone "." reads 0, as
@@ -29,6 +34,42 @@ struct FieldColumns {
 /// all-blank field reads 0. Empty for anything else, or beyond 32 bits.
 [[nodiscard]] std::optional<int> ParseFixedInt(std::string_view field);
 
+/// The common fields, read here without the general parser (inline: the buoy
+/// readers read hundreds a record). A real: a plain decimal (ReadPlainDecimal)
+/// between blanks, zero as +0. A whole number: up to nine digits with an optional
+/// minus before them and blanks anywhere, an all-blank field 0. Nothing for any
+/// other field, which ParseFixedReal and ParseFixedInt read the same way or refuse.
+[[nodiscard]] inline std::optional<float> ReadPlainRealField(std::string_view field) {
+  size_t first = 0;
+  size_t end = field.size();
+  while (first < end && field[first] == ' ') ++first;
+  while (end > first && field[end - 1] == ' ') --end;
+  const std::optional<float> value = ReadPlainDecimal<float>(field.substr(first, end - first));
+  if (value && *value == 0.0f) return 0.0f;
+  return value;
+}
+[[nodiscard]] inline std::optional<int> ReadPlainIntField(std::string_view field) {
+  const char* at = field.data();
+  const char* const end = at + field.size();
+  while (at < end && *at == ' ') ++at;
+  const bool negative = at < end && *at == '-';
+  if (negative) ++at;
+  unsigned long long value = 0;  // may wrap past nine digits, which are refused
+  int digits = 0;
+  for (; at < end; ++at) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
+    if (digit <= 9) {
+      value = value * 10 + digit;
+      ++digits;
+    } else if (*at != ' ') {
+      return std::nullopt;
+    }
+  }
+  if (digits > 9 || (negative && digits == 0)) return std::nullopt;
+  const int whole = static_cast<int>(value);
+  return negative ? -whole : whole;
+}
+
 /// Where a line came from, for the error of a field that does not read: a line
 /// read earlier and kept, to be read on another thread.
 struct LineOrigin {
@@ -36,18 +77,47 @@ struct LineOrigin {
   long line = 0;          // its line number, 1 for the first
 };
 
-/// The field read from `line` of `file`; a field that does not read ends the program:
-/// `buoy.txt:17: columns 43-46 (wind speed): "x712" is not a whole number`.
-[[nodiscard]] int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns);
-[[nodiscard]] float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns);
+namespace field_detail {
+// Every field the plain readers leave: read by ParseFixedReal or ParseFixedInt, or refused.
 [[nodiscard]] int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns);
 [[nodiscard]] float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns columns);
+// A negative value: ends the program.
+[[noreturn]] void FailNegative(LineOrigin origin, std::string_view line, FieldColumns columns);
+}  // namespace field_detail
+
+/// The field read from `line` of `file`; a field that does not read ends the program:
+/// `buoy.txt:17: columns 43-46 (wind speed): "x712" is not a whole number`.
+[[nodiscard]] inline int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  if (const std::optional<int> plain = ReadPlainIntField(FieldText(line, columns))) return *plain;
+  return field_detail::ReadIntField(origin, line, columns);
+}
+[[nodiscard]] inline float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  if (const std::optional<float> plain = ReadPlainRealField(FieldText(line, columns))) return *plain;
+  return field_detail::ReadRealField(origin, line, columns);
+}
+[[nodiscard]] inline int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  return ReadIntField(LineOrigin{file.name, file.line_number}, line, columns);
+}
+[[nodiscard]] inline float ReadRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  return ReadRealField(LineOrigin{file.name, file.line_number}, line, columns);
+}
 
 /// The same for a quantity that is never below 0, such as an energy density: a
 /// negative value also ends the program,
 /// `buoy.txt:17: columns 41-46 (energy density): "-1200" is negative, expected 0 or more`.
-[[nodiscard]] int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns);
-[[nodiscard]] float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns);
-[[nodiscard]] float ReadNonNegativeRealField(LineOrigin origin, std::string_view line, FieldColumns columns);
+[[nodiscard]] inline float ReadNonNegativeRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
+  const float value = ReadRealField(origin, line, columns);
+  if (value < 0.0f) field_detail::FailNegative(origin, line, columns);
+  return value;
+}
+[[nodiscard]] inline int ReadNonNegativeIntField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  const LineOrigin origin{file.name, file.line_number};
+  const int value = ReadIntField(origin, line, columns);
+  if (value < 0) field_detail::FailNegative(origin, line, columns);
+  return value;
+}
+[[nodiscard]] inline float ReadNonNegativeRealField(const InputFile& file, std::string_view line, FieldColumns columns) {
+  return ReadNonNegativeRealField(LineOrigin{file.name, file.line_number}, line, columns);
+}
 
 }  // namespace quellan

@@ -41,41 +41,39 @@ template <typename T>
   constexpr int kDigits = sizeof(T) == 4 ? 7 : 15;   // below 2^24 and 2^53
   constexpr int kShift = sizeof(T) == 4 ? 10 : 22;   // 5^10 < 2^24, 5^22 < 2^53
   // Exact as doubles; exact in T up to kShift.
-  constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at < end && *at == '-';
   if (negative) ++at;
-  long long digits = 0;
-  int count = 0;
-  int decimals = -1;  // digits after the point; -1 before it
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') break;
-    if (c < '0' || c > '9' || ++count > kDigits) return std::nullopt;
-    digits = digits * 10 + (c - '0');
-    if (decimals >= 0) ++decimals;
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; };
+  // Past kDigits digits the sum may wrap, but the text is then refused.
+  unsigned long long digits = 0;
+  const char* const first_digit = at;
+  for (; at < end && digit(*at) <= 9; ++at) digits = digits * 10 + digit(*at);
+  int count = static_cast<int>(at - first_digit);
+  int decimals = 0;  // digits after the point
+  if (at < end && *at == '.') {
+    const char* const first_decimal = ++at;
+    for (; at < end && digit(*at) <= 9; ++at) digits = digits * 10 + digit(*at);
+    decimals = static_cast<int>(at - first_decimal);
+    count += decimals;
   }
-  if (count == 0) return std::nullopt;
+  if (count == 0 || count > kDigits) return std::nullopt;
   int exponent = 0;
-  if (at < text.size()) {
-    ++at;  // the exponent letter
-    const bool below = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    const size_t first = at;
-    for (; at < text.size(); ++at) {
-      const char c = text[at];
-      if (c < '0' || c > '9' || at - first >= 3) return std::nullopt;
-      exponent = exponent * 10 + (c - '0');
-    }
-    if (at == first) return std::nullopt;
+  if (at < end) {
+    const char letter = static_cast<char>(*at | 0x20);  // either case
+    if (letter != 'e' && letter != 'd') return std::nullopt;
+    ++at;
+    const bool below = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    const char* const first = at;
+    for (; at < end && digit(*at) <= 9 && at - first < 3; ++at) exponent = exponent * 10 + static_cast<int>(digit(*at));
+    if (at == first || at != end) return std::nullopt;
     if (below) exponent = -exponent;
   }
-  const int shift = (decimals < 0 ? 0 : decimals) - exponent;  // the value is digits / 10^shift
+  const int shift = decimals - exponent;  // the value is digits / 10^shift
   if (shift > kShift || shift < -kShift) return std::nullopt;
   const T whole = static_cast<T>(digits);
   const T value = shift >= 0 ? whole / static_cast<T>(kPowers[shift]) : whole * static_cast<T>(kPowers[-shift]);

@@ -1,5 +1,6 @@
 #include "core/text_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,59 @@ constexpr char kDosEndOfFile = '\x1A';
 
 std::string SystemReason() { return std::strerror(errno); }
 
-bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos; }
+bool IsBlankLine(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
+  }
+  return true;
+}
+
+// What ReadTextLine does to a line once its end is found; `at_end()` tells
+// whether the text ends after it (asked only of a DOS end-of-file mark).
+template <typename AtEnd>
+LineRead Tidy(std::string& line, bool first, AtEnd at_end) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxLineLength) return LineRead::kTooLong;
+  if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+  if (line.size() == 1 && line[0] == kDosEndOfFile && at_end()) return LineRead::kEnd;
+  if (IsBlankLine(line)) line.clear();
+  return LineRead::kLine;
+}
+
+// Bytes read from an input file at a time.
+constexpr size_t kReadAhead = size_t{256} << 10;
+
+// Reads the next block into file.ahead; false at the end of the stream or on an error.
+bool ReadAhead(InputFile& file) {
+  file.ahead.resize(kReadAhead);
+  file.stream.read(file.ahead.data(), static_cast<std::streamsize>(kReadAhead));
+  file.ahead.resize(static_cast<size_t>(file.stream.gcount()));
+  file.next = 0;
+  return !file.ahead.empty();
+}
+
+// ReadTextLine on the file's blocks: a line holds at most one character more than
+// kMaxLineLength before its end (room for the CR of a CR LF), as ReadTextLine's buffer.
+LineRead NextLine(InputFile& file, std::string& line, bool first) {
+  line.clear();
+  bool any = false;  // a character or the line's end was taken
+  for (;;) {
+    if (file.next == file.ahead.size() && !ReadAhead(file)) break;
+    const char* begin = file.ahead.data() + file.next;
+    const size_t available = file.ahead.size() - file.next;
+    const char* end = static_cast<const char*>(std::memchr(begin, '\n', available));
+    const size_t count = end ? static_cast<size_t>(end - begin) : available;
+    if (line.size() + count > kMaxLineLength + 1) return LineRead::kTooLong;
+    line.append(begin, count);
+    const size_t used = count + (end ? 1 : 0);
+    file.next += used;
+    file.taken += static_cast<double>(used);
+    any = true;
+    if (end) break;
+  }
+  if (!any || file.stream.bad()) return LineRead::kEnd;
+  return Tidy(line, first, [&file] { return file.next == file.ahead.size() && !ReadAhead(file); });
+}
 
 }  // namespace
 
@@ -28,14 +81,7 @@ LineRead ReadTextLine(std::istream& in, std::string& line, bool first) {
   // gcount counts the LF taken off the stream but not stored.
   const size_t stored = in.eof() ? count : count - 1;
   line.assign(buffer, stored);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxLineLength) return LineRead::kTooLong;
-  if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-  if (line.size() == 1 && line[0] == kDosEndOfFile && in.peek() == std::char_traits<char>::eof()) {
-    return LineRead::kEnd;
-  }
-  if (IsBlankLine(line)) line.clear();
-  return LineRead::kLine;
+  return Tidy(line, first, [&in] { return in.peek() == std::char_traits<char>::eof(); });
 }
 
 InputFile OpenInputFile(const std::string& name) {
@@ -57,12 +103,11 @@ void CountProgress(const ProgressSink& progress, long& records, InputFile& file)
 
 double FractionRead(InputFile& file) {
   if (file.size <= 0.0) return 0.0;
-  const std::streamoff at = file.stream.tellg();
-  return at < 0 ? 1.0 : static_cast<double>(at) / file.size;
+  return std::min(1.0, file.taken / file.size);
 }
 
 bool ReadLine(InputFile& file, std::string& line) {
-  switch (ReadTextLine(file.stream, line, file.line_number == 0)) {
+  switch (NextLine(file, line, file.line_number == 0)) {
     case LineRead::kLine:
       ++file.line_number;
       return true;

@@ -41,6 +41,9 @@ struct InputFile {
   std::ifstream stream;
   long line_number = 0;  // of the last line read, 1 for the first
   double size = 0.0;     // bytes, for the share read; 0 when not known (a pipe)
+  std::string ahead;     // read from the stream in large blocks, not all of it yet taken as lines
+  size_t next = 0;       // the first byte of `ahead` not yet taken
+  double taken = 0.0;    // bytes taken as lines, for the share read
 };
 
 /// Opens `name` for reading; a refusal ends the program naming the file and the reason.
@@ -53,7 +56,8 @@ InputFile OpenInputFile(const std::string& name);
 /// `progress` (when there is one) the count and the share of the file read.
 void CountProgress(const ProgressSink& progress, long& records, InputFile& file);
 
-/// Reads the next line as ReadTextLine does and counts it. Returns false at the end
+/// Reads the next line as ReadTextLine does (the same lines from the same bytes,
+/// found a block at a time rather than a character at a time) and counts it. Returns false at the end
 /// of the file; a read error or a line longer than kMaxLineLength ends the program
 /// with the file and the line.
 [[nodiscard]] bool ReadLine(InputFile& file, std::string& line);

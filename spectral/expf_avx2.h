@@ -1,5 +1,5 @@
 #pragma once
-// expf of four or eight floats at once with AVX2 and FMA, bit for bit the C library's
+// expf of eight floats at once with AVX2 and FMA, bit for bit the C library's
 // expf on a CPU with FMA. Include only from the AVX2 sources: every function
 // here is compiled for AVX2 and FMA and may run only where the CPU has them.
 //
@@ -12,6 +12,8 @@
 //   kd+shift = fma(InvLn2N, x, shift)     r = fma(InvLn2N, x, -kd)
 //   z = fma(r, C0, C1)   y = fma(r, C2, 1)   y = fma(z, r·r, y)   result = float(y·s)
 // Arguments with |x| >= 88 or NaN take the routine's special cases afterwards.
+// Expf8 is the whole routine; StartExp and FinishExp split its plain path so that
+// a loop over arguments known to be plain can overlap one argument with the next.
 
 #include <immintrin.h>
 
@@ -47,28 +49,68 @@ inline constexpr float kOverflowAbove = 0x1.62e42ep6f;       // log(2^128): +inf
 inline constexpr float kUnderflowBelow = -0x1.9fe368p6f;     // log(2^-150): +0 below
 inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the smallest subnormal below
 
-// Four lanes of the plain path, in double.
-QUELLAN_AVX2_FMA inline __m128 ExpfPlain4(__m128 x) {
+// The plain path split in two. Its state is plain variables, not a struct of
+// them, which the compiler would keep in memory: a store and a load in the
+// middle of the chain. k_a, k_b: k + 1.5·2^52 of lanes 0-3 and 4-7 (k in the
+// low bits); r_a, r_b: x·32/ln 2 - k of the same lanes.
+
+/// Starts the plain path of each lane of `x` (|x| < 88, not NaN): k_a, r_a for
+/// lanes 0-3, k_b, r_b for 4-7, and the low 32 bits of k into index[0..7], for lanes
+/// 0, 1, 4, 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may
+/// start the next argument before it finishes this one: the index's trip
+/// through memory then overlaps the other argument's polynomial.
+QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& k_a, __m256d& r_a, __m256d& k_b, __m256d& r_b,
+                                      std::int32_t index[8]) {
   const __m256d inv_ln2n = _mm256_set1_pd(kInvLn2N);
   const __m256d shift = _mm256_set1_pd(kShift);
-  const __m256d xd = _mm256_cvtps_pd(x);
-  const __m256d kd_shifted = _mm256_fmadd_pd(inv_ln2n, xd, shift);
-  const __m256i ki = _mm256_castpd_si256(kd_shifted);
-  const __m256d kd = _mm256_sub_pd(kd_shifted, shift);
-  const __m256d r = _mm256_fmsub_pd(inv_ln2n, xd, kd);
-  // Four loads through memory (kept there: the compiler would extract the lanes
-  // instead) beat a gather and lane extractions here.
-  alignas(32) std::int64_t index[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_and_si256(ki, _mm256_set1_epi64x(31)));
-  __asm__("" : "+m"(index));
-  const auto entry = [&index](int lane) { return static_cast<long long>(kExp2Table[index[lane]]); };
-  const __m256i table = _mm256_set_epi64x(entry(3), entry(2), entry(1), entry(0));
-  const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(ki, 47)));
+  const __m256d x_a = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+  const __m256d x_b = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+  k_a = _mm256_fmadd_pd(inv_ln2n, x_a, shift);
+  k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
+  r_a = _mm256_fmsub_pd(inv_ln2n, x_a, _mm256_sub_pd(k_a, shift));
+  r_b = _mm256_fmsub_pd(inv_ln2n, x_b, _mm256_sub_pd(k_b, shift));
+  // The low 32 bits of each k; the table index is taken from them as it is
+  // loaded, where the integer units have room.
+  const __m256 k_low = _mm256_shuffle_ps(_mm256_castpd_ps(k_a), _mm256_castpd_ps(k_b), 0x88);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_castps_si256(k_low));
+}
+
+// 2^(k/32) of four lanes: the table entries of k mod 32 for index[first],
+// index[first + 1], index[first + 4], index[first + 5], with k/32 added to their exponents.
+QUELLAN_AVX2_FMA inline __m256d ScaleOf(__m256d k, const std::int32_t index[8], int first) {
+  // Loads through memory beat a gather and lane extractions here.
+  const auto entry = [index](int i) { return static_cast<long long>(kExp2Table[index[i] & 31]); };
+  const __m256i table = _mm256_set_epi64x(entry(first + 5), entry(first + 4), entry(first + 1), entry(first));
+  return _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(_mm256_castpd_si256(k), 47)));
+}
+
+// The polynomial of four lanes times their scale, rounded to float.
+QUELLAN_AVX2_FMA inline __m128 FinishFour(__m256d r, __m256d scale) {
   const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(kC0), _mm256_set1_pd(kC1));
   const __m256d r2 = _mm256_mul_pd(r, r);
   __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kC2), _mm256_set1_pd(1.0));
   y = _mm256_fmadd_pd(z, r2, y);
-  return _mm256_cvtpd_ps(_mm256_mul_pd(y, s));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(y, scale));
+}
+
+/// The plain-path expf of the eight lanes StartExp began, lanes 0-3 into `low`
+/// and 4-7 into `high` (a caller that uses the halves saves joining them).
+QUELLAN_AVX2_FMA inline void FinishExp(__m256d k_a, __m256d r_a, __m256d k_b, __m256d r_b,
+                                       const std::int32_t index[8], __m128& low, __m128& high) {
+  low = FinishFour(r_a, ScaleOf(k_a, index, 0));
+  high = FinishFour(r_b, ScaleOf(k_b, index, 2));
+}
+
+/// Eight lanes of the plain path at once, for arguments with |x| < 88 (not NaN).
+QUELLAN_AVX2_FMA inline __m256 ExpfPlain8(__m256 x) {
+  __m256d k_a, r_a, k_b, r_b;
+  alignas(32) std::int32_t index[8];
+  StartExp(x, k_a, r_a, k_b, r_b, index);
+  // Kept in memory: the compiler would extract the lanes from the vector instead.
+  __asm__("" : "+m"(index));
+  __m128 low, high;
+  FinishExp(k_a, r_a, k_b, r_b, index, low, high);
+  return _mm256_set_m128(high, low);
 }
 
 // The special cases of the lanes of `x` with |x| >= 88 or NaN, over the plain
@@ -90,25 +132,20 @@ QUELLAN_AVX2_FMA inline __m128 ExpfSpecial4(__m128 x, __m128 y) {
   return _mm_blendv_ps(y, _mm_setzero_ps(), _mm_castsi128_ps(minus_infinity));
 }
 
-/// expf of each lane of `x`, bit for bit the C library's on this CPU.
-QUELLAN_AVX2_FMA inline __m128 Expf4(__m128 x) {
-  const __m128 y = ExpfPlain4(x);
-  const __m128i abs_bits = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
-  const __m128i special = _mm_cmpgt_epi32(abs_bits, _mm_set1_epi32(kSpecialAbsBits - 1));
-  if (__builtin_expect(_mm_testz_si128(special, special) != 0, 1)) return y;
-  return ExpfSpecial4(x, y);
-}
-
-/// Eight at a time.
-QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
-  const __m128 high = _mm256_extractf128_ps(x, 1);
-  const __m128 low = _mm256_castps256_ps128(x);
+/// True when some lane of `x` has |x| >= 88 or is NaN: beyond the plain path alone.
+QUELLAN_AVX2_FMA inline bool AnySpecial8(__m256 x) {
   const __m256i abs_bits = _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7fffffff));
   const __m256i special = _mm256_cmpgt_epi32(abs_bits, _mm256_set1_epi32(kSpecialAbsBits - 1));
-  if (__builtin_expect(_mm256_testz_si256(special, special) != 0, 1)) {
-    return _mm256_set_m128(ExpfPlain4(high), ExpfPlain4(low));
-  }
-  return _mm256_set_m128(Expf4(high), Expf4(low));
+  return _mm256_testz_si256(special, special) == 0;
+}
+
+/// expf of each lane of `x`, bit for bit the C library's on this CPU.
+QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
+  if (__builtin_expect(!AnySpecial8(x), 1)) return ExpfPlain8(x);
+  const __m256 y = ExpfPlain8(x);
+  const __m128 low = ExpfSpecial4(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y));
+  const __m128 high = ExpfSpecial4(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1));
+  return _mm256_set_m128(high, low);
 }
 
 }  // namespace quellan::avx2

@@ -1,5 +1,6 @@
 #include "spectral/mem_estimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/angles.h"
@@ -7,13 +8,6 @@
 #include "spectral/vector_exp.h"
 
 namespace quellan {
-namespace {
-
-// Multipliers longer than this make the exponential too sharp for single
-// precision; they are scaled to length 1, which gives a broad distribution.
-constexpr float kRenormalisationLimit = 50.0f;
-
-}  // namespace
 
 MemTables MakeMemTables() {
   MemTables tables;
@@ -111,25 +105,13 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
     }
     return renormalised;
   }
-  // Lanes past the last band estimate an even spread of zero energy into a spare row.
-  DirectionRow spare;
+  // Lanes past the last band carry zero multipliers and no row.
   for (size_t first = 0; first < bands.size(); first += 8) {
-    mem_avx2::EightBands lanes{};
-    DirectionRow* rows[8];
-    for (size_t lane = 0; lane < 8; ++lane) {
-      const size_t k = first + lane;
-      rows[lane] = &spare;
-      if (k >= bands.size()) continue;
-      const MemBand& b = bands[k];
-      const Multipliers m = MultipliersOf(b.a1, b.b1, b.a2, b.b2);
-      lanes.lambda1[lane] = m.lambda1;
-      lanes.lambda2[lane] = m.lambda2;
-      lanes.lambda3[lane] = m.lambda3;
-      lanes.lambda4[lane] = m.lambda4;
-      lanes.E[lane] = b.E;
-      rows[lane] = &densities[k];
-      renormalised += m.renormalised ? 1 : 0;
-    }
+    const int count = static_cast<int>(std::min<size_t>(8, bands.size() - first));
+    mem_avx2::EightBands lanes;
+    renormalised += mem_avx2::SetMultipliers(bands.data() + first, count, lanes);
+    DirectionRow* rows[8] = {};
+    for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
     mem_avx2::FillEightRows(tables, lanes, rows);
   }
   return renormalised;

@@ -17,6 +17,10 @@ inline constexpr float kDirectionBinWidth = 0.043633226f;
 /// One band's values on the 144 bins; element d - 1 holds bin d.
 using DirectionRow = std::array<float, kDirectionBins>;
 
+/// Multipliers longer than this make the exponential too sharp for single
+/// precision; they are scaled to length 1, which gives a broad distribution.
+inline constexpr float kRenormalisationLimit = 50.0f;
+
 /// cos θ, sin θ, cos 2θ and sin 2θ of the 144 bins, θ = 2.5·d degrees.
 struct MemTables {
   DirectionRow cos1{};  // cos θ

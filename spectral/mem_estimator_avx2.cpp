@@ -3,86 +3,214 @@
 #if defined(__x86_64__)
 
 #include <cmath>
+#include <cstdint>
 
+#include "core/angles.h"
 #include "spectral/expf_avx2.h"
 
 namespace quellan::mem_avx2 {
 namespace {
 
-// Rows of an 8×8 block become its columns.
-QUELLAN_AVX2_FMA inline void Transpose8(__m256 v[8]) {
-  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
-  const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
-  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-  const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]);
-  const __m256 t5 = _mm256_unpackhi_ps(v[4], v[5]);
-  const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]);
-  const __m256 t7 = _mm256_unpackhi_ps(v[6], v[7]);
-  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
-  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xee);
-  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
-  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xee);
-  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
-  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xee);
-  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
-  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xee);
-  v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-  v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-  v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-  v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-  v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-  v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-  v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-  v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+// An argument of magnitude up to this takes the exponential's plain path with
+// room to spare: its special cases begin at 88.
+constexpr float kPlainBound = 87.0f;
+
+// -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, eight bands at once,
+// the products rounded one by one and added from the left as the scalar loop
+// does. The multipliers come negated: rounding is symmetric, so the sum of the
+// negated products is the negated sum (but for the sign of a zero sum, which
+// the exponential does not see).
+struct NegatedSums {
+  __m256 minus_lambda1, minus_lambda2, minus_lambda3, minus_lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX2_FMA __m256 operator()(int i) const {
+    const __m256 p1 = _mm256_mul_ps(minus_lambda1, _mm256_set1_ps(tables->cos1[i]));
+    const __m256 p2 = _mm256_mul_ps(minus_lambda2, _mm256_set1_ps(tables->sin1[i]));
+    const __m256 p3 = _mm256_mul_ps(minus_lambda3, _mm256_set1_ps(tables->cos2[i]));
+    const __m256 p4 = _mm256_mul_ps(minus_lambda4, _mm256_set1_ps(tables->sin2[i]));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
+  }
+};
+
+// λ0 - λ1 cos θ - λ2 sin θ - λ3 cos 2θ - λ4 sin 2θ of bins 8·block .. 8·block + 7
+// of one band, subtracted from the left as the scalar loop does.
+struct Exponents {
+  __m256 lambda0, lambda1, lambda2, lambda3, lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX2_FMA __m256 operator()(int block) const {
+    const int i = 8 * block;
+    __m256 e = _mm256_sub_ps(lambda0, _mm256_mul_ps(lambda1, _mm256_loadu_ps(tables->cos1.data() + i)));
+    e = _mm256_sub_ps(e, _mm256_mul_ps(lambda2, _mm256_loadu_ps(tables->sin1.data() + i)));
+    e = _mm256_sub_ps(e, _mm256_mul_ps(lambda3, _mm256_loadu_ps(tables->cos2.data() + i)));
+    return _mm256_sub_ps(e, _mm256_mul_ps(lambda4, _mm256_loadu_ps(tables->sin2.data() + i)));
+  }
+};
+
+// Calls use(i, low, high) with expf(argument(i)) (lanes 0-3 in low, 4-7 in
+// high) for i = 0 .. n - 1 in order, every argument known to take the plain
+// path. Argument i + 2 is formed and argument i + 1 started before argument i
+// is finished: the table index's trip through memory and the long chain of
+// the start are then hidden behind the other arguments' work (measured: the
+// order of the three in the loop matters on this machine).
+template <typename Argument, typename Use>
+QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& use) {
+  alignas(32) std::int32_t index[2][8];
+  __m256d k_a, r_a, k_b, r_b;
+  avx2::StartExp(argument(0), k_a, r_a, k_b, r_b, index[0]);
+  __m256 x = n > 1 ? argument(1) : _mm256_setzero_ps();
+  for (int i = 0; i < n; ++i) {
+    __m256d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
+    if (i + 1 < n) avx2::StartExp(x, next_k_a, next_r_a, next_k_b, next_r_b, index[(i + 1) & 1]);
+    if (i + 2 < n) x = argument(i + 2);
+    // Kept in memory: the compiler would extract the lanes from the vectors instead.
+    __asm__("" : "+m"(index));
+    __m128 low, high;
+    avx2::FinishExp(k_a, r_a, k_b, r_b, index[i & 1], low, high);
+    use(i, low, high);
+    k_a = next_k_a;
+    r_a = next_r_a;
+    k_b = next_k_b;
+    r_b = next_r_b;
+  }
+}
+
+// The same with the exponential's special cases, for arguments that may need them.
+template <typename Argument, typename Use>
+QUELLAN_AVX2_FMA inline void CheckedExps(int n, const Argument& argument, Use&& use) {
+  for (int i = 0; i < n; ++i) {
+    const __m256 y = avx2::Expf8(argument(i));
+    use(i, _mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+  }
+}
+
+// An upper bound of |λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ| over every θ
+// (Cauchy–Schwarz on each pair), lane by lane; the float rounding of the sums
+// stays far below the margin kPlainBound leaves.
+QUELLAN_AVX2_FMA inline __m256 ReachOf(__m256 lambda1, __m256 lambda2, __m256 lambda3, __m256 lambda4) {
+  const __m256 first = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(lambda1, lambda1), _mm256_mul_ps(lambda2, lambda2)));
+  const __m256 second = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(lambda3, lambda3), _mm256_mul_ps(lambda4, lambda4)));
+  return _mm256_add_ps(first, second);
+}
+
+// Short names for the multipliers' arithmetic, one rounding each.
+QUELLAN_AVX2_FMA inline __m256 mul(__m256 x, __m256 y) { return _mm256_mul_ps(x, y); }
+QUELLAN_AVX2_FMA inline __m256 add(__m256 x, __m256 y) { return _mm256_add_ps(x, y); }
+QUELLAN_AVX2_FMA inline __m256 sub(__m256 x, __m256 y) { return _mm256_sub_ps(x, y); }
+
+// True when every lane of `bound` is at most kPlainBound (a NaN lane is not).
+QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
+  return _mm256_movemask_ps(_mm256_cmp_ps(bound, _mm256_set1_ps(kPlainBound), _CMP_LE_OQ)) == 0xff;
 }
 
 }  // namespace
 
+// MultipliersOf (mem_estimator.cpp) eight bands at once, operation for
+// operation; only the cosine is the C library's, lane by lane.
+QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands& lanes) {
+  alignas(32) float a1_lanes[8] = {}, b1_lanes[8] = {}, a2_lanes[8] = {}, b2_lanes[8] = {};
+  for (int k = 0; k < count; ++k) {
+    a1_lanes[k] = bands[k].a1;
+    b1_lanes[k] = bands[k].b1;
+    a2_lanes[k] = bands[k].a2;
+    b2_lanes[k] = bands[k].b2;
+    lanes.E[k] = bands[k].E;
+  }
+  for (int k = count; k < 8; ++k) lanes.E[k] = 0.0f;
+  const __m256 a1 = _mm256_load_ps(a1_lanes);
+  const __m256 b1 = _mm256_load_ps(b1_lanes);
+  const __m256 a2 = _mm256_load_ps(a2_lanes);
+  const __m256 b2 = _mm256_load_ps(b2_lanes);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 two = _mm256_set1_ps(2.0f);
+
+  const __m256 sum_of_squares = add(add(add(mul(a1, a1), mul(b1, b1)), mul(a2, a2)), mul(b2, b2));
+  alignas(32) float cosine[8];
+  _mm256_store_ps(cosine, mul(_mm256_set1_ps(kPi), sub(sum_of_squares, one)));
+  for (float& lane : cosine) lane = std::cos(lane);
+  const __m256 g = sub(_mm256_set1_ps(0.875f), mul(_mm256_set1_ps(0.125f), _mm256_load_ps(cosine)));
+  const __m256 a1g = mul(g, a1);
+  const __m256 b1g = mul(g, b1);
+  const __m256 a2g = mul(g, a2);
+  const __m256 b2g = mul(g, b2);
+  const __m256 D = add(add(add(add(one, mul(a1g, a1g)), mul(b1g, b1g)), mul(a2g, a2g)), mul(b2g, b2g));
+
+  __m256 lambda1 = add(mul(mul(two, a1g), sub(a2g, D)), mul(mul(two, b1g), b2g));
+  __m256 lambda2 = add(mul(mul(_mm256_set1_ps(-2.0f), b1g), add(a2g, D)), mul(mul(two, a1g), b2g));
+  __m256 lambda3 = sub(sub(mul(a1g, a1g), mul(b1g, b1g)), mul(mul(two, a2g), D));
+  __m256 lambda4 = sub(mul(mul(two, a1g), b1g), mul(mul(two, b2g), D));
+
+  const __m256 n = _mm256_sqrt_ps(
+      add(add(add(mul(lambda1, lambda1), mul(lambda2, lambda2)), mul(lambda3, lambda3)), mul(lambda4, lambda4)));
+  const __m256 finite = _mm256_cmp_ps(n, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+  const __m256 too_long = _mm256_cmp_ps(n, _mm256_set1_ps(kRenormalisationLimit), _CMP_GT_OQ);
+  // Not finite: zero; longer than the limit: divided by the length; else kept.
+  lambda1 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda1, _mm256_div_ps(lambda1, n), too_long));
+  lambda2 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda2, _mm256_div_ps(lambda2, n), too_long));
+  lambda3 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda3, _mm256_div_ps(lambda3, n), too_long));
+  lambda4 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda4, _mm256_div_ps(lambda4, n), too_long));
+  _mm256_store_ps(lanes.lambda1, lambda1);
+  _mm256_store_ps(lanes.lambda2, lambda2);
+  _mm256_store_ps(lanes.lambda3, lambda3);
+  _mm256_store_ps(lanes.lambda4, lambda4);
+  const int renormalised_lanes = _mm256_movemask_ps(_mm256_or_ps(_mm256_andnot_ps(finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1))), too_long));
+  return __builtin_popcount(static_cast<unsigned>(renormalised_lanes) & ((1u << count) - 1u));
+}
+
 // The arithmetic is EstimateBand's, operation for operation (products rounded
 // one by one, sums from the left, no fused multiply-add): only the exponential
-// is vectorised, and it gives the C library's bits.
+// is vectorised, and it gives the C library's bits. The first loop needs each
+// band's sum in the scalar order, so a lane holds a band; the second loop has
+// no sum, so it takes one band at a time with eight bins to a vector, which
+// writes the rows directly.
 QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]) {
   const __m256 lambda1 = _mm256_load_ps(bands.lambda1);
   const __m256 lambda2 = _mm256_load_ps(bands.lambda2);
   const __m256 lambda3 = _mm256_load_ps(bands.lambda3);
   const __m256 lambda4 = _mm256_load_ps(bands.lambda4);
   const __m256 sign = _mm256_set1_ps(-0.0f);
+  const NegatedSums negated_sum{_mm256_xor_ps(lambda1, sign), _mm256_xor_ps(lambda2, sign),
+                                _mm256_xor_ps(lambda3, sign), _mm256_xor_ps(lambda4, sign), &tables};
+  const __m256 reach = ReachOf(lambda1, lambda2, lambda3, lambda4);
 
-  // The four products of each bin, formed once: the second loop subtracts the same ones.
-  alignas(32) float products[kDirectionBins][4][8];
-  __m256 Z = _mm256_setzero_ps();
-  for (int i = 0; i < kDirectionBins; ++i) {
-    const __m256 p1 = _mm256_mul_ps(lambda1, _mm256_set1_ps(tables.cos1[i]));
-    const __m256 p2 = _mm256_mul_ps(lambda2, _mm256_set1_ps(tables.sin1[i]));
-    const __m256 p3 = _mm256_mul_ps(lambda3, _mm256_set1_ps(tables.cos2[i]));
-    const __m256 p4 = _mm256_mul_ps(lambda4, _mm256_set1_ps(tables.sin2[i]));
-    _mm256_store_ps(products[i][0], p1);
-    _mm256_store_ps(products[i][1], p2);
-    _mm256_store_ps(products[i][2], p3);
-    _mm256_store_ps(products[i][3], p4);
-    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
-    Z = _mm256_add_ps(Z, avx2::Expf8(_mm256_xor_ps(q, sign)));
+  // Each lane's sum in bin order, lanes 0-3 and 4-7 apart.
+  __m128 Z_low = _mm_setzero_ps();
+  __m128 Z_high = _mm_setzero_ps();
+  const auto add = [&Z_low, &Z_high](int, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+    Z_low = _mm_add_ps(Z_low, low);
+    Z_high = _mm_add_ps(Z_high, high);
+  };
+  if (AllPlain(reach)) {
+    PlainExps(kDirectionBins, negated_sum, add);
+  } else {
+    CheckedExps(kDirectionBins, negated_sum, add);
   }
 
-  alignas(32) float lambda0_lanes[8];
-  _mm256_store_ps(lambda0_lanes, Z);
-  for (float& lane : lambda0_lanes) lane = -std::log(lane * kDirectionBinWidth);
-  const __m256 lambda0 = _mm256_load_ps(lambda0_lanes);
-  const __m256 E = _mm256_load_ps(bands.E);
+  alignas(32) float lambda0[8];
+  _mm_store_ps(lambda0, Z_low);
+  _mm_store_ps(lambda0 + 4, Z_high);
+  for (float& lane : lambda0) lane = -std::log(lane * kDirectionBinWidth);
+  alignas(32) float reach_lanes[8];
+  _mm256_store_ps(reach_lanes, reach);
 
-  for (int block = 0; block < kDirectionBins; block += 8) {
-    __m256 column[8];
-    for (int j = 0; j < 8; ++j) {
-      const float(&p)[4][8] = products[block + j];
-      const __m256 exponent = _mm256_sub_ps(
-          _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(lambda0, _mm256_load_ps(p[0])), _mm256_load_ps(p[1])),
-                        _mm256_load_ps(p[2])),
-          _mm256_load_ps(p[3]));
-      column[j] = _mm256_mul_ps(E, avx2::Expf8(exponent));
+  for (int k = 0; k < 8; ++k) {
+    if (rows[k] == nullptr) continue;
+    const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
+                             _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
+                             _mm256_set1_ps(bands.lambda4[k]), &tables};
+    const __m128 E = _mm_set1_ps(bands.E[k]);
+    float* row = rows[k]->data();
+    const auto store = [E, row](int block, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+      _mm_storeu_ps(row + 8 * block, _mm_mul_ps(E, low));
+      _mm_storeu_ps(row + 8 * block + 4, _mm_mul_ps(E, high));
+    };
+    constexpr int kBlocks = kDirectionBins / 8;
+    if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
+      PlainExps(kBlocks, exponent, store);
+    } else {
+      CheckedExps(kBlocks, exponent, store);
     }
-    Transpose8(column);
-    for (int k = 0; k < 8; ++k) _mm256_storeu_ps(rows[k]->data() + block, column[k]);
   }
 }
 
@@ -93,6 +221,7 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
 namespace quellan::mem_avx2 {
 
 // Never called: without AVX2, VectorExpUsable() is false.
+int SetMultipliers(const MemBand*, int, EightBands&) { __builtin_trap(); }
 void FillEightRows(const MemTables&, const EightBands&, DirectionRow* const[8]) { __builtin_trap(); }
 
 }  // namespace quellan::mem_avx2

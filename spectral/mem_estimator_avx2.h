@@ -1,7 +1,7 @@
 #pragma once
 // The two exponential loops of the maximum entropy estimator for eight bands
-// at once, one band per AVX2 lane: each band's sum is added in the same order
-// as the scalar loop's, so every bin gets the scalar bits. Internal to the
+// at once, one band per AVX2 lane in the sum: each band's sum is added in the
+// same order as the scalar loop's, so every bin gets the scalar bits. Internal to the
 // estimator; call only where VectorExpUsable().
 
 #include "spectral/mem_estimator.h"
@@ -17,7 +17,13 @@ struct EightBands {
   alignas(32) float E[8];        // band energy density, m^2/Hz
 };
 
-/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers.
+/// The multipliers (after renormalisation) and energies of bands[0 .. count - 1]
+/// (count 1..8) into `lanes`, lanes past them zero, with MultipliersOf's bits in
+/// every lane; returns how many of the bands were renormalised.
+[[nodiscard]] int SetMultipliers(const MemBand* bands, int count, EightBands& lanes);
+
+/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers;
+/// a null rows[k] marks an unused lane, whose row is not computed.
 void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]);
 
 }  // namespace quellan::mem_avx2

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "core/errors.h"
 #include "core/text_files.h"
+#include "e2e/harness.h"
 
 namespace quellan {
 namespace {
@@ -37,6 +41,20 @@ TEST(PrintableTest, ControlBytesAndBrokenUtf8AreEscapedLettersStay) {
             "a\\x00.txt:3: \"\\x1b\" is not a number");
 }
 
+// The lines ReadLine reads from a file holding `text`, each then "|"; "#" for a line too long.
+std::string LinesOfFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  InputFile file = OpenInputFile(path.string());
+  std::string got;
+  std::string line;
+  try {
+    while (ReadLine(file, line)) got += line + "|";
+  } catch (const FatalError&) {
+    got += '#';
+  }
+  return got;
+}
+
 TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
   struct Case {
     std::string text;
@@ -56,6 +74,7 @@ TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
       {longest + "y", "#"},
       {longest + "\r\r\n", "#"},
   };
+  const e2e::TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)));
     std::istringstream in(c.text);
@@ -71,7 +90,28 @@ TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
       got += line + "|";
     }
     EXPECT_TRUE(got == c.lines) << got.substr(0, 40);
+    // A file gives the same lines, found a block at a time.
+    EXPECT_TRUE(LinesOfFile(folder / "lines.txt", c.text) == c.lines);
   }
+}
+
+// Lines across the file's read-ahead blocks, of every length up to the longest,
+// come out as ReadTextLine reads them from a stream.
+TEST(ReadTextLineTest, FilesReadInBlocksGiveTheLinesOfTheStream) {
+  std::mt19937 random(2026);
+  std::string text;
+  while (text.size() < 700000) {
+    const size_t length = random() % 8 == 0 ? random() % (kMaxLineLength + 1) : random() % 120;
+    std::string line(length, 'a');
+    for (char& c : line) c = " x\t\r\x1a\xEF"[random() % 6];
+    text += line + (random() % 5 == 0 ? "\r\n" : "\n");
+  }
+  std::istringstream in(text);
+  std::string expected;
+  std::string line;
+  for (bool first = true; ReadTextLine(in, line, first) == LineRead::kLine; first = false) expected += line + "|";
+  const e2e::TempFolder folder;
+  EXPECT_TRUE(LinesOfFile(folder / "lines.txt", text) == expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/vector_paths.h"
 #include "spectral/mem_estimator.h"
+#include "spectral/mem_estimator_avx2.h"
 #include "spectral/vector_exp.h"
 #include "tests/support/flush_to_zero.h"
 
@@ -66,6 +67,67 @@ TEST(MemEstimatorVectorTest, TheVectorPathIsTakenOnThisCpu) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   if (!VectorPathsAllowedByEnvironment()) GTEST_SKIP() << "QUELLAN_NO_SIMD switches the vector paths off";
   EXPECT_TRUE(VectorExpUsable());
+}
+
+// The estimator's two exponential loops one band at a time, as EstimateBand runs them.
+DirectionRow ScalarRow(const MemTables& tables, float E, float lambda1, float lambda2, float lambda3, float lambda4) {
+  float Z = 0.0f;
+  for (int i = 0; i < kDirectionBins; ++i) {
+    Z += std::exp(-(lambda1 * tables.cos1[i] + lambda2 * tables.sin1[i] + lambda3 * tables.cos2[i] +
+                    lambda4 * tables.sin2[i]));
+  }
+  const float lambda0 = -std::log(Z * kDirectionBinWidth);
+  DirectionRow row{};
+  for (int i = 0; i < kDirectionBins; ++i) {
+    row[i] = E * std::exp(lambda0 - lambda1 * tables.cos1[i] - lambda2 * tables.sin1[i] - lambda3 * tables.cos2[i] -
+                          lambda4 * tables.sin2[i]);
+  }
+  return row;
+}
+
+// Renormalisation keeps the multipliers' length at most 50, and with it every
+// argument of the first loop within the exponential's plain path; the vector
+// loops still take the special cases for anything longer (here up to 150: sums
+// that overflow to infinity, arguments far below the underflow bound).
+TEST(MemEstimatorVectorTest, MultipliersBeyondTheRenormalisationGiveTheScalarLoopsBits) {
+  if (!VectorExpUsable()) GTEST_SKIP() << "no vector path on this CPU";
+  const MemTables tables = MakeMemTables();
+  struct Case {
+    float lengths[8];  // of each lane's multipliers
+  };
+  const Case cases[] = {
+      {{1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f}},  // the first loop's special cases
+      {{0.0f, 5.0f, 20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f}},      // plain first loop, special second
+  };
+  for (const bool flush_to_zero : {true, false}) {
+    const test::FlushToZeroScope mode(flush_to_zero);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "flush to zero " << flush_to_zero << ", longest " << c.lengths[7]);
+      mem_avx2::EightBands bands{};
+      DirectionRow rows[8];
+      DirectionRow* row_pointers[8];
+      for (int k = 0; k < 8; ++k) {
+        // Directions and the second-order share vary from lane to lane.
+        const float t = 0.7f * static_cast<float>(k) + 0.3f;
+        const float share = 0.2f + 0.1f * static_cast<float>(k);
+        bands.lambda1[k] = c.lengths[k] * std::cos(t) * (1.0f - share);
+        bands.lambda2[k] = c.lengths[k] * std::sin(t) * (1.0f - share);
+        bands.lambda3[k] = c.lengths[k] * std::cos(2.0f * t + 0.5f) * share;
+        bands.lambda4[k] = c.lengths[k] * std::sin(2.0f * t + 0.5f) * share;
+        bands.E[k] = 0.5f + static_cast<float>(k);
+        row_pointers[k] = &rows[k];
+      }
+      mem_avx2::FillEightRows(tables, bands, row_pointers);
+      for (int k = 0; k < 8; ++k) {
+        const DirectionRow expected = ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k],
+                                                bands.lambda3[k], bands.lambda4[k]);
+        for (size_t i = 0; i < expected.size(); ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[k][i]), std::bit_cast<std::uint32_t>(expected[i]))
+              << "lane " << k << " bin " << i + 1 << ": " << rows[k][i] << " against " << expected[i];
+        }
+      }
+    }
+  }
 }
 
 TEST(MemEstimatorVectorTest, RandomBandsGiveTheScalarBits) {
