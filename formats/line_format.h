@@ -41,12 +41,13 @@ struct PreparedGroup {
   alignas(32) double fraction[4];    // 10^(8 - decimals): the fraction as eight digits
   alignas(32) double positive[4];    // units of 10^-decimals below which a positive value fits
   alignas(32) double negative[4];    // the same for a negative value
-  alignas(32) unsigned char layout[64];  // source byte of each column, fields 0 1 | 2 3; 0x80 takes `fill`
-  alignas(32) char fill[64];             // blanks and the point where `layout` has 0x80
+  alignas(32) unsigned char layout[64];  // 16 a field: the source byte of each column, 0x80 for `fill`
+  alignas(32) char fill[64];             // 16 a field: blanks and the point where `layout` has 0x80
 };
 
 /// A line's fields with what the vector path works out from them, built once:
 /// writers keep one as a function-local static beside their constexpr fields.
+/// Only read while formatting, so one may serve every thread.
 struct PreparedLine {
   std::vector<RealField> fields;       // the line's fields in order
   std::vector<size_t> starts;          // first column of each field, then the line's length
@@ -60,14 +61,15 @@ struct PreparedRun {
   PreparedGroup group;    // the field in all four lanes
 };
 
-/// Prepares `fields` for AppendPreparedLine; any fields, those the vector path
+/// Prepares `fields` for AppendPreparedLine. Any fields: those the vector path
 /// does not cover go to the exact path value by value.
 PreparedLine PrepareLine(std::span<const RealField> fields);
 
 /// Prepares `field` for AppendPreparedRun.
 PreparedRun PrepareRun(RealField field);
 
-/// AppendRealLine(out, values, line.fields), the same text.
+/// AppendRealLine(out, values, line.fields), the same text, without working
+/// out the fields' constants again.
 void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line);
 
 /// AppendRealRun(out, values, run.field), the same text.
