@@ -117,15 +117,22 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
   // Spreading: the norm belongs to the even exponent 2s; the power is n itself.
   const int n = spectrum.shape.n;
   const float norm = SpreadingNorm(n / 2) / kPiSixFigures;
-  float total = 0.0f;
-  float sine_sum = 0.0f;
-  float cosine_sum = 0.0f;
+  // Each direction's power is a chain of n multiplications: formed for every
+  // direction first, the chains overlap instead of waiting on the sums below.
+  std::array<float, kMaxParametricDirections> spreads{};
   for (int j = 0; j < ndir; ++j) {
     const size_t k = static_cast<size_t>(j);
     const float half_cosine = std::cos(AngleDifference(bins.theta[k], theta_m) * kHalfRadiansPerDegree);
     float power = 1.0f;
     for (int m = 0; m < n; ++m) power *= half_cosine;
-    const float spread = norm * power * bins.weight[k];
+    spreads[k] = norm * power * bins.weight[k];
+  }
+  float total = 0.0f;
+  float sine_sum = 0.0f;
+  float cosine_sum = 0.0f;
+  for (int j = 0; j < ndir; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const float spread = spreads[k];
     for (int i = 0; i < nf; ++i) {
       const float s = energy[static_cast<size_t>(i)] * spread;
       spectrum.density[static_cast<size_t>(i * ndir + j)] = s;
