@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +34,14 @@ size_t Columns(RealField field) {
 
 void AppendExactly(std::string& out, float value, RealField field) {
   AppendBlanks(out, field.blanks);
-  AppendReal(out, value, field.width, field.decimals);
+  if (!field.integer) return AppendReal(out, value, field.width, field.decimals);
+  // Past 2^62 (and for NaN and infinities) no field we write is wide enough.
+  const float rounded = std::nearbyint(value);
+  if (!(std::fabs(rounded) < 4.611686e18f)) {
+    if (field.width > 0) out.append(static_cast<size_t>(field.width), '*');
+    return;
+  }
+  AppendInt(out, static_cast<long long>(rounded), field.width);
 }
 
 
@@ -77,6 +85,14 @@ constexpr char kFills[40] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '
 constexpr double kInverses[] = {1.0, 0.1, 0.01, 0.001, 0.0001, 0.00001};
 
 inline VectorField MakeVectorField(RealField field) {
+  if (field.integer) {
+    // The whole digits fill the field; the point and the fraction's digits land
+    // past it, where the next field's store or the cut of the line removes them.
+    const int columns = std::min(field.width, kWordDigits);
+    const int end = field.blanks + field.width;
+    if (field.blanks < 0 || columns < 1 || end > 16) return {1.0, 1.0, 1e8, {-1.0, -1.0}, 0};
+    return {1.0, 1.0, 1e8, {kPowers64[columns], columns >= 2 ? kPowers64[columns - 1] : -1.0}, 24 - end};
+  }
   const int decimals = field.decimals;
   const int whole = field.width - 1 - decimals;
   // Whole columns beyond eight count as blanks: a value with more digits takes the exact path.

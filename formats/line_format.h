@@ -19,14 +19,19 @@ namespace quellan {
 
 /// One real column of a line.
 struct RealField {
-  int blanks = 0;    // blanks before the number
-  int width = 0;     // columns of the number, sign and point included
-  int decimals = 0;  // digits after the point, 0..5
+  int blanks = 0;        // blanks before the number
+  int width = 0;         // columns of the number, sign and point included
+  int decimals = 0;      // digits after the point, 0..5; ignored for an integer
+  bool integer = false;  // a whole number without point: AppendInt of the value rounded to nearest
 };
 
 /// Appends every value of `values` in `field`, one after the other: the same
 /// text as AppendBlanks(out, field.blanks) and AppendReal(out, value,
-/// field.width, field.decimals) for each value in turn.
+/// field.width, field.decimals) for each value in turn. An integer field
+/// writes AppendInt(out, v, field.width) instead, v the value rounded to the
+/// nearest integer, ties to even (asterisks for NaN, infinities and
+/// magnitudes of 2^62 or more): small integers given as floats, so that a
+/// line's integer columns go with its reals in one call.
 void AppendRealRun(std::string& out, std::span<const float> values, RealField field);
 
 /// Appends values[i] in fields[i] for every i, as AppendRealRun does for one

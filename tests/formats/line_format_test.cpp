@@ -22,12 +22,15 @@ namespace {
 
 using testing_support::Hex;
 using testing_support::SnprintfField;
+using testing_support::SnprintfIntegerField;
 
 // Every real field the output files write, with the blanks that stand before it.
 constexpr RealField kWriterFields[] = {
     {1, 10, 5}, {0, 8, 5}, {2, 6, 1}, {2, 9, 0}, {2, 9, 2}, {2, 5, 3}, {2, 8, 5}, {2, 6, 2},
     {0, 11, 2}, {0, 10, 1}, {0, 8, 0}, {0, 4, 1}, {0, 5, 2}, {0, 6, 2}, {0, 6, 1}, {0, 8, 1},
-    {0, 9, 2},  {0, 6, 0},  {3, 9, 4}, {0, 12, 4}};
+    {0, 9, 2},  {0, 6, 0},  {3, 9, 4}, {0, 12, 4},
+    // and the small integers that go with the reals
+    {1, 2, 0, true}, {1, 3, 0, true}, {0, 6, 0, true}};
 
 // With the vector path allowed (taken where the processor has AVX2) and forced off.
 class LineFormatTest : public ::testing::TestWithParam<bool> {
@@ -44,7 +47,8 @@ std::string Reference(const std::vector<float>& values, const std::vector<RealFi
   std::string text = "#";
   for (size_t i = 0; i < values.size(); ++i) {
     text.append(static_cast<size_t>(fields[i].blanks), ' ');
-    text += SnprintfField(values[i], fields[i].width, fields[i].decimals);
+    text += fields[i].integer ? SnprintfIntegerField(values[i], fields[i].width)
+                              : SnprintfField(values[i], fields[i].width, fields[i].decimals);
   }
   return text;
 }
@@ -68,8 +72,8 @@ int CompareFields(const std::string& got, const std::string& want, const std::ve
     at += columns;
     if (got_field == want_field) continue;
     if (++failures <= 5) {
-      ADD_FAILURE() << how << ": " << Hex(values[i]) << " in " << field.blanks << "X,F" << field.width << "."
-                    << field.decimals << ": got \"" << got_field << "\", want \"" << want_field << "\"";
+      ADD_FAILURE() << how << ": " << Hex(values[i]) << " in " << field.blanks << (field.integer ? "X,I" : "X,F")
+                    << field.width << "." << field.decimals << ": got \"" << got_field << "\", want \"" << want_field << "\"";
     }
   }
   return failures;
@@ -174,7 +178,7 @@ TEST_P(LineFormatTest, EveryWidthAtItsLimits) {
       const int whole_digits = width - 1 - decimals;
       const double half_step = 0.5 * std::pow(10.0, -decimals);
       for (int sign : {1, -1}) {
-        for (int digits : {whole_digits, whole_digits - 1, 8, 7}) {
+        for (int digits : {whole_digits + 1, whole_digits, whole_digits - 1, 8, 7}) {
           const double limit = std::pow(10.0, digits);
           for (double centre : {limit, limit - half_step, half_step, 1.0, 0.4 * half_step, 3 * half_step}) {
             float value = static_cast<float>(sign * centre);
@@ -183,7 +187,10 @@ TEST_P(LineFormatTest, EveryWidthAtItsLimits) {
           }
         }
       }
-      for (int blanks : {0, 1, 3, 20}) failures += CompareRun(values, {blanks, width, decimals});
+      for (int blanks : {0, 1, 3, 20}) {
+        failures += CompareRun(values, {blanks, width, decimals});
+        if (decimals == 0) failures += CompareRun(values, {blanks, width, 0, true});
+      }
     }
   }
   EXPECT_EQ(failures, 0);

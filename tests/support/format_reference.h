@@ -24,6 +24,19 @@ inline std::string SnprintfField(float value, int width, int decimals) {
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
+/// The C library's "%.0f" of `value` (rounded to nearest, ties to even) as an
+/// integer right-aligned in `width` columns: no sign on a zero, asterisks when
+/// too wide or not finite.
+inline std::string SnprintfIntegerField(float value, int width) {
+  if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(value));
+  std::string text = buffer;
+  if (text == "-0") text = "0";
+  if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '*');
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
 /// The exact binary value of `value` ("0x1.8p+0"), for failure messages.
 inline std::string Hex(float value) {
   char buffer[64];
