@@ -55,6 +55,14 @@ TEST(WaveParameterFileTest, EveryVariant) {
   tall.height = 1000.0f;
   EXPECT_EQ(Columns(FormatWaveParameterRow(tall, ParameterVariant::kC), 18, 23), "******");
   EXPECT_EQ(Columns(FormatWaveParameterRow(tall, ParameterVariant::kB), 19, 23), "*****");
+  // Date integers past what a float holds exactly, and negative ones, keep their own text.
+  WaveParameterRow odd = row;
+  odd.yy = 16777217;
+  odd.dd = -3;
+  odd.hour = -16777217;
+  EXPECT_EQ(FormatWaveParameterRow(odd, ParameterVariant::kC), "   0 **  1 -3 **  12.34   8.3   6.2  273.  99.0  999.");
+  odd.yy = 7;
+  EXPECT_EQ(FormatWaveParameterRow(odd, ParameterVariant::kA), "   0  7  1 -3 23.512.34   8.3   6.2  273.  99.0  999.");
 }
 
 TEST(DravokFormatFileTest, WorkedRecordAndTooWideValues) {
