@@ -76,8 +76,9 @@ Values MakeValues(const Mix& mix) {
         const float u = unit(random);
         const float value = column.decades ? column.low * std::pow(column.high / column.low, u)
                                            : column.low + (column.high - column.low) * u;
-        values.reals.push_back(value);
         values.integers.push_back(static_cast<long long>(value));
+        // An integer column's float is its integer: the writers hand small ones to the line formatter.
+        values.reals.push_back(IsInteger(column) ? static_cast<float>(values.integers.back()) : value);
       }
     }
   }
@@ -142,10 +143,11 @@ void BM_FormatMixFieldByField(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatMixFieldByField);
 
-// Consecutive real columns go to the line formatter in one call, as the writers
-// do: a run where they share one field (densities, frequencies, the Dravok wave
-// columns), a line otherwise; integers stay with AppendInt. Prepared: the
-// writers' PreparedRun and PreparedLine, built once as the writers build them.
+// Consecutive real columns go to the line formatter in one call: a run where they
+// share one field (densities, frequencies, the Dravok wave columns), a line
+// otherwise; integers stay with AppendInt. Prepared, as the writers do now: their
+// PreparedRun and PreparedLine built once, and the integers a float holds exactly
+// (the dates, the spreading exponent; not the stamps) in the line as integer fields.
 enum class LineCalls { kVectorOff, kFields, kPrepared };
 
 template <LineCalls kCalls>
@@ -161,20 +163,26 @@ void BM_FormatMixLine(benchmark::State& state) {
     quellan::PreparedLine line;
     quellan::PreparedRun run;
   };
+  const auto in_line = [](const Column& column) {
+    return !IsInteger(column) || (kCalls == LineCalls::kPrepared && column.high < 16777216.0f);
+  };
   std::vector<std::vector<Segment>> segments;
   for (const auto& line : mix.lines) {
     segments.emplace_back(line.size());
     for (size_t k = 0; k < line.size();) {
-      if (IsInteger(line[k])) {
+      if (!in_line(line[k])) {
         ++k;
         continue;
       }
       Segment& segment = segments.back()[k];
       segment.same = true;
       segment.end = k;
-      for (; segment.end < line.size() && !IsInteger(line[segment.end]); ++segment.end) {
-        const RealField a = line[segment.end].field, b = line[k].field;
-        segment.same = segment.same && a.blanks == b.blanks && a.width == b.width && a.decimals == b.decimals;
+      for (; segment.end < line.size() && in_line(line[segment.end]); ++segment.end) {
+        RealField a = line[segment.end].field;
+        if (IsInteger(line[segment.end])) a = {a.blanks, a.width, 0, true};
+        const RealField b = line[k].field;
+        segment.same = segment.same && !a.integer && a.blanks == b.blanks && a.width == b.width &&
+                       a.decimals == b.decimals;
         segment.fields.push_back(a);
       }
       segment.line = quellan::PrepareLine(segment.fields);
@@ -191,7 +199,7 @@ void BM_FormatMixLine(benchmark::State& state) {
       const std::vector<Segment>& line_segments = segments[row++];
       text.clear();
       for (size_t k = 0; k < line.size();) {
-        if (IsInteger(line[k])) {
+        if (line_segments[k].end == 0) {
           quellan::AppendBlanks(text, line[k].field.blanks);
           quellan::AppendInt(text, values.integers[first + k], line[k].field.width);
           ++k;

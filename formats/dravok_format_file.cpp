@@ -1,5 +1,7 @@
 #include "formats/dravok_format_file.h"
 
+#include <span>
+
 #include "formats/fixed_format.h"
 #include "formats/line_format.h"
 
@@ -9,14 +11,22 @@ std::string FormatDravokRecord(const DravokRecord& record) {
   std::string line;
   line += ' ';
   AppendInt(line, record.stamp, 10);
+  // Direction, height, peak period and gamma, the spreading exponent, then the wind.
+  constexpr RealField kFields[] = {{0, 11, 2}, {0, 11, 2}, {0, 11, 2}, {0, 11, 2},
+                                   {0, 6, 0, true}, {0, 10, 1}, {0, 8, 0}};
+  static const PreparedLine kLine = PrepareLine(kFields);
+  // The exponent goes with the reals as a float where a float holds it exactly.
+  if (record.nn > -16777216 && record.nn < 16777216) {
+    const float values[] = {record.direction, record.height, record.peak_period, record.gamma,
+                            static_cast<float>(record.nn), record.wind_speed, record.wind_direction};
+    AppendPreparedLine(line, values, kLine);
+    return line;
+  }
   const float wave[] = {record.direction, record.height, record.peak_period, record.gamma};
-  static const PreparedRun kWave = PrepareRun({0, 11, 2});
-  AppendPreparedRun(line, wave, kWave);
+  AppendRealLine(line, wave, std::span(kFields).first(4));
   AppendInt(line, record.nn, 6);
   const float wind[] = {record.wind_speed, record.wind_direction};
-  constexpr RealField kWindFields[] = {{0, 10, 1}, {0, 8, 0}};
-  static const PreparedLine kWind = PrepareLine(kWindFields);
-  AppendPreparedLine(line, wind, kWind);
+  AppendRealLine(line, wind, std::span(kFields).subspan(5));
   return line;
 }
 

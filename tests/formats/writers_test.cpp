@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/dravok_format_file.h"
+#include "formats/fixed_format.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -79,6 +80,15 @@ TEST(DravokFormatFileTest, WorkedRecordAndTooWideValues) {
   EXPECT_EQ(Columns(FormatDravokRecord(wide), 23, 33), "***********");
   wide.height = 1234567.89f;
   EXPECT_EQ(Columns(FormatDravokRecord(wide), 23, 33), " 1234567.88");
+  // Exponents a float does not hold exactly, too wide or not, keep their own text.
+  for (const int nn : {-99999, 16777217, -16777217}) {
+    SCOPED_TRACE(nn);
+    DravokRecord odd = record;
+    odd.nn = nn;
+    std::string want = "   95123123     273.46       1.23      10.00       3.76";
+    AppendInt(want, nn, 6);
+    EXPECT_EQ(FormatDravokRecord(odd), want + "       5.5    270.");
+  }
 }
 
 TEST(SpectralTableFileTest, HeaderAndWorkedRow) {
