@@ -60,11 +60,12 @@ TEST(FixedFormatTest, Integers) {
 // the short path (below 10^16, up to 16 columns) ends, and random magnitudes.
 TEST(FixedFormatTest, IntegersAgreeWithTheCLibrary) {
   std::vector<long long> values = {0, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
-  for (long long power = 1; power <= 1000000000000000000; power *= 10) {
+  for (long long power = 1;; power *= 10) {
     for (long long near = power - 2; near <= power + 2; ++near) {
       values.push_back(near);
       values.push_back(-near);
     }
+    if (power == 1000000000000000000) break;  // the next power is past the type
   }
   std::mt19937_64 random(13);
   for (int i = 0; i < 20000; ++i) {
