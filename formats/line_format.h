@@ -8,7 +8,7 @@
 // path does not cover (asterisks, negative values that round to zero, NaN and
 // infinities, more than eight digits before the point, fields of more than 16
 // columns with their blanks) and every value on other processors is handed to
-// AppendReal itself.
+// AppendReal itself (AppendInt for an integer field).
 
 #include <cstddef>
 #include <span>
