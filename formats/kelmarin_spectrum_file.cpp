@@ -55,11 +55,7 @@ void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& he
 // some 1,500 of them.
 void WriteSpectrumDensities(std::string& text, std::span<const float> densities) {
   static const PreparedRun kDensity = PrepareRun({1, 10, 5});
-  for (size_t k = 0; k < densities.size(); k += 7) {
-    const size_t end = std::min(k + 7, densities.size());
-    AppendPreparedRun(text, densities.subspan(k, end - k), kDensity);
-    text += '\n';
-  }
+  AppendPreparedRunLines(text, densities, kDensity, 7);
 }
 
 void AppendSpectrumRecord(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout,

@@ -473,6 +473,35 @@ void AppendPreparedRun(std::string& out, std::span<const float> values, const Pr
   for (const float value : values) AppendExactly(out, value, run.field);
 }
 
+void AppendPreparedRunLines(std::string& out, std::span<const float> values, const PreparedRun& run, size_t per_line) {
+  if (per_line == 0) return;
+#if defined(__x86_64__)
+  if (UseVectorPath() && run.group.positive[0] > 0.0 && !values.empty()) {
+    const size_t lines = (values.size() + per_line - 1) / per_line;
+    const size_t start = out.size();
+    const size_t length = run.columns * values.size() + lines;
+    out.resize(start + length + kOverrun);
+    // Each line's stores may run past its end: its newline, written after them,
+    // and the next line's fields cover what ran over.
+    char* at = out.data() + start;
+    for (size_t first = 0; first < values.size(); first += per_line) {
+      const std::span<const float> line = values.subspan(first, std::min(per_line, values.size() - first));
+      WritePreparedRun(at, line, run);
+      at += run.columns * line.size();
+      *at++ = '\n';
+    }
+    out.resize(start + length);
+    return;
+  }
+#endif
+  for (size_t first = 0; first < values.size(); first += per_line) {
+    for (const float value : values.subspan(first, std::min(per_line, values.size() - first))) {
+      AppendExactly(out, value, run.field);
+    }
+    out += '\n';
+  }
+}
+
 void AllowVectorLineFormat(bool allowed) { vector_allowed.store(allowed, std::memory_order_relaxed); }
 
 }  // namespace quellan

@@ -80,6 +80,11 @@ void AppendPreparedLine(std::string& out, std::span<const float> values, const P
 /// AppendRealRun(out, values, run.field), the same text.
 void AppendPreparedRun(std::string& out, std::span<const float> values, const PreparedRun& run);
 
+/// Appends `values` as lines of `per_line` values each (the last may hold fewer),
+/// each ending with a newline: the text of AppendPreparedRun and a newline for
+/// every line, the string grown once for all of them (a record's density lines).
+void AppendPreparedRunLines(std::string& out, std::span<const float> values, const PreparedRun& run, size_t per_line);
+
 /// Whether the vector path may be used where the processor has it (the
 /// default); tests and benchmarks turn it off to check the exact path alone.
 /// Safe from any thread; a line already being formatted may use either path.

@@ -230,6 +230,29 @@ TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
   EXPECT_EQ(empty_run, "x");
 }
 
+// A record's density lines at once give the text of each line's run and its
+// newline: every count of values around the line length, misfits included at
+// either end of a line, and appended to what is there.
+TEST_P(LineFormatTest, RunLinesAreTheRunsOfEachLine) {
+  std::mt19937 random(GetParam() ? 20270115 : 20270116);
+  for (const RealField field : {RealField{1, 10, 5}, RealField{0, 8, 5}, RealField{2, 9, 0}}) {
+    const PreparedRun run = PrepareRun(field);
+    for (const size_t per_line : {size_t{1}, size_t{7}, size_t{10}}) {
+      for (size_t count = 0; count <= 3 * per_line + 2; ++count) {
+        const std::vector<float> values = RandomValues(random, field.decimals, count);
+        std::string want = "#";
+        for (size_t first = 0; first < count; first += per_line) {
+          AppendPreparedRun(want, std::span(values).subspan(first, std::min(per_line, count - first)), run);
+          want += '\n';
+        }
+        std::string got = "#";
+        AppendPreparedRunLines(got, values, run, per_line);
+        ASSERT_EQ(got, want) << count << " values, " << per_line << " a line";
+      }
+    }
+  }
+}
+
 TEST_P(LineFormatTest, DensityLineWorkedExample) {
   const float densities[] = {0.01592f, 0.0f, 12.5f, 1234.56f, 12345.6f, -0.000001f, 9.999996f};
   std::string line;
