@@ -37,11 +37,12 @@ constexpr size_t kReadAhead = size_t{256} << 10;
 
 // Reads the next block into file.ahead; false at the end of the stream or on an error.
 bool ReadAhead(InputFile& file) {
-  file.ahead.resize(kReadAhead);
-  file.stream.read(file.ahead.data(), static_cast<std::streamsize>(kReadAhead));
-  file.ahead.resize(static_cast<size_t>(file.stream.gcount()));
+  // Not filled beforehand: a short file touches a page or two of it.
+  if (!file.ahead) file.ahead.reset(new char[kReadAhead]);
+  file.stream.read(file.ahead.get(), static_cast<std::streamsize>(kReadAhead));
+  file.ahead_size = static_cast<size_t>(file.stream.gcount());
   file.next = 0;
-  return !file.ahead.empty();
+  return file.ahead_size > 0;
 }
 
 // ReadTextLine on the file's blocks: a line holds at most one character more than
@@ -50,9 +51,9 @@ LineRead NextLine(InputFile& file, std::string& line, bool first) {
   line.clear();
   bool any = false;  // a character or the line's end was taken
   for (;;) {
-    if (file.next == file.ahead.size() && !ReadAhead(file)) break;
-    const char* begin = file.ahead.data() + file.next;
-    const size_t available = file.ahead.size() - file.next;
+    if (file.next == file.ahead_size && !ReadAhead(file)) break;
+    const char* begin = file.ahead.get() + file.next;
+    const size_t available = file.ahead_size - file.next;
     const char* end = static_cast<const char*>(std::memchr(begin, '\n', available));
     const size_t count = end ? static_cast<size_t>(end - begin) : available;
     if (line.size() + count > kMaxLineLength + 1) return LineRead::kTooLong;
@@ -64,7 +65,7 @@ LineRead NextLine(InputFile& file, std::string& line, bool first) {
     if (end) break;
   }
   if (!any || file.stream.bad()) return LineRead::kEnd;
-  return Tidy(line, first, [&file] { return file.next == file.ahead.size() && !ReadAhead(file); });
+  return Tidy(line, first, [&file] { return file.next == file.ahead_size && !ReadAhead(file); });
 }
 
 }  // namespace

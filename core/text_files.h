@@ -41,8 +41,9 @@ struct InputFile {
   std::ifstream stream;
   long line_number = 0;  // of the last line read, 1 for the first
   double size = 0.0;     // bytes, for the share read; 0 when not known (a pipe)
-  std::string ahead;     // read from the stream in large blocks, not all of it yet taken as lines
-  size_t next = 0;       // the first byte of `ahead` not yet taken
+  std::unique_ptr<char[]> ahead;  // read from the stream in large blocks, not all of it yet taken as lines
+  size_t ahead_size = 0;          // bytes in `ahead`
+  size_t next = 0;                // the first byte of `ahead` not yet taken
   double taken = 0.0;    // bytes taken as lines, for the share read
 };
 

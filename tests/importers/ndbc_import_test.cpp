@@ -229,9 +229,9 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
   const std::vector<float> r1 = first_values("wave_spectrum_r1");
   for (size_t k = 0; k < 64; ++k) {
     SCOPED_TRACE(k);
-    if (density[k] >= 0.0f) EXPECT_NEAR(back.spectra[0].E[k], density[k], 0.5e-5f);
-    if (r1[k] >= 0.0f) EXPECT_NEAR(back.spectra[0].r1[k], r1[k], 0.005f);
-    if (r1[k] < 0.0f) EXPECT_EQ(back.spectra[0].r1[k], 0.0f);  // a fill: an even spread
+    if (density[k] >= 0.0f) { EXPECT_NEAR(back.spectra[0].E[k], density[k], 0.5e-5f); }
+    if (r1[k] >= 0.0f) { EXPECT_NEAR(back.spectra[0].r1[k], r1[k], 0.005f); }
+    if (r1[k] < 0.0f) { EXPECT_EQ(back.spectra[0].r1[k], 0.0f); }  // a fill: an even spread
   }
 }
 
