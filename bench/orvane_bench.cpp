@@ -107,8 +107,18 @@ struct StationFolder {
   }
 };
 
-void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&), const std::string& answers) {
+// The five files of item 3's Kelmarin set as links to /dev/null: the work is
+// then timed, not the disk (writing a gigabyte takes a second or more here).
+void DiscardOutputs(const fs::path& folder) {
+  for (const char* name : {"bound.eng", "bound.out", "bound.txt", "bound.dat", "bound.doc"}) {
+    fs::create_symlink("/dev/null", folder / name);
+  }
+}
+
+void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&), const std::string& answers,
+                  bool discard = false) {
   StationFolder folder;
+  if (discard) DiscardOutputs(folder.path);
   for (auto _ : state) {
     std::istringstream in(answers);
     std::ostringstream out;
@@ -131,16 +141,22 @@ constexpr const char* kKelmarinAnswers =
     "station.txt\n0 0 0\n17\n1 16 10 11 5 6\n1\n0 99999999\n0\n2\n1\n2\n1.0\nbound.eng\n0\n100\n20\n\n";
 
 void BM_OrvaneToKelmarinTenYears(benchmark::State& state) {
+  const bool discard = state.range(1) != 0;
   if (state.range(0) < 0) {
     StationFolder folder;
+    if (discard) DiscardOutputs(folder.path);
     quellan::bench::RunReferenceProgram(state, folder.path, std::string("3\n") + kKelmarinAnswers + "9\n");
     return;
   }
   quellan::bench::UseThreads(static_cast<int>(state.range(0)));
-  RunConverter(state, quellan::RunOrvaneToKelmarin, kKelmarinAnswers);
+  RunConverter(state, quellan::RunOrvaneToKelmarin, kKelmarinAnswers, discard);
 }
-// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE, through its menu).
-BENCHMARK(BM_OrvaneToKelmarinTenYears)->Arg(1)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// First argument: threads (0: every core; -1: the earlier release named by
+// QUELLAN_REFERENCE, through its menu); second: 1 when the outputs go to /dev/null.
+BENCHMARK(BM_OrvaneToKelmarinTenYears)
+    ->ArgsProduct({{1, 0, -1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Item 3's own I/O alone: the station file read and the five output files written.
 void BM_OrvaneToKelmarinInputOutput(benchmark::State& state) {

@@ -281,18 +281,21 @@ template <int kGroups>
 // after it, so that no vector register has to survive a call inside the loop.
 constexpr size_t kBlock = 64;
 
+// With kPerLine above 0 the fields stand in lines of kPerLine, one column left
+// after each line for its newline (which the caller writes after every store).
+template <size_t kPerLine>
 [[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
                                                                      RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
+  const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
   const VectorLanes* const both[2] = {&lanes, &lanes};
   for (size_t base = 0; base < values.size(); base += kBlock) {
     const size_t end = std::min(values.size(), base + kBlock);
     std::uint64_t exact_block = 0;
     for (size_t i = base; i < end;) {
       const size_t left = end - i;
-      char* const field = at + i * stride;
-      char* const where[2][4] = {{field, field + stride, field + 2 * stride, field + 3 * stride},
-                                 {field + 4 * stride, field + 5 * stride, field + 6 * stride, field + 7 * stride}};
+      char* const where[2][4] = {{place(i), place(i + 1), place(i + 2), place(i + 3)},
+                                 {place(i + 4), place(i + 5), place(i + 6), place(i + 7)}};
       unsigned exact[2] = {0, 0};
       const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
       if (left > 4) {
@@ -307,18 +310,24 @@ constexpr size_t kBlock = 64;
     }
     for (; exact_block != 0; exact_block &= exact_block - 1) {
       const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
-      WriteExactField(at + k * stride, values[k], run_field);
+      WriteExactField(place(k), values[k], run_field);
     }
   }
 }
 
 [[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
                                             const VectorField& field) {
-  WriteRunLanes(at, values, run_field, Lanes(field, field, field, field));
+  WriteRunLanes<0>(at, values, run_field, Lanes(field, field, field, field));
 }
 
 [[gnu::target("avx2")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
-  WriteRunLanes(at, values, run.field, LoadLanes(run.group));
+  WriteRunLanes<0>(at, values, run.field, LoadLanes(run.group));
+}
+
+// The fields of lines of kPerLine values, without their newlines.
+template <size_t kPerLine>
+[[gnu::target("avx2")]] void WritePreparedRunLines(char* at, std::span<const float> values, const PreparedRun& run) {
+  WriteRunLanes<kPerLine>(at, values, run.field, LoadLanes(run.group));
 }
 
 [[gnu::target("avx2")]] void WriteLineVector(char* at, std::span<const float> values,
@@ -481,14 +490,22 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
     const size_t start = out.size();
     const size_t length = run.columns * values.size() + lines;
     out.resize(start + length + kOverrun);
-    // Each line's stores may run past its end: its newline, written after them,
-    // and the next line's fields cover what ran over.
-    char* at = out.data() + start;
-    for (size_t first = 0; first < values.size(); first += per_line) {
-      const std::span<const float> line = values.subspan(first, std::min(per_line, values.size() - first));
-      WritePreparedRun(at, line, run);
-      at += run.columns * line.size();
-      *at++ = '\n';
+    char* const at = out.data() + start;
+    // A field's stores may run over the newline after it: the newlines go in
+    // once every field is written. The densities' seven and the frequencies' ten
+    // a line take one pass over all their values, other counts one a line.
+    if (per_line == 7) {
+      WritePreparedRunLines<7>(at, values, run);
+    } else if (per_line == 10) {
+      WritePreparedRunLines<10>(at, values, run);
+    } else {
+      for (size_t first = 0; first < values.size(); first += per_line) {
+        const std::span<const float> line = values.subspan(first, std::min(per_line, values.size() - first));
+        WritePreparedRun(at + first * run.columns + first / per_line, line, run);
+      }
+    }
+    for (size_t line = 1; line <= lines; ++line) {
+      at[std::min(line * per_line, values.size()) * run.columns + line - 1] = '\n';
     }
     out.resize(start + length);
     return;
