@@ -33,14 +33,6 @@ constexpr std::string_view kNegative = "is negative, expected 0 or more";
 // The field's characters without its blanks: the field itself with its outer
 // blanks cut, or, when a blank stands inside, a copy in `kept` (nothing when it
 // does not fit).
-std::string_view WithoutOuterBlanks(std::string_view field) {
-  size_t first = 0;
-  size_t end = field.size();
-  while (first < end && field[first] == ' ') ++first;
-  while (end > first && field[end - 1] == ' ') --end;
-  return field.substr(first, end - first);
-}
-
 std::optional<std::string_view> WithoutBlanks(std::string_view field, NumberBuffer& kept) {
   field = WithoutOuterBlanks(field);
   if (field.find(' ') == std::string_view::npos) return field;

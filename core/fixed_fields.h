@@ -34,17 +34,22 @@ struct FieldColumns {
 /// all-blank field reads 0. Empty for anything else, or beyond 32 bits.
 [[nodiscard]] std::optional<int> ParseFixedInt(std::string_view field);
 
+/// The field without the blanks before and after it.
+[[nodiscard]] inline std::string_view WithoutOuterBlanks(std::string_view field) {
+  size_t first = 0;
+  size_t end = field.size();
+  while (first < end && field[first] == ' ') ++first;
+  while (end > first && field[end - 1] == ' ') --end;
+  return field.substr(first, end - first);
+}
+
 /// The common fields, read here without the general parser (inline: the buoy
 /// readers read hundreds a record). A real: a plain decimal (ReadPlainDecimal)
 /// between blanks, zero as +0. A whole number: up to nine digits with an optional
 /// minus before them and blanks anywhere, an all-blank field 0. Nothing for any
 /// other field, which ParseFixedReal and ParseFixedInt read the same way or refuse.
 [[nodiscard]] inline std::optional<float> ReadPlainRealField(std::string_view field) {
-  size_t first = 0;
-  size_t end = field.size();
-  while (first < end && field[first] == ' ') ++first;
-  while (end > first && field[end - 1] == ' ') --end;
-  const std::optional<float> value = ReadPlainDecimal<float>(field.substr(first, end - first));
+  const std::optional<float> value = ReadPlainDecimal<float>(WithoutOuterBlanks(field));
   if (value && *value == 0.0f) return 0.0f;
   return value;
 }
