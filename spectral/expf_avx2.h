@@ -49,39 +49,60 @@ inline constexpr float kOverflowAbove = 0x1.62e42ep6f;       // log(2^128): +inf
 inline constexpr float kUnderflowBelow = -0x1.9fe368p6f;     // log(2^-150): +0 below
 inline constexpr float kMayUnderflowBelow = -0x1.9d1d9ep6f;  // log(2^-149): the smallest subnormal below
 
+// 2^(k/32) for every k of an argument in [-104, 89], which holds every one the
+// routine takes through its plain path (down to the subnormal results), each
+// formed as the routine forms it: the table entry of k mod 32 with k/32 added
+// to its exponent bits. Loading a lane's scale whole saves the shift and the
+// add of each lane: about a tenth of the estimator's time on this machine. The
+// table takes 71 kB; one band's arguments touch a small part of it.
+inline constexpr int kLowestK = -4802;  // of -104: round(-104·32/ln 2) = -4801
+inline constexpr int kHighestK = 4109;  // of 89
+inline constexpr float kScaledLowest = -104.0f;
+inline constexpr float kScaledHighest = 89.0f;
+struct Scales {
+  alignas(64) std::uint64_t bits[kHighestK - kLowestK + 1];
+};
+inline constexpr Scales kScales = [] {
+  Scales scales{};
+  for (int k = kLowestK; k <= kHighestK; ++k) {
+    const std::uint64_t k_bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(k));
+    scales.bits[k - kLowestK] = kExp2Table[k_bits & 31] + (k_bits << 47);
+  }
+  return scales;
+}();
+
 // The plain path split in two. Its state is plain variables, not a struct of
 // them, which the compiler would keep in memory: a store and a load in the
-// middle of the chain. k_a, k_b: k + 1.5·2^52 of lanes 0-3 and 4-7 (k in the
-// low bits); r_a, r_b: x·32/ln 2 - k of the same lanes.
+// middle of the chain. r_a, r_b: x·32/ln 2 - k of lanes 0-3 and 4-7.
 
-/// Starts the plain path of each lane of `x` (|x| < 88, not NaN): k_a, r_a for
-/// lanes 0-3, k_b, r_b for 4-7, and the low 32 bits of k into index[0..7], for lanes
-/// 0, 1, 4, 5, 2, 3, 6, 7 in that order (one shuffle packs them so). A loop may
-/// start the next argument before it finishes this one: the index's trip
-/// through memory then overlaps the other argument's polynomial.
-QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& k_a, __m256d& r_a, __m256d& k_b, __m256d& r_b,
-                                      std::int32_t index[8]) {
+/// Starts the plain path of each lane of `x` (in [-104, 89]): r_a for
+/// lanes 0-3, r_b for 4-7, and k into index[0..7], for lanes 0, 1, 4, 5, 2, 3,
+/// 6, 7 in that order (one shuffle packs them so). A loop may start the next
+/// argument before it finishes this one: the index's trip through memory then
+/// overlaps the other argument's polynomial.
+QUELLAN_AVX2_FMA inline void StartExp(__m256 x, __m256d& r_a, __m256d& r_b, std::int32_t index[8]) {
   const __m256d inv_ln2n = _mm256_set1_pd(kInvLn2N);
   const __m256d shift = _mm256_set1_pd(kShift);
   const __m256d x_a = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
   const __m256d x_b = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-  k_a = _mm256_fmadd_pd(inv_ln2n, x_a, shift);
-  k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
+  // k + 1.5·2^52, k in the low bits.
+  const __m256d k_a = _mm256_fmadd_pd(inv_ln2n, x_a, shift);
+  const __m256d k_b = _mm256_fmadd_pd(inv_ln2n, x_b, shift);
   r_a = _mm256_fmsub_pd(inv_ln2n, x_a, _mm256_sub_pd(k_a, shift));
   r_b = _mm256_fmsub_pd(inv_ln2n, x_b, _mm256_sub_pd(k_b, shift));
-  // The low 32 bits of each k; the table index is taken from them as it is
-  // loaded, where the integer units have room.
+  // The low 32 bits of each k; the scales are loaded by them, where the
+  // integer units have room.
   const __m256 k_low = _mm256_shuffle_ps(_mm256_castpd_ps(k_a), _mm256_castpd_ps(k_b), 0x88);
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_castps_si256(k_low));
 }
 
-// 2^(k/32) of four lanes: the table entries of k mod 32 for index[first],
-// index[first + 1], index[first + 4], index[first + 5], with k/32 added to their exponents.
-QUELLAN_AVX2_FMA inline __m256d ScaleOf(__m256d k, const std::int32_t index[8], int first) {
+// 2^(k/32) of four lanes: the scales of index[first], index[first + 1],
+// index[first + 4], index[first + 5].
+QUELLAN_AVX2_FMA inline __m256d ScaleOf(const std::int32_t index[8], int first) {
   // Loads through memory beat a gather and lane extractions here.
-  const auto entry = [index](int i) { return static_cast<long long>(kExp2Table[index[i] & 31]); };
-  const __m256i table = _mm256_set_epi64x(entry(first + 5), entry(first + 4), entry(first + 1), entry(first));
-  return _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(_mm256_castpd_si256(k), 47)));
+  const std::uint64_t* of_zero = kScales.bits - kLowestK;
+  const auto entry = [index, of_zero](int i) { return static_cast<long long>(of_zero[index[i]]); };
+  return _mm256_castsi256_pd(_mm256_set_epi64x(entry(first + 5), entry(first + 4), entry(first + 1), entry(first)));
 }
 
 // The polynomial of four lanes times their scale, rounded to float.
@@ -95,21 +116,21 @@ QUELLAN_AVX2_FMA inline __m128 FinishFour(__m256d r, __m256d scale) {
 
 /// The plain-path expf of the eight lanes StartExp began, lanes 0-3 into `low`
 /// and 4-7 into `high` (a caller that uses the halves saves joining them).
-QUELLAN_AVX2_FMA inline void FinishExp(__m256d k_a, __m256d r_a, __m256d k_b, __m256d r_b,
-                                       const std::int32_t index[8], __m128& low, __m128& high) {
-  low = FinishFour(r_a, ScaleOf(k_a, index, 0));
-  high = FinishFour(r_b, ScaleOf(k_b, index, 2));
+QUELLAN_AVX2_FMA inline void FinishExp(__m256d r_a, __m256d r_b, const std::int32_t index[8], __m128& low,
+                                       __m128& high) {
+  low = FinishFour(r_a, ScaleOf(index, 0));
+  high = FinishFour(r_b, ScaleOf(index, 2));
 }
 
-/// Eight lanes of the plain path at once, for arguments with |x| < 88 (not NaN).
+/// Eight lanes of the plain path at once, for arguments in [-104, 89].
 QUELLAN_AVX2_FMA inline __m256 ExpfPlain8(__m256 x) {
-  __m256d k_a, r_a, k_b, r_b;
+  __m256d r_a, r_b;
   alignas(32) std::int32_t index[8];
-  StartExp(x, k_a, r_a, k_b, r_b, index);
+  StartExp(x, r_a, r_b, index);
   // Kept in memory: the compiler would extract the lanes from the vector instead.
   __asm__("" : "+m"(index));
   __m128 low, high;
-  FinishExp(k_a, r_a, k_b, r_b, index, low, high);
+  FinishExp(r_a, r_b, index, low, high);
   return _mm256_set_m128(high, low);
 }
 
@@ -142,7 +163,10 @@ QUELLAN_AVX2_FMA inline bool AnySpecial8(__m256 x) {
 /// expf of each lane of `x`, bit for bit the C library's on this CPU.
 QUELLAN_AVX2_FMA inline __m256 Expf8(__m256 x) {
   if (__builtin_expect(!AnySpecial8(x), 1)) return ExpfPlain8(x);
-  const __m256 y = ExpfPlain8(x);
+  // Lanes outside the scales' range (a NaN one too) are clamped into it: all
+  // of them take a special case below, which replaces their plain results.
+  const __m256 y = ExpfPlain8(
+      _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(kScaledLowest)), _mm256_set1_ps(kScaledHighest)));
   const __m128 low = ExpfSpecial4(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y));
   const __m128 high = ExpfSpecial4(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1));
   return _mm256_set_m128(high, low);

@@ -57,21 +57,19 @@ struct Exponents {
 template <typename Argument, typename Use>
 QUELLAN_AVX2_FMA inline void PlainExps(int n, const Argument& argument, Use&& use) {
   alignas(32) std::int32_t index[2][8];
-  __m256d k_a, r_a, k_b, r_b;
-  avx2::StartExp(argument(0), k_a, r_a, k_b, r_b, index[0]);
+  __m256d r_a, r_b;
+  avx2::StartExp(argument(0), r_a, r_b, index[0]);
   __m256 x = n > 1 ? argument(1) : _mm256_setzero_ps();
   for (int i = 0; i < n; ++i) {
-    __m256d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
-    if (i + 1 < n) avx2::StartExp(x, next_k_a, next_r_a, next_k_b, next_r_b, index[(i + 1) & 1]);
+    __m256d next_r_a = r_a, next_r_b = r_b;
+    if (i + 1 < n) avx2::StartExp(x, next_r_a, next_r_b, index[(i + 1) & 1]);
     if (i + 2 < n) x = argument(i + 2);
     // Kept in memory: the compiler would extract the lanes from the vectors instead.
     __asm__("" : "+m"(index));
     __m128 low, high;
-    avx2::FinishExp(k_a, r_a, k_b, r_b, index[i & 1], low, high);
+    avx2::FinishExp(r_a, r_b, index[i & 1], low, high);
     use(i, low, high);
-    k_a = next_k_a;
     r_a = next_r_a;
-    k_b = next_k_b;
     r_b = next_r_b;
   }
 }
