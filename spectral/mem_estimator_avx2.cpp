@@ -7,6 +7,7 @@
 
 #include "core/angles.h"
 #include "spectral/expf_avx2.h"
+#include "spectral/logf_avx2.h"
 
 namespace quellan::mem_avx2 {
 namespace {
@@ -158,7 +159,7 @@ QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands&
 
 // The arithmetic is EstimateBand's, operation for operation (products rounded
 // one by one, sums from the left, no fused multiply-add): only the exponential
-// is vectorised, and it gives the C library's bits. The first loop needs each
+// and the logarithm are vectorised, and they give the C library's bits. The first loop needs each
 // band's sum in the scalar order, so a lane holds a band; the second loop has
 // no sum, so it takes one band at a time with eight bins to a vector, which
 // writes the rows directly.
@@ -186,9 +187,8 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   }
 
   alignas(32) float lambda0[8];
-  _mm_store_ps(lambda0, Z_low);
-  _mm_store_ps(lambda0 + 4, Z_high);
-  for (float& lane : lambda0) lane = -std::log(lane * kDirectionBinWidth);
+  const __m256 Z = _mm256_set_m128(Z_high, Z_low);
+  _mm256_store_ps(lambda0, _mm256_xor_ps(sign, avx2::Logf8(_mm256_mul_ps(Z, _mm256_set1_ps(kDirectionBinWidth)))));
   alignas(32) float reach_lanes[8];
   _mm256_store_ps(reach_lanes, reach);
 

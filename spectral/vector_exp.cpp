@@ -5,42 +5,65 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/vector_paths.h"
 
 #if defined(__x86_64__)
 
 #include "spectral/expf_avx2.h"
+#include "spectral/logf_avx2.h"
 
 namespace quellan {
 namespace {
 
-// Arguments across both special bounds and the whole plain range, in steps
-// of a little under 0.2, and the special values themselves.
-bool SampleMatchesLibrary() {
-  constexpr int kSteps = 1024;
-  std::array<float, kSteps + 8> x{};
-  for (int i = 0; i < kSteps; ++i) x[static_cast<size_t>(i)] = -105.0f + 0.19f * static_cast<float>(i) + 0.0001f;
-  const float specials[8] = {0.0f, -0.0f, 1e-40f, -103.5f, 88.7f, 89.0f, -__builtin_inff(), __builtin_nanf("")};
-  std::memcpy(x.data() + kSteps, specials, sizeof specials);
-  std::array<float, kSteps + 8> vector{};
-  ExpAvx2(x, vector);
+// f(x[i]) against `library` for each i: the same bits everywhere.
+template <typename Vector, typename Library>
+bool SameBits(std::span<const float> x, Vector vector_function, Library library) {
+  std::vector<float> vector(x.size());
+  vector_function(x, vector);
   for (size_t i = 0; i < x.size(); ++i) {
-    if (std::bit_cast<std::uint32_t>(vector[i]) != std::bit_cast<std::uint32_t>(std::exp(x[i]))) return false;
+    if (std::bit_cast<std::uint32_t>(vector[i]) != std::bit_cast<std::uint32_t>(library(x[i]))) return false;
   }
   return true;
+}
+
+// For the exponential, arguments across both special bounds and the whole
+// plain range in steps of a little under 0.2; for the logarithm, every
+// subinterval of its table over a wide range of scales; and the special
+// values of both.
+bool SampleMatchesLibrary() {
+  constexpr int kSteps = 1024;
+  const float specials[8] = {0.0f, -0.0f, 1e-40f, -103.5f, 88.7f, 89.0f, -__builtin_inff(), __builtin_nanf("")};
+  std::vector<float> x(specials, specials + 8);
+  for (int i = 0; i < kSteps; ++i) x.push_back(-105.0f + 0.19f * static_cast<float>(i) + 0.0001f);
+  for (int i = 0; i < kSteps; ++i) x.push_back(std::ldexp(1.0f + static_cast<float>(i % 64) / 64.0f + 1e-4f, i / 16 - 32));
+  x.push_back(1.0f);
+  const auto exp = [](float v) { return std::exp(v); };
+  const auto log = [](float v) { return std::log(v); };
+  return SameBits(x, ExpAvx2, exp) && SameBits(x, LogAvx2, log);
+}
+
+// Applies `eight` to x eight at a time into `out`, the last few through a padded block.
+template <__m256 (*eight)(__m256)>
+QUELLAN_AVX2_FMA void EightAtATime(std::span<const float> x, std::span<float> out) {
+  size_t i = 0;
+  for (; i + 8 <= x.size(); i += 8) _mm256_storeu_ps(out.data() + i, eight(_mm256_loadu_ps(x.data() + i)));
+  if (i == x.size()) return;
+  alignas(32) float tail[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::memcpy(tail, x.data() + i, (x.size() - i) * sizeof(float));
+  _mm256_store_ps(tail, eight(_mm256_load_ps(tail)));
+  std::memcpy(out.data() + i, tail, (x.size() - i) * sizeof(float));
 }
 
 }  // namespace
 
 QUELLAN_AVX2_FMA void ExpAvx2(std::span<const float> x, std::span<float> out) {
-  size_t i = 0;
-  for (; i + 8 <= x.size(); i += 8) _mm256_storeu_ps(out.data() + i, avx2::Expf8(_mm256_loadu_ps(x.data() + i)));
-  if (i == x.size()) return;
-  alignas(32) float tail[8] = {};
-  std::memcpy(tail, x.data() + i, (x.size() - i) * sizeof(float));
-  _mm256_store_ps(tail, avx2::Expf8(_mm256_load_ps(tail)));
-  std::memcpy(out.data() + i, tail, (x.size() - i) * sizeof(float));
+  EightAtATime<avx2::Expf8>(x, out);
+}
+
+QUELLAN_AVX2_FMA void LogAvx2(std::span<const float> x, std::span<float> out) {
+  EightAtATime<avx2::Logf8>(x, out);
 }
 
 bool VectorExpUsable() {
@@ -57,6 +80,10 @@ namespace quellan {
 
 void ExpAvx2(std::span<const float> x, std::span<float> out) {
   for (size_t i = 0; i < x.size(); ++i) out[i] = std::exp(x[i]);
+}
+
+void LogAvx2(std::span<const float> x, std::span<float> out) {
+  for (size_t i = 0; i < x.size(); ++i) out[i] = std::log(x[i]);
 }
 
 bool VectorExpUsable() { return false; }

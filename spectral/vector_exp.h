@@ -1,6 +1,7 @@
 #pragma once
-// The exponential of many floats at once with AVX2 and FMA, bit for bit
-// std::exp (the C library's expf), and the check that it may stand in for it.
+// The exponential and the logarithm of many floats at once with AVX2 and FMA,
+// bit for bit std::exp and std::log (the C library's expf and logf), and the
+// check that they may stand in for them.
 
 #include <span>
 
@@ -11,10 +12,14 @@ namespace quellan {
 /// CpuHasAvx2Fma(); `out` has the size of `x` and may be `x` itself.
 void ExpAvx2(std::span<const float> x, std::span<float> out);
 
-/// True when ExpAvx2 may stand in for std::exp: the vector paths are enabled and
-/// a sample of a thousand arguments (checked once per process) gave the C
-/// library's bits. The sample catches a C library whose expf takes other steps
-/// altogether; the proof of identity is the test over every float.
+/// out[i] = std::log(x[i]) likewise, with the C library's logf bits for every float.
+void LogAvx2(std::span<const float> x, std::span<float> out);
+
+/// True when ExpAvx2 and LogAvx2 may stand in for std::exp and std::log: the
+/// vector paths are enabled and a sample of two thousand arguments (checked
+/// once per process) gave the C library's bits. The sample catches a C library
+/// whose expf or logf takes other steps altogether; the proof of identity is
+/// the test over every float.
 [[nodiscard]] bool VectorExpUsable();
 
 }  // namespace quellan

@@ -34,8 +34,15 @@ constexpr std::uint64_t kChunkStep = 256;
 constexpr std::uint64_t kChunkStep = 1;
 #endif
 
+// The vector function under test and its library counterpart.
+struct Function {
+  void (*vector)(std::span<const float>, std::span<float>);
+  float (*library)(float);
+};
+
 // Every float of every `stride`-th chunk from `first_chunk` on; counts differences.
-std::uint64_t CompareChunks(std::uint64_t first_chunk, std::uint64_t stride, bool flush_to_zero, Mismatch& mismatch) {
+std::uint64_t CompareChunks(const Function& f, std::uint64_t first_chunk, std::uint64_t stride, bool flush_to_zero,
+                            Mismatch& mismatch) {
   const test::FlushToZeroScope mode(flush_to_zero);
   std::vector<float> x(kChunk);
   std::vector<float> y(kChunk);
@@ -44,15 +51,36 @@ std::uint64_t CompareChunks(std::uint64_t first_chunk, std::uint64_t stride, boo
     for (std::uint64_t i = 0; i < kChunk; ++i) {
       x[i] = std::bit_cast<float>(static_cast<std::uint32_t>(chunk * kChunk + i));
     }
-    ExpAvx2(x, y);
+    f.vector(x, y);
     for (std::uint64_t i = 0; i < kChunk; ++i) {
-      const std::uint32_t scalar = std::bit_cast<std::uint32_t>(std::exp(x[i]));
+      const std::uint32_t scalar = std::bit_cast<std::uint32_t>(f.library(x[i]));
       const std::uint32_t vector = std::bit_cast<std::uint32_t>(y[i]);
       if (scalar == vector) continue;
       if (differences++ == 0) mismatch = {std::bit_cast<std::uint32_t>(x[i]), vector, scalar};
     }
   }
   return differences;
+}
+
+// Every float through `f` on all cores, in both underflow modes.
+void ExpectLibraryBitsForEveryFloat(const Function& f) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  for (const bool flush_to_zero : {false, true}) {
+    SCOPED_TRACE(flush_to_zero ? "flush to zero" : "gradual underflow");
+    std::vector<std::uint64_t> differences(threads);
+    std::vector<Mismatch> mismatches(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        differences[t] = CompareChunks(f, t * kChunkStep, threads * kChunkStep, flush_to_zero, mismatches[t]);
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (unsigned t = 0; t < threads; ++t) {
+      EXPECT_EQ(differences[t], 0u) << std::hex << "first at x = 0x" << mismatches[t].x << ": vector 0x"
+                                    << mismatches[t].vector << ", library 0x" << mismatches[t].scalar;
+    }
+  }
 }
 
 // All 2^32 floats, NaNs of every payload, infinities and subnormals included.
@@ -62,23 +90,14 @@ std::uint64_t CompareChunks(std::uint64_t first_chunk, std::uint64_t stride, boo
 // e^max(-q) <= Z <= 144·e^max(-q)). Every float costs a few seconds on all cores.
 TEST(VectorExpTest, EveryFloatGivesTheLibraryBits) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (const bool flush_to_zero : {false, true}) {
-    SCOPED_TRACE(flush_to_zero ? "flush to zero" : "gradual underflow");
-    std::vector<std::uint64_t> differences(threads);
-    std::vector<Mismatch> mismatches(threads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        differences[t] = CompareChunks(t * kChunkStep, threads * kChunkStep, flush_to_zero, mismatches[t]);
-      });
-    }
-    for (std::thread& worker : workers) worker.join();
-    for (unsigned t = 0; t < threads; ++t) {
-      EXPECT_EQ(differences[t], 0u) << std::hex << "first at x = 0x" << mismatches[t].x << ": vector 0x"
-                                    << mismatches[t].vector << ", std::exp 0x" << mismatches[t].scalar;
-    }
-  }
+  ExpectLibraryBitsForEveryFloat({ExpAvx2, [](float x) { return std::exp(x); }});
+}
+
+// The estimator takes the logarithm of Z·Δθ, with Z a sum of exponentials:
+// positive, finite or not; every float is checked all the same.
+TEST(VectorExpTest, EveryFloatGivesTheLibraryLogarithm) {
+  if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
+  ExpectLibraryBitsForEveryFloat({LogAvx2, [](float x) { return std::log(x); }});
 }
 
 TEST(VectorExpTest, AnyLengthAndInPlace) {
