@@ -11,7 +11,7 @@
 
 #include "core/vector_paths.h"
 #include "spectral/mem_estimator.h"
-#include "spectral/vector_exp.h"
+#include "spectral/vector_math.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::vector<quellan::MemBand> RecordBands() {
 // A record's 64 bands per iteration; items are bands.
 void EstimateRecordBands(benchmark::State& state, bool vector) {
   quellan::SetVectorPathsAllowed(vector);
-  if (vector && !quellan::VectorExpUsable()) {
+  if (vector && !quellan::VectorMathUsable()) {
     state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
     return;
   }
@@ -59,7 +59,7 @@ BENCHMARK(BM_EstimateBandsScalar);
 
 // 288 exponentials eight at a time, against BM_CdipPlain288Exp's one at a time.
 void BM_Vector288Exp(benchmark::State& state) {
-  if (!quellan::VectorExpUsable()) {
+  if (!quellan::VectorMathUsable()) {
     state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
     return;
   }

@@ -5,7 +5,7 @@
 
 #include "core/angles.h"
 #include "spectral/mem_estimator_avx2.h"
-#include "spectral/vector_exp.h"
+#include "spectral/vector_math.h"
 
 namespace quellan {
 
@@ -98,7 +98,7 @@ bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2
 
 int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::span<DirectionRow> densities) {
   int renormalised = 0;
-  if (!VectorExpUsable()) {
+  if (!VectorMathUsable()) {
     for (size_t k = 0; k < bands.size(); ++k) {
       const MemBand& b = bands[k];
       renormalised += EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, densities[k]) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/angles.h"
+#include "spectral/cosf_avx2.h"
 #include "spectral/expf_avx2.h"
 #include "spectral/logf_avx2.h"
 
@@ -106,7 +107,7 @@ QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
 }  // namespace
 
 // MultipliersOf (mem_estimator.cpp) eight bands at once, operation for
-// operation; only the cosine is the C library's, lane by lane.
+// operation, the cosine bit for bit the C library's.
 QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands& lanes) {
   alignas(32) float a1_lanes[8] = {}, b1_lanes[8] = {}, a2_lanes[8] = {}, b2_lanes[8] = {};
   for (int k = 0; k < count; ++k) {
@@ -125,10 +126,8 @@ QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands&
   const __m256 two = _mm256_set1_ps(2.0f);
 
   const __m256 sum_of_squares = add(add(add(mul(a1, a1), mul(b1, b1)), mul(a2, a2)), mul(b2, b2));
-  alignas(32) float cosine[8];
-  _mm256_store_ps(cosine, mul(_mm256_set1_ps(kPi), sub(sum_of_squares, one)));
-  for (float& lane : cosine) lane = std::cos(lane);
-  const __m256 g = sub(_mm256_set1_ps(0.875f), mul(_mm256_set1_ps(0.125f), _mm256_load_ps(cosine)));
+  const __m256 cosine = avx2::Cosf8(mul(_mm256_set1_ps(kPi), sub(sum_of_squares, one)));
+  const __m256 g = sub(_mm256_set1_ps(0.875f), mul(_mm256_set1_ps(0.125f), cosine));
   const __m256 a1g = mul(g, a1);
   const __m256 b1g = mul(g, b1);
   const __m256 a2g = mul(g, a2);
@@ -218,7 +217,7 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
 
 namespace quellan::mem_avx2 {
 
-// Never called: without AVX2, VectorExpUsable() is false.
+// Never called: without AVX2, VectorMathUsable() is false.
 int SetMultipliers(const MemBand*, int, EightBands&) { __builtin_trap(); }
 void FillEightRows(const MemTables&, const EightBands&, DirectionRow* const[8]) { __builtin_trap(); }
 

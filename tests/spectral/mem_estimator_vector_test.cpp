@@ -16,7 +16,7 @@
 #include "core/vector_paths.h"
 #include "spectral/mem_estimator.h"
 #include "spectral/mem_estimator_avx2.h"
-#include "spectral/vector_exp.h"
+#include "spectral/vector_math.h"
 #include "tests/support/flush_to_zero.h"
 
 namespace quellan {
@@ -66,7 +66,7 @@ TEST(MemEstimatorVectorTest, TheVectorPathIsTakenOnThisCpu) {
   // The comparisons below prove something only when it is.
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   if (!VectorPathsAllowedByEnvironment()) GTEST_SKIP() << "QUELLAN_NO_SIMD switches the vector paths off";
-  EXPECT_TRUE(VectorExpUsable());
+  EXPECT_TRUE(VectorMathUsable());
 }
 
 // The estimator's two exponential loops one band at a time, as EstimateBand runs them.
@@ -90,7 +90,7 @@ DirectionRow ScalarRow(const MemTables& tables, float E, float lambda1, float la
 // loops still take the special cases for anything longer (here up to 150: sums
 // that overflow to infinity, arguments far below the underflow bound).
 TEST(MemEstimatorVectorTest, MultipliersBeyondTheRenormalisationGiveTheScalarLoopsBits) {
-  if (!VectorExpUsable()) GTEST_SKIP() << "no vector path on this CPU";
+  if (!VectorMathUsable()) GTEST_SKIP() << "no vector path on this CPU";
   const MemTables tables = MakeMemTables();
   struct Case {
     float lengths[8];  // of each lane's multipliers

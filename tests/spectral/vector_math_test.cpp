@@ -1,4 +1,4 @@
-#include "spectral/vector_exp.h"
+#include "spectral/vector_math.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,19 +88,26 @@ void ExpectLibraryBitsForEveryFloat(const Function& f) {
 // loop's -q lies within ±50·√2 ≈ ±70.7 (cos² + sin² + cos² + sin² = 2), and
 // the second loop's λ0 - q within about -143.3..3.2 (λ0 = -ln(Z·Δθ) with
 // e^max(-q) <= Z <= 144·e^max(-q)). Every float costs a few seconds on all cores.
-TEST(VectorExpTest, EveryFloatGivesTheLibraryBits) {
+TEST(VectorMathTest, EveryFloatGivesTheLibraryExponential) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
   ExpectLibraryBitsForEveryFloat({ExpAvx2, [](float x) { return std::exp(x); }});
 }
 
 // The estimator takes the logarithm of Z·Δθ, with Z a sum of exponentials:
 // positive, finite or not; every float is checked all the same.
-TEST(VectorExpTest, EveryFloatGivesTheLibraryLogarithm) {
+TEST(VectorMathTest, EveryFloatGivesTheLibraryLogarithm) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
   ExpectLibraryBitsForEveryFloat({LogAvx2, [](float x) { return std::log(x); }});
 }
 
-TEST(VectorExpTest, AnyLengthAndInPlace) {
+// The estimator takes the cosine of π·(a1² + b1² + a2² + b2² - 1): mostly
+// within ±π, any float for coefficients far outside the unit disc.
+TEST(VectorMathTest, EveryFloatGivesTheLibraryCosine) {
+  if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
+  ExpectLibraryBitsForEveryFloat({CosAvx2, [](float x) { return std::cos(x); }});
+}
+
+TEST(VectorMathTest, AnyLengthAndInPlace) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   for (size_t n : {0u, 1u, 7u, 8u, 9u, 23u}) {
     SCOPED_TRACE(n);
@@ -116,11 +123,11 @@ TEST(VectorExpTest, AnyLengthAndInPlace) {
 
 // With glibc on a CPU with AVX2 and FMA the sample check must pass: otherwise
 // the estimator quietly takes the scalar path and its vector tests prove nothing.
-TEST(VectorExpTest, UsableWhereverTheVectorPathsAreEnabled) {
-  EXPECT_EQ(VectorExpUsable(), VectorPathsEnabled());
+TEST(VectorMathTest, UsableWhereverTheVectorPathsAreEnabled) {
+  EXPECT_EQ(VectorMathUsable(), VectorPathsEnabled());
   SetVectorPathsAllowed(false);
   EXPECT_FALSE(VectorPathsEnabled());
-  EXPECT_FALSE(VectorExpUsable());
+  EXPECT_FALSE(VectorMathUsable());
   SetVectorPathsAllowed(true);
 }
 

@@ -1,4 +1,4 @@
-#include "spectral/vector_exp.h"
+#include "spectral/vector_math.h"
 
 #include <array>
 #include <bit>
@@ -11,6 +11,7 @@
 
 #if defined(__x86_64__)
 
+#include "spectral/cosf_avx2.h"
 #include "spectral/expf_avx2.h"
 #include "spectral/logf_avx2.h"
 
@@ -30,8 +31,8 @@ bool SameBits(std::span<const float> x, Vector vector_function, Library library)
 
 // For the exponential, arguments across both special bounds and the whole
 // plain range in steps of a little under 0.2; for the logarithm, every
-// subinterval of its table over a wide range of scales; and the special
-// values of both.
+// subinterval of its table over a wide range of scales (which also takes the
+// cosine through every quadrant); and the special values of all three.
 bool SampleMatchesLibrary() {
   constexpr int kSteps = 1024;
   const float specials[8] = {0.0f, -0.0f, 1e-40f, -103.5f, 88.7f, 89.0f, -__builtin_inff(), __builtin_nanf("")};
@@ -41,7 +42,8 @@ bool SampleMatchesLibrary() {
   x.push_back(1.0f);
   const auto exp = [](float v) { return std::exp(v); };
   const auto log = [](float v) { return std::log(v); };
-  return SameBits(x, ExpAvx2, exp) && SameBits(x, LogAvx2, log);
+  const auto cos = [](float v) { return std::cos(v); };
+  return SameBits(x, ExpAvx2, exp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, cos);
 }
 
 // Applies `eight` to x eight at a time into `out`, the last few through a padded block.
@@ -66,7 +68,11 @@ QUELLAN_AVX2_FMA void LogAvx2(std::span<const float> x, std::span<float> out) {
   EightAtATime<avx2::Logf8>(x, out);
 }
 
-bool VectorExpUsable() {
+QUELLAN_AVX2_FMA void CosAvx2(std::span<const float> x, std::span<float> out) {
+  EightAtATime<avx2::Cosf8>(x, out);
+}
+
+bool VectorMathUsable() {
   if (!VectorPathsEnabled()) return false;
   static const bool matches = SampleMatchesLibrary();
   return matches;
@@ -86,7 +92,11 @@ void LogAvx2(std::span<const float> x, std::span<float> out) {
   for (size_t i = 0; i < x.size(); ++i) out[i] = std::log(x[i]);
 }
 
-bool VectorExpUsable() { return false; }
+void CosAvx2(std::span<const float> x, std::span<float> out) {
+  for (size_t i = 0; i < x.size(); ++i) out[i] = std::cos(x[i]);
+}
+
+bool VectorMathUsable() { return false; }
 
 }  // namespace quellan
 

@@ -1,0 +1,28 @@
+#pragma once
+// The exponential, the logarithm and the cosine of many floats at once with
+// AVX2 and FMA, bit for bit std::exp, std::log and std::cos (the C library's
+// expf, logf and cosf), and the check that they may stand in for them.
+
+#include <span>
+
+namespace quellan {
+
+/// out[i] = std::exp(x[i]) with AVX2 and FMA, for every float x[i] (NaN, ±inf
+/// and subnormals included) and in either flush-to-zero mode. Call only where
+/// CpuHasAvx2Fma(); `out` has the size of `x` and may be `x` itself.
+void ExpAvx2(std::span<const float> x, std::span<float> out);
+
+/// out[i] = std::log(x[i]) likewise, with the C library's logf bits for every float.
+void LogAvx2(std::span<const float> x, std::span<float> out);
+
+/// out[i] = std::cos(x[i]) likewise, with the C library's cosf bits for every float.
+void CosAvx2(std::span<const float> x, std::span<float> out);
+
+/// True when ExpAvx2, LogAvx2 and CosAvx2 may stand in for the library's
+/// functions: the vector paths are enabled and a sample of two thousand
+/// arguments (checked once per process) gave the C library's bits through all
+/// three. The sample catches a C library whose functions take other steps
+/// altogether; the proof of identity is the test over every float.
+[[nodiscard]] bool VectorMathUsable();
+
+}  // namespace quellan
