@@ -34,7 +34,9 @@ bool IsInteger(const Column& column) { return column.field.decimals < 0; }
 
 struct Mix {
   std::vector<std::vector<Column>> lines;
-  size_t numbers = 0;  // per pass over every line
+  size_t numbers = 0;         // per pass over every line
+  size_t density_first = 0;   // the record's density lines: lines density_first ..
+  size_t density_lines = 0;   // .. density_first + density_lines - 1, seven values each
 };
 
 Mix WriterMix() {
@@ -43,7 +45,9 @@ Mix WriterMix() {
   Mix mix;
   mix.lines.push_back({stamp, {{2, 6, 1}, 0, 25, false}, {{2, 9, 0}, 0, 360, false}, {{2, 8, 5}, 0.03f, 0.3f, false},
                        {{2, 6, 2}, 0, 0, false}});
-  for (int i = 0; i < 4; ++i) mix.lines.emplace_back(7, density);
+  mix.density_first = mix.lines.size();
+  mix.density_lines = 4;
+  for (size_t i = 0; i < mix.density_lines; ++i) mix.lines.emplace_back(7, density);
   mix.lines.emplace_back(10, Column{{0, 8, 5}, 0.02f, 0.6f, false});
   const Column day{{1, 2, -1}, 1, 31, false};
   mix.lines.push_back({{{1, 3, -1}, 0, 0, false}, day, day, day, day, {{1, 6, 2}, 0.1f, 8, false},
@@ -147,7 +151,8 @@ BENCHMARK(BM_FormatMixFieldByField);
 // share one field (densities, frequencies, the Dravok wave columns), a line
 // otherwise; integers stay with AppendInt. Prepared, as the writers do now: their
 // PreparedRun and PreparedLine built once, and the integers a float holds exactly
-// (the dates, the spreading exponent; not the stamps) in the line as integer fields.
+// (the dates, the spreading exponent; not the stamps) in the line as integer fields,
+// and a record's density lines in one call with their newlines.
 enum class LineCalls { kVectorOff, kFields, kPrepared };
 
 template <LineCalls kCalls>
@@ -190,13 +195,23 @@ void BM_FormatMixLine(benchmark::State& state) {
       k = segment.end;
     }
   }
+  const quellan::PreparedRun density_run = quellan::PrepareRun(mix.lines[mix.density_first][0].field);
   std::string text;
   size_t at = 0;
   for (auto _ : state) {
     if (at == values.reals.size()) at = 0;
     size_t row = 0;
     at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
+      const size_t density_line = row - mix.density_first;
       const std::vector<Segment>& line_segments = segments[row++];
+      if (kCalls == LineCalls::kPrepared && density_line < mix.density_lines) {
+        if (density_line > 0) return;  // written with the first
+        text.clear();
+        const std::span<const float> densities(values.reals.data() + first, 7 * mix.density_lines);
+        quellan::AppendPreparedRunLines(text, densities, density_run, 7);
+        benchmark::DoNotOptimize(text.data());
+        return;
+      }
       text.clear();
       for (size_t k = 0; k < line.size();) {
         if (line_segments[k].end == 0) {
