@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,7 +123,9 @@ TEST(RecordPickerTest, HighestSeaFirstAndEvenlySpaced) {
     size_t spaced = 0;
     size_t highest = 0;
     for (size_t i = 0; i < picked.size(); ++i) {
-      if (i > 0) EXPECT_LT(picked[i - 1].stamp, picked[i].stamp);
+      if (i > 0) {
+        EXPECT_LT(picked[i - 1].stamp, picked[i].stamp);
+      }
       if (picked[i].reason == "highest sea") {
         ++highest;
         EXPECT_EQ(picked[i].stamp, c.peak);
@@ -144,8 +147,13 @@ TEST(RecordPickerTest, AskedStampsOnly) {
   EXPECT_EQ(picked[0].reason, "asked");
   RecordPicker again = MakeRecordPicker({7, 99}, 1050);
   for (int i = 0; i < 10; ++i) {
-    if (WantsNext(again, i, 1.0f)) OfferRecord(again, PolarRecord{i});
-    else PassRecord(again);
+    if (WantsNext(again, i, 1.0f)) {
+      PolarRecord record;
+      record.stamp = i;
+      OfferRecord(again, std::move(record));
+    } else {
+      PassRecord(again);
+    }
   }
   EXPECT_EQ(MissingAsked(again), std::vector<int>{99});
 }
