@@ -281,14 +281,13 @@ template <int kGroups>
 // after it, so that no vector register has to survive a call inside the loop.
 constexpr size_t kBlock = 64;
 
-// With kPerLine above 0 the fields stand in lines of kPerLine, one column left
-// after each line for its newline (which the caller writes after every store).
-template <size_t kPerLine>
-[[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
-                                                                     RealField run_field, const VectorLanes& lanes) {
-  const size_t stride = Columns(run_field);
-  const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
-  const VectorLanes* const both[2] = {&lanes, &lanes};
+// Formats `values` a block at a time, two groups of four a step: value k goes to
+// place(k), group g (values 4g .. 4g + 3) takes the constants lanes_of(g, room),
+// which may load them into `room`, and write_exact(k) writes a value the vector
+// path leaves, after its block.
+template <typename Place, typename LanesOf, typename WriteExact>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WriteBlocks(std::span<const float> values, Place place,
+                                                                   LanesOf lanes_of, WriteExact write_exact) {
   for (size_t base = 0; base < values.size(); base += kBlock) {
     const size_t end = std::min(values.size(), base + kBlock);
     std::uint64_t exact_block = 0;
@@ -298,21 +297,38 @@ template <size_t kPerLine>
                                  {place(i + 4), place(i + 5), place(i + 6), place(i + 7)}};
       unsigned exact[2] = {0, 0};
       const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
+      VectorLanes room[2];
       if (left > 4) {
+        const VectorLanes* const pair[2] = {lanes_of(i / 4, room[0]), lanes_of(i / 4 + 1, room[1])};
         const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-        WriteGroups<2>(first, count, both, where, exact);
+        WriteGroups<2>(first, count, pair, where, exact);
       } else {
+        const VectorLanes* const one[1] = {lanes_of(i / 4, room[0])};
         const int count[1] = {static_cast<int>(left)};
-        WriteGroups<1>(first, count, both, where, exact);
+        WriteGroups<1>(first, count, one, where, exact);
       }
       exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
       i += left > 4 ? 8 : 4;
     }
     for (; exact_block != 0; exact_block &= exact_block - 1) {
-      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
-      WriteExactField(place(k), values[k], run_field);
+      write_exact(base + static_cast<size_t>(std::countr_zero(exact_block)));
     }
   }
+}
+
+// What a lambda that hands vector constants to WriteBlocks is compiled with.
+#define QUELLAN_LANES_OF __attribute__((target("avx2"), always_inline))
+
+// With kPerLine above 0 the fields stand in lines of kPerLine, one column left
+// after each line for its newline (which the caller writes after every store).
+template <size_t kPerLine>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
+                                                                     RealField run_field, const VectorLanes& lanes) {
+  const size_t stride = Columns(run_field);
+  const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
+  WriteBlocks(
+      values, place, [&lanes](size_t, VectorLanes&) QUELLAN_LANES_OF { return &lanes; },
+      [&](size_t k) { WriteExactField(place(k), values[k], run_field); });
 }
 
 [[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
@@ -360,35 +376,13 @@ template <size_t kPerLine>
 // A prepared line: every field's column and every group's constants are known.
 [[gnu::target("avx2")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
   const size_t count = values.size();
-  for (size_t base = 0; base < count; base += kBlock) {
-    const size_t end = std::min(count, base + kBlock);
-    const auto where = [&](size_t k) { return at + line.starts[std::min(k, end)]; };
-    std::uint64_t exact_block = 0;
-    for (size_t i = base; i < end;) {
-      const size_t left = end - i;
-      char* const fields_at[2][4] = {{where(i), where(i + 1), where(i + 2), where(i + 3)},
-                                     {where(i + 4), where(i + 5), where(i + 6), where(i + 7)}};
-      unsigned exact[2] = {0, 0};
-      const float* const first[2] = {&values[i], &values[i] + std::min<size_t>(4, left - 1)};
-      if (left > 4) {
-        const VectorLanes lanes[2] = {LoadLanes(line.groups[i / 4]), LoadLanes(line.groups[i / 4 + 1])};
-        const VectorLanes* const pair[2] = {&lanes[0], &lanes[1]};
-        const int counts[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-        WriteGroups<2>(first, counts, pair, fields_at, exact);
-      } else {
-        const VectorLanes lanes = LoadLanes(line.groups[i / 4]);
-        const VectorLanes* const one[1] = {&lanes};
-        const int counts[1] = {static_cast<int>(left)};
-        WriteGroups<1>(first, counts, one, fields_at, exact);
-      }
-      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
-      i += left > 4 ? 8 : 4;
-    }
-    for (; exact_block != 0; exact_block &= exact_block - 1) {
-      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
-      WriteExactField(at + line.starts[k], values[k], line.fields[k]);
-    }
-  }
+  WriteBlocks(
+      values, [&](size_t k) { return at + line.starts[std::min(k, count)]; },
+      [&line](size_t group, VectorLanes& room) QUELLAN_LANES_OF {
+        room = LoadLanes(line.groups[group]);
+        return &room;
+      },
+      [&](size_t k) { WriteExactField(at + line.starts[k], values[k], line.fields[k]); });
 }
 
 bool HasVectorPath() {
