@@ -272,10 +272,7 @@ BENCHMARK(BM_CdipGaugeFileFullPlane)->Arg(1)->Arg(0)->Arg(-1)->Unit(benchmark::k
 void BM_CdipGaugeFileFullPlaneInputOutput(benchmark::State& state) {
   const FullPlaneFolder folder;
   ConvertFullPlane(folder.path);
-  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder.path, folder.path / "g.txt");
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "g.txt");
 }
 BENCHMARK(BM_CdipGaugeFileFullPlaneInputOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -284,10 +281,7 @@ void BM_CdipGaugeFileInputOutput(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   WriteGaugeFile(folder / "g.txt", static_cast<int>(state.range(0)));
-  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder, folder / "g.txt");
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  quellan::bench::TimeReadAndWrite(state, folder, folder / "g.txt");
   fs::remove_all(folder);
 }
 BENCHMARK(BM_CdipGaugeFileInputOutput)->Arg(87600)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -162,10 +162,7 @@ BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Arg(-1)->Iterations(1)->Un
 void BM_NdbcTenYearsInputOutput(benchmark::State& state) {
   const BuoyFolder folder;
   ConvertTenYears();
-  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder.path, folder.path / "46042_years.11");
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "46042_years.11");
 }
 BENCHMARK(BM_NdbcTenYearsInputOutput)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -165,10 +165,7 @@ void BM_OrvaneToKelmarinInputOutput(benchmark::State& state) {
   std::ostringstream out;
   quellan::Console console{in, out, false};
   quellan::RunOrvaneToKelmarin(console);
-  const quellan::bench::RunFiles files = quellan::bench::FilesOfRun(folder.path, folder.path / "station.txt");
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = quellan::bench::ReadAndWrite(files);
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "station.txt");
 }
 BENCHMARK(BM_OrvaneToKelmarinInputOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 

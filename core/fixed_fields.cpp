@@ -60,7 +60,7 @@ std::optional<float> ParseFixedReal(std::string_view field) {
   if (!text) return std::nullopt;
   // Gauge files write a lone point where a directional value is missing.
   if (text->empty() || *text == ".") return 0.0f;
-  if (const std::optional<float> plain = ReadPlainDecimal<float>(*text)) return *plain == 0.0f ? 0.0f : *plain;
+  if (const std::optional<float> plain = ReadPlainRealField(*text)) return plain;
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(*text, buffer);
   if (!number) return std::nullopt;

@@ -16,7 +16,7 @@ std::string FormatDravokRecord(const DravokRecord& record) {
                                    {0, 6, 0, true}, {0, 10, 1}, {0, 8, 0}};
   static const PreparedLine kLine = PrepareLine(kFields);
   // The exponent goes with the reals as a float where a float holds it exactly.
-  if (record.nn > -16777216 && record.nn < 16777216) {
+  if (ExactInFloat(record.nn)) {
     const float values[] = {record.direction, record.height, record.peak_period, record.gamma,
                             static_cast<float>(record.nn), record.wind_speed, record.wind_direction};
     AppendPreparedLine(line, values, kLine);

@@ -25,6 +25,9 @@ struct RealField {
   bool integer = false;  // a whole number without point: AppendInt of the value rounded to nearest
 };
 
+/// Whether a whole number goes to an integer field as a float unchanged: below 2^24.
+[[nodiscard]] constexpr bool ExactInFloat(long long value) { return value > -16777216 && value < 16777216; }
+
 /// Appends every value of `values` in `field`, one after the other: the same
 /// text as AppendBlanks(out, field.blanks) and AppendReal(out, value,
 /// field.width, field.decimals) for each value in turn. An integer field

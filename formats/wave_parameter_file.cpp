@@ -10,11 +10,6 @@ namespace quellan {
 
 namespace {
 
-// The date's integers (a zero, year, month, day; the hour after them but in
-// variant A) go through the line formatter with the reals, as floats: exact
-// below 2^24, which every real date is.
-bool ExactInFloat(int value) { return value > -16777216 && value < 16777216; }
-
 constexpr RealField kZero = {1, 3, 0, true};
 constexpr RealField kTwoDigits = {1, 2, 0, true};
 
@@ -57,6 +52,9 @@ std::string FormatWaveParameterRow(const WaveParameterRow& row, ParameterVariant
                           row.wind_speed,
                           row.wind_direction};
   std::string line;
+  // The date's integers (a zero, year, month, day; the hour after them but in
+  // variant A) go through the line formatter with the reals, as floats, as every
+  // real date can.
   if (ExactInFloat(row.yy) && ExactInFloat(row.mm) && ExactInFloat(row.dd) && (a || ExactInFloat(row.hour))) {
     AppendPreparedLine(line, values, fields);
     return line;

@@ -78,10 +78,7 @@ QUELLAN_AVX2_FMA inline __m256 Cosf8(__m256 x) {
   const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(x), 20), _mm256_set1_epi32(0x7ff));
   const __m256i other = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(kCosOtherFrom - 1));
   if (__builtin_expect(_mm256_testz_si256(other, other) == 0, 0)) {
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, x);
-    for (float& lane : lanes) lane = std::cos(lane);
-    return _mm256_load_ps(lanes);
+    return EachLane(x, [](float lane) { return std::cos(lane); });
   }
   const __m256 y = _mm256_set_m128(CosfFour(_mm256_extractf128_ps(x, 1)), CosfFour(_mm256_castps256_ps128(x)));
   const __m256 one = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(kCosOneBelow), top));

@@ -23,6 +23,16 @@
 
 namespace quellan::avx2 {
 
+/// f of each lane of `x`, one lane at a time: the way out of a vector function
+/// for arguments the C library treats apart.
+template <typename F>
+QUELLAN_AVX2_FMA inline __m256 EachLane(__m256 x, F f) {
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, x);
+  for (float& lane : lanes) lane = f(lane);
+  return _mm256_load_ps(lanes);
+}
+
 // 2^(i/32) rounded to double, less i·2^47 in its bits: adding k·2^47 for
 // k = 32·m + i then adds m to the exponent. The C library's __exp2f_data.tab.
 alignas(32) inline constexpr std::uint64_t kExp2Table[32] = {

@@ -66,10 +66,7 @@ QUELLAN_AVX2_FMA inline __m256 Logf8(__m256 x) {
   const __m256i special = _mm256_cmpgt_epi32(_mm256_xor_si256(shifted, _mm256_set1_epi32(INT32_MIN)),
                                              _mm256_set1_epi32(0x7effffff ^ INT32_MIN));
   if (__builtin_expect(_mm256_testz_si256(special, special) == 0, 0)) {
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, x);
-    for (float& lane : lanes) lane = std::log(lane);
-    return _mm256_load_ps(lanes);
+    return EachLane(x, [](float lane) { return std::log(lane); });
   }
   const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(kLogOffset));
   const __m256i index = _mm256_and_si256(_mm256_srli_epi32(tmp, 19), _mm256_set1_epi32(15));

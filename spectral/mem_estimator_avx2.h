@@ -1,8 +1,8 @@
 #pragma once
 // The two exponential loops of the maximum entropy estimator for eight bands
 // at once, one band per AVX2 lane in the sum: each band's sum is added in the
-// same order as the scalar loop's, so every bin gets the scalar bits. Internal to the
-// estimator; call only where VectorMathUsable().
+// same order as the scalar loop's, so every bin gets the scalar bits. Internal
+// to the estimator; call only where VectorMathUsable().
 
 #include "spectral/mem_estimator.h"
 

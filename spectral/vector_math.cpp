@@ -1,6 +1,5 @@
 #include "spectral/vector_math.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -80,7 +79,7 @@ bool VectorMathUsable() {
 
 }  // namespace quellan
 
-#else  // no AVX2 on this architecture: std::exp one by one, and never usable
+#else  // no AVX2 on this architecture: the library's functions one by one, and never usable
 
 namespace quellan {
 
