@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fills <seeds>/<target>/ with the seed inputs of each fuzz target: the example
-# files, the shared buoy data (unpacked; other buoy formats make good wrong
+# files, the tests' real buoy data (unpacked; other buoy formats make good wrong
 # input; packed too for the text importer), the scripted answers in
 # fuzz/seeds/ and the expected outputs of the end-to-end tests. A seed is cut to FUZZ_MAX_LEN bytes, about the longest input the
 # fuzzers try. The netCDF target starts from nothing: its empty input already
@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$here/../examples
-shared=$here/../../shared/data
+data=$here/../tests/data/ndbc
 seeds=${1:?usage: seed_corpus.sh <seeds folder>}
 max_len=${FUZZ_MAX_LEN:-24576}
 
@@ -35,15 +35,11 @@ for f in "$here"/../tests/e2e/golden/*/*; do
   head -c "$max_len" "$f" >"$out"
 done
 
-if [ -d "$shared" ]; then
-  for f in "$shared"/*/*; do
-    case $(basename "$f") in LICENSE*) continue ;; esac
-    for target in ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz ndbc_text_files_fuzz; do
-      add "$target" "$f"
-    done
-    case $f in *.gz) head -c "$max_len" "$f" >"$seeds/ndbc_text_files_fuzz/$(basename "$f")" ;; esac
+for f in "$data"/*/*; do
+  case $(basename "$f") in LICENSE* | README*) continue ;; esac
+  for target in ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz ndbc_text_files_fuzz; do
+    add "$target" "$f"
   done
-else
-  echo "seed_corpus.sh: no $shared, seeding from examples/ only" >&2
-fi
+  case $f in *.gz) head -c "$max_len" "$f" >"$seeds/ndbc_text_files_fuzz/$(basename "$f")" ;; esac
+done
 

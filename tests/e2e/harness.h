@@ -13,6 +13,7 @@
 namespace quellan::e2e {
 
 // The folder and file helpers every test shares, under the names the e2e tests use.
+using test::ReadGzipText;
 using test::ReadText;
 using test::SplitLines;
 using test::TempFolder;

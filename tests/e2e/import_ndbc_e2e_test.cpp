@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shared(const std::string& relative) { return std::string(QUELLAN_SHARED_DATA) + "/" + relative; }
+std::string Shared(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
 
 // Menu item 1 on `archive`: every hour, the Kelmarin set without height
 // matching, grid x-axis east, buoy 100 m, boundary 20 m, wind, 42 frequencies.
@@ -140,7 +140,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
   TempFolder folder;
   std::vector<std::string> args = {"import", "ndbc"};
   for (const char* ending : {"data_spec", "swdir", "swdir2", "swr1", "swr2", "txt"}) {
-    args.push_back(Shared(std::string("ndbc-44013-realtime/44013.") + ending));
+    args.push_back(Shared(std::string("ndbc-44013-realtime/44013.") + ending + ".gz"));
   }
   args.insert(args.end(), {"--anemometer-height", "3.8", "-o", "44013_rt.arc"});
   const RunResult import = RunQuellan(folder, "", args);
@@ -153,7 +153,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
                             "band grids: 46 bands 0.0325-0.4850 Hz\n"),
             std::string::npos)
       << import.out;
-  EXPECT_NE(import.out.find("44013.swr1: fractions\n"), std::string::npos);
+  EXPECT_NE(import.out.find("44013.swr1.gz: fractions\n"), std::string::npos);
 
   const RunResult convert = ConvertWithItem1(folder, "44013_rt.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;
@@ -161,7 +161,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
 
   // Every hour's height is one of the WVHT of the meteorological rows of that hour.
   std::map<std::string, std::vector<float>> source;
-  for (const std::string& line : SplitLines(ReadText(Shared("ndbc-44013-realtime/44013.txt")))) {
+  for (const std::string& line : SplitLines(ReadGzipText(Shared("ndbc-44013-realtime/44013.txt.gz")))) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;

@@ -14,7 +14,7 @@
 namespace quellan::testing_import {
 
 /// A file of the shared real data (see ../shared/data/README.md).
-inline std::string SharedFile(const std::string& relative) { return std::string(QUELLAN_SHARED_DATA) + "/" + relative; }
+inline std::string SharedFile(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
 
 /// Writes `text` gzip-compressed.
 inline void WriteGzip(const std::filesystem::path& path, const std::string& text) {

@@ -130,7 +130,7 @@ TEST(NdbcSpectralFileTest, RealHistoricalFilesOfBothGrids) {
 }
 
 TEST(NdbcSpectralFileTest, RealtimeValuesTakeTheirFrequencySnappedToTheGrid) {
-  const std::vector<NdbcSpectralRow> r1 = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.swr1"));
+  const std::vector<NdbcSpectralRow> r1 = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.swr1.gz"));
   ASSERT_EQ(r1.size(), 1069u);
   const NdbcSpectralRow& newest = r1[0];  // realtime files are newest first
   EXPECT_EQ(newest.time.month, 6);
@@ -142,7 +142,7 @@ TEST(NdbcSpectralFileTest, RealtimeValuesTakeTheirFrequencySnappedToTheGrid) {
   EXPECT_EQ(newest.missing[7], 0);
   EXPECT_FLOAT_EQ(newest.values[7], 0.19f);
 
-  const std::vector<NdbcSpectralRow> density = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.data_spec"));
+  const std::vector<NdbcSpectralRow> density = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.data_spec.gz"));
   ASSERT_EQ(density.size(), 1075u);
   EXPECT_FLOAT_EQ(density[0].values[7], 0.027f);  // after the separation frequency 0.250
   EXPECT_EQ(density[0].missing[0], 0);
@@ -167,7 +167,7 @@ TEST(NdbcMetFileTest, ColumnsAreFoundByLabelAndMarkersLeaveValuesEmpty) {
   EXPECT_EQ(month[1].values.wave_direction, 295.0f);
 
   // Realtime: 19 columns with PTDY, MM for missing.
-  const std::vector<NdbcMetRow> realtime = ReadMet(SharedFile("ndbc-44013-realtime/44013.txt"));
+  const std::vector<NdbcMetRow> realtime = ReadMet(SharedFile("ndbc-44013-realtime/44013.txt.gz"));
   ASSERT_FALSE(realtime.empty());
   const NdbcMeteorology& newest = realtime[0].values;  // 280 3.0 4.0 MM MM MM MM 1015.2 MM 13.9 MM MM +1.6 MM
   EXPECT_EQ(newest.wind_direction, 280.0f);

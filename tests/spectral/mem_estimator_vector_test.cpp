@@ -17,6 +17,7 @@
 #include "spectral/mem_estimator.h"
 #include "spectral/mem_estimator_avx2.h"
 #include "spectral/vector_math.h"
+#include "tests/support/files.h"
 #include "tests/support/flush_to_zero.h"
 
 namespace quellan {
@@ -159,9 +160,9 @@ TEST(MemEstimatorVectorTest, RandomBandsGiveTheScalarBits) {
 // renormalised and non-finite bands. The energy is the band's r1 + r2, any
 // positive scale serving.
 std::vector<MemBand> RealtimeBands() {
-  const std::string folder = QUELLAN_SHARED_DATA "/ndbc-44013-realtime/44013.";
-  std::ifstream r1_file(folder + "swr1"), r2_file(folder + "swr2"), alpha1_file(folder + "swdir"),
-      alpha2_file(folder + "swdir2");
+  const std::string folder = QUELLAN_TEST_DATA "/ndbc-44013-realtime/44013.";
+  std::istringstream r1_file(test::ReadGzipText(folder + "swr1.gz")), r2_file(test::ReadGzipText(folder + "swr2.gz")),
+      alpha1_file(test::ReadGzipText(folder + "swdir.gz")), alpha2_file(test::ReadGzipText(folder + "swdir2.gz"));
   std::vector<MemBand> bands;
   std::string r1_line, r2_line, alpha1_line, alpha2_line;
   while (std::getline(r1_file, r1_line) && std::getline(r2_file, r2_line) && std::getline(alpha1_file, alpha1_line) &&

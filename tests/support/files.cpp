@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace quellan::test {
 namespace fs = std::filesystem;
@@ -32,6 +33,17 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string ReadGzipText(const fs::path& path) {
+  std::string text;
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (in == nullptr) return text;
+  char block[1 << 16];
+  int got = 0;
+  while ((got = gzread(in, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
+  gzclose(in);
+  return text;
 }
 
 void WriteText(const fs::path& path, std::string_view text) {

@@ -25,6 +25,9 @@ struct TempFolder {
 /// The whole file as bytes; empty when the file cannot be read.
 std::string ReadText(const std::filesystem::path& path);
 
+/// The whole of a gzip file, inflated; empty when the file cannot be read.
+std::string ReadGzipText(const std::filesystem::path& path);
+
 /// Creates or replaces the file with exactly `text`; a failure to write fails the test.
 void WriteText(const std::filesystem::path& path, std::string_view text);
 
