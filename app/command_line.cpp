@@ -31,6 +31,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddOrvaneCommand(app, action);
   AddDravokCommand(app, action);
   AddViewCommand(app, action);
+  AddFetchCommand(app, action);
 
   // The importers of today's buoy data are subcommands of `import`: each one adds
   // itself here with its own Add...Command(*import, action).

@@ -145,7 +145,11 @@ std::string CdipSampleTimeText(long long seconds) {
 CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   CheckWindow(job);
   RefuseOutputAsInput(job);
-  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  const CdipSampleWindow in_window = [&job](long long start) {
+    const long long stamp = HourStamp(SampleTimeOf(start));
+    return stamp >= job.start && stamp <= job.end;
+  };
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input, in_window);
   NoticeStation(source, notices);
 
   CdipImportSummary summary;
@@ -157,8 +161,9 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
 
   const CdipRedistribution overlaps =
       source.layout == CdipLayoutKind::kRedistributed ? CdipOverlaps(source.bands) : CdipRedistribution{};
-  const CdipGaugeLabels labels{Printable(source.station.name.empty() ? job.input : source.station.name),
-                               "Source: CDIP netCDF " + Printable(job.input) + "; sample length and rate not given"};
+  const std::string& source_name = job.source_name.empty() ? job.input : job.source_name;
+  const CdipGaugeLabels labels{Printable(source.station.name.empty() ? source_name : source.station.name),
+                               "Source: CDIP netCDF " + Printable(source_name) + "; sample length and rate not given"};
 
   // Written under a temporary name and renamed when complete, so that a failed
   // import never leaves a gauge file that ends inside a block.
@@ -172,7 +177,7 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
     const long long start = source.sample_starts[index];
     const SampleTime time = SampleTimeOf(start);
     const long long stamp = HourStamp(time);
-    if (stamp < job.start || stamp > job.end) {
+    if (index < source.range_first || index >= source.range_end || stamp < job.start || stamp > job.end) {
       ++summary.outside_window;
       continue;
     }
