@@ -42,3 +42,25 @@ page=$(printf '%s\n' "$commands" | grep -o -- '-o [^ ]*\.html' | tail -n 1 | cut
 grep -q '</html>' "$page" || { echo "the page $page is not complete" >&2; exit 1; }
 grep -q 'quellan-data' "$page" || { echo "the page $page holds no data" >&2; exit 1; }
 echo "quick start: $count commands, page $page ($(wc -c <"$page") bytes)"
+
+# Every example of the commands' --help that says it runs in examples/, in the order
+# a new user meets them (the view examples draw what the conversions wrote).
+cd "$root/examples"
+count=0
+for command in "" "import ndbc" ndbc cdip orvane dravok view; do
+  # shellcheck disable=SC2086
+  examples=$("$quellan" $command --help | awk '/^[A-Z].*\(in examples\/[;,)]/ { on = 1; next }
+                                                   /^[^ ]/ { on = 0 }
+                                                   on && /^  quellan / { sub(/^  /, ""); print }')
+  [ -n "$examples" ] || { echo "quellan $command --help shows no example that runs in examples/" >&2; exit 1; }
+  while IFS= read -r example; do
+    count=$((count + 1))
+    echo "\$ $example"
+    if ! bash -c "${example/#quellan/\"$quellan\"}" >"$root/out.txt" 2>"$root/err.txt"; then
+      echo "failed: $example" >&2
+      cat "$root/out.txt" "$root/err.txt" >&2
+      exit 1
+    fi
+  done <<<"$examples"
+done
+echo "--help examples: $count commands"
