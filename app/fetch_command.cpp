@@ -1,6 +1,7 @@
 // `quellan fetch ndbc|cdip`: a station's files from NDBC's or CDIP's servers (or
 // a mirror) into a folder of its own, ready for `quellan import`.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -56,7 +57,7 @@ std::string FetchProgressText(const FetchProgress& p, double seconds) {
   if (p.file_total > 0 && p.files_total > 0) {
     done += static_cast<double>(p.file_bytes) / static_cast<double>(p.file_total) / p.files_total;
   }
-  const int filled = static_cast<int>(done * kWidth);
+  const int filled = std::clamp(static_cast<int>(done * kWidth), 0, kWidth);
   std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] ";
   text += std::to_string(p.files_done) + "/" + std::to_string(p.files_total) + " files, " + ByteCountText(p.bytes);

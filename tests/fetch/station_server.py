@@ -148,7 +148,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def record(self, status, sent):
         parsed = urllib.parse.urlsplit(self.path)
         with LOCK, open(LOG_FILE, 'a') as log:
-            log.write(json.dumps({'method': self.command, 'path': parsed.path, 'query': parsed.query,
+            log.write(json.dumps({'method': self.command, 'path': parsed.path, 'query': urllib.parse.unquote(parsed.query),
                                   'status': status, 'bytes': sent,
                                   'range': self.headers.get('Range', '')}) + '\n')
 
