@@ -193,17 +193,17 @@ CLI::Validator RealAtLeast(double limit) {
       ">= " + NumberText(limit), "ATLEAST");
 }
 
-void RefuseSpecialOutputs(std::initializer_list<const std::string*> names) {
-  for (const std::string* name : names) {
+void RefuseSpecialOutputs(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
     struct stat info {};
-    if (name->empty() || stat(name->c_str(), &info) != 0) continue;
+    if (name.empty() || stat(name.c_str(), &info) != 0) continue;
     const char* kind = S_ISCHR(info.st_mode)    ? "a character device"
                        : S_ISBLK(info.st_mode)  ? "a block device"
                        : S_ISFIFO(info.st_mode) ? "a FIFO"
                        : S_ISSOCK(info.st_mode) ? "a socket"
                                                 : nullptr;
     if (kind != nullptr) {
-      throw UsageError("output file '" + Printable(*name) + "' is " + kind +
+      throw UsageError("output file '" + Printable(name) + "' is " + kind +
                        ": the converters write regular files (and form their companions beside them)");
     }
   }

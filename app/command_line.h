@@ -6,11 +6,11 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
-#include <initializer_list>
 #include <ostream>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/notices.h"
@@ -67,7 +67,7 @@ enum class StampYears { kTwoDigits, kFourDigits };
 
 /// Refuses (UsageError) an output name that exists as a device, a FIFO or a socket:
 /// the converters would write into it and form regular companion files beside it.
-void RefuseSpecialOutputs(std::initializer_list<const std::string*> names);
+void RefuseSpecialOutputs(const std::vector<std::string>& names);
 
 /// Each command adds its subcommand to `parent` and, from the subcommand's
 /// callback, sets `action` to its run.
