@@ -8,6 +8,10 @@
 #include "spectral/directional_estimators.h"
 #include "spectral/vector_math.h"
 
+#if defined(__x86_64__)
+#include "spectral/expf_avx2.h"
+#endif
+
 namespace quellan {
 namespace {
 
@@ -48,43 +52,124 @@ struct Evaluation {
 
 // Sums of eight interleaved lanes, added at the end: independent chains, and
 // the same order whatever path computed the weights.
-constexpr int kLanes = 8;
+constexpr size_t kLanes = 8;
 
-void Evaluate(const MemTables& tables, const Lambdas& lambda, const std::array<float, 4>& target, Evaluation& e) {
+// The rows whose weighted sums Evaluate needs, in the order of Evaluation::harmonic.
+std::array<const DirectionRow*, 8> HarmonicRows(const MemTables& tables) {
   const HigherHarmonics& h = Harmonics();
-  DirectionRow& w = e.weights;
+  return {&tables.cos1, &tables.sin1, &tables.cos2, &tables.sin2, &h.cos3, &h.sin3, &h.cos4, &h.sin4};
+}
+
+// -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of every bin, the products
+// rounded one by one and added from the left, less the largest of them, into
+// `w`; returns that largest.
+float ScalarExponents(const MemTables& tables, const Lambdas& lambda, DirectionRow& w) {
   float largest = -__builtin_inff();
-  for (int i = 0; i < kDirectionBins; ++i) {
-    const float exponent = -(lambda[0] * tables.cos1[static_cast<size_t>(i)] + lambda[1] * tables.sin1[static_cast<size_t>(i)] +
-                             lambda[2] * tables.cos2[static_cast<size_t>(i)] + lambda[3] * tables.sin2[static_cast<size_t>(i)]);
-    w[static_cast<size_t>(i)] = exponent;
+  for (size_t i = 0; i < w.size(); ++i) {
+    const float exponent = -(lambda[0] * tables.cos1[i] + lambda[1] * tables.sin1[i] + lambda[2] * tables.cos2[i] +
+                             lambda[3] * tables.sin2[i]);
+    w[i] = exponent;
     largest = std::max(largest, exponent);
   }
   for (float& x : w) x -= largest;
+  return largest;
+}
+
+// The sums of w and of w times each harmonic row, bin i in lane i mod 8,
+// the lanes then added from the first: total[8] is the sum of w.
+void ScalarSums(const std::array<const DirectionRow*, 8>& f, const DirectionRow& w, float total[9]) {
+  float sums[9][kLanes] = {};
+  for (size_t i = 0; i < w.size(); i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) sums[8][l] += w[i + l];
+    for (size_t k = 0; k < 8; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) sums[k][l] += w[i + l] * (*f[k])[i + l];
+    }
+  }
+  for (int k = 0; k < 9; ++k) {
+    total[k] = 0.0f;
+    for (size_t l = 0; l < kLanes; ++l) total[k] += sums[k][l];
+  }
+}
+
+#if defined(__x86_64__)
+
+// The two loops above with AVX2, operation for operation (no fused
+// multiply-add): the same bits.
+QUELLAN_AVX2_FMA float VectorExponents(const MemTables& tables, const Lambdas& lambda, DirectionRow& w) {
+  const __m256 l1 = _mm256_set1_ps(lambda[0]);
+  const __m256 l2 = _mm256_set1_ps(lambda[1]);
+  const __m256 l3 = _mm256_set1_ps(lambda[2]);
+  const __m256 l4 = _mm256_set1_ps(lambda[3]);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  __m256 largest = _mm256_set1_ps(-__builtin_inff());
+  for (size_t i = 0; i < w.size(); i += kLanes) {
+    __m256 sum = _mm256_mul_ps(l1, _mm256_loadu_ps(tables.cos1.data() + i));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l2, _mm256_loadu_ps(tables.sin1.data() + i)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l3, _mm256_loadu_ps(tables.cos2.data() + i)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l4, _mm256_loadu_ps(tables.sin2.data() + i)));
+    const __m256 exponent = _mm256_xor_ps(sum, sign);
+    _mm256_storeu_ps(w.data() + i, exponent);
+    largest = _mm256_max_ps(largest, exponent);
+  }
+  alignas(32) float lanes[kLanes];
+  _mm256_store_ps(lanes, largest);
+  const float most = *std::max_element(lanes, lanes + kLanes);
+  const __m256 shift = _mm256_set1_ps(most);
+  for (size_t i = 0; i < w.size(); i += kLanes) {
+    _mm256_storeu_ps(w.data() + i, _mm256_sub_ps(_mm256_loadu_ps(w.data() + i), shift));
+  }
+  return most;
+}
+
+QUELLAN_AVX2_FMA void VectorSums(const std::array<const DirectionRow*, 8>& f, const DirectionRow& w, float total[9]) {
+  __m256 sums[9];
+  for (__m256& s : sums) s = _mm256_setzero_ps();
+  for (size_t i = 0; i < w.size(); i += kLanes) {
+    const __m256 weights = _mm256_loadu_ps(w.data() + i);
+    sums[8] = _mm256_add_ps(sums[8], weights);
+    for (size_t k = 0; k < 8; ++k) {
+      sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weights, _mm256_loadu_ps(f[k]->data() + i)));
+    }
+  }
+  alignas(32) float lanes[kLanes];
+  for (int k = 0; k < 9; ++k) {
+    _mm256_store_ps(lanes, sums[k]);
+    total[k] = 0.0f;
+    for (size_t l = 0; l < kLanes; ++l) total[k] += lanes[l];
+  }
+}
+
+#else
+
+float VectorExponents(const MemTables& tables, const Lambdas& lambda, DirectionRow& w) {
+  return ScalarExponents(tables, lambda, w);
+}
+void VectorSums(const std::array<const DirectionRow*, 8>& f, const DirectionRow& w, float total[9]) {
+  ScalarSums(f, w, total);
+}
+
+#endif
+
+void Evaluate(const MemTables& tables, const Lambdas& lambda, const std::array<float, 4>& target, Evaluation& e) {
+  DirectionRow& w = e.weights;
+  const bool vector = VectorMathUsable();
+  const float largest = vector ? VectorExponents(tables, lambda, w) : ScalarExponents(tables, lambda, w);
   // ExpAvx2 gives std::exp's bits: the result is the same on either path.
-  if (VectorMathUsable()) {
+  if (vector) {
     ExpAvx2(w, w);
   } else {
     for (float& x : w) x = std::exp(x);
   }
-  const std::array<const DirectionRow*, 8> f = {&tables.cos1, &tables.sin1, &tables.cos2, &tables.sin2,
-                                                &h.cos3,      &h.sin3,      &h.cos4,      &h.sin4};
-  float sums[9][kLanes] = {};
-  for (int i = 0; i < kDirectionBins; i += kLanes) {
-    for (int l = 0; l < kLanes; ++l) sums[8][l] += w[static_cast<size_t>(i + l)];
-    for (int k = 0; k < 8; ++k) {
-      const DirectionRow& fk = *f[static_cast<size_t>(k)];
-      for (int l = 0; l < kLanes; ++l) sums[k][l] += w[static_cast<size_t>(i + l)] * fk[static_cast<size_t>(i + l)];
-    }
-  }
-  float total[9] = {};
-  for (int k = 0; k < 9; ++k) {
-    for (int l = 0; l < kLanes; ++l) total[k] += sums[k][l];
+  float total[9];
+  if (vector) {
+    VectorSums(HarmonicRows(tables), w, total);
+  } else {
+    ScalarSums(HarmonicRows(tables), w, total);
   }
   e.sum = total[8];
-  for (int k = 0; k < 8; ++k) e.harmonic[static_cast<size_t>(k)] = total[k] / e.sum;
+  for (size_t k = 0; k < 8; ++k) e.harmonic[k] = total[k] / e.sum;
   e.objective = largest + std::log(e.sum * kDirectionBinWidth);
-  for (int k = 0; k < 4; ++k) e.objective += lambda[static_cast<size_t>(k)] * target[static_cast<size_t>(k)];
+  for (size_t k = 0; k < 4; ++k) e.objective += lambda[k] * target[k];
 }
 
 // The covariance of cos θ, sin θ, cos 2θ, sin 2θ under the distribution: the
@@ -159,32 +244,34 @@ bool ExactMemDistribution(const MemTables& tables, float a1, float b1, float a2,
   }
   const MemMultipliers start = ClosedFormMultipliers(a1, b1, a2, b2);
   Lambdas lambda = {start.lambda1, start.lambda2, start.lambda3, start.lambda4};
-  Evaluation current;
-  Evaluation trial;
-  Evaluate(tables, lambda, target, current);
-  float miss = LargestMiss(current, target);
+  // Two evaluations, the current one and the trial, swapped by pointer.
+  Evaluation evaluations[2];
+  Evaluation* current = &evaluations[0];
+  Evaluation* trial = &evaluations[1];
+  Evaluate(tables, lambda, target, *current);
+  float miss = LargestMiss(*current, target);
   for (int step = 0;; ++step) {
     if (miss <= 0.5f * kExactMemTolerance) {
-      const float scale = 1.0f / (current.sum * kDirectionBinWidth);
-      for (size_t i = 0; i < distribution.size(); ++i) distribution[i] = current.weights[i] * scale;
+      const float scale = 1.0f / (current->sum * kDirectionBinWidth);
+      for (size_t i = 0; i < distribution.size(); ++i) distribution[i] = current->weights[i] * scale;
       return true;
     }
     if (step == kExactMemMaxIterations) return false;
     std::array<float, 4> residual{};
-    for (size_t k = 0; k < 4; ++k) residual[k] = current.harmonic[k] - target[k];
+    for (size_t k = 0; k < 4; ++k) residual[k] = current->harmonic[k] - target[k];
     std::array<float, 4> delta{};
-    if (!SolveSymmetric(Covariance(current), residual, delta)) return false;
+    if (!SolveSymmetric(Covariance(*current), residual, delta)) return false;
     float t = 1.0f;
     bool taken = false;
     for (int halving = 0; halving < 12 && !taken; ++halving, t *= 0.5f) {
       Lambdas next = lambda;
       for (size_t k = 0; k < 4; ++k) next[k] += t * delta[k];
-      Evaluate(tables, next, target, trial);
-      const float trial_miss = LargestMiss(trial, target);
+      Evaluate(tables, next, target, *trial);
+      const float trial_miss = LargestMiss(*trial, target);
       // Near the solution F moves less than its float resolution: a step that
       // brings the moments closer is taken as well.
-      const float slack = 1e-6f * (1.0f + std::fabs(current.objective));
-      if (trial_miss < miss || (std::isfinite(trial.objective) && trial.objective <= current.objective + slack)) {
+      const float slack = 1e-6f * (1.0f + std::fabs(current->objective));
+      if (trial_miss < miss || (std::isfinite(trial->objective) && trial->objective <= current->objective + slack)) {
         lambda = next;
         std::swap(current, trial);
         miss = trial_miss;
