@@ -38,6 +38,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   import->require_subcommand(1);
   AddImportNdbcCommand(*import, action);
   AddImportCdipCommand(*import, action);
+  AddHelpExamples(app);
 
   try {
     app.parse(argc, argv);

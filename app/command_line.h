@@ -61,6 +61,9 @@ void ReportFailure(const FatalError& error, std::ostream& err);
 
 /// Runs the command line `argv` (with at least one argument); returns the exit
 /// status: 0 done, 1 a failed run, 2 a usage error.
+/// Ends every command's --help with examples that run in examples/ (app/help_examples.cpp).
+void AddHelpExamples(CLI::App& app);
+
 [[nodiscard]] int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams);
 
 }  // namespace quellan

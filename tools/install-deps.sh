@@ -11,29 +11,30 @@
 #     models  the outside model checks of CI (SWAN, WAVEWATCH III, wavespectra)
 #
 # Each need is "test:package": the package is wanted when the test fails. Tests:
-# h=FILE (a header under /usr/include), c=NAME (a command on PATH), f=PATH (a file),
-# g=GLOB (some file matches), p=MODULE (a pkg-config module), y=MODULE (a Python module).
+# h=FILE (a header under /usr/include or its multiarch folder), c=NAME (a command on
+# PATH), f=PATH (a file), g=GLOB (some file matches), p=MODULE (a pkg-config module),
+# y=MODULE (a module of Debian's python3, which the packages install for).
 set -euo pipefail
 
 need_build=(c=cmake:cmake c=g++:g++ c=make:make c=ninja:ninja-build c=pkg-config:pkg-config
   h=zlib.h:zlib1g-dev p=netcdf:libnetcdf-dev h=CLI/CLI.hpp:libcli11-dev h=curl/curl.h:libcurl4-openssl-dev)
 need_test=(h=gtest/gtest.h:libgtest-dev c=ncgen:netcdf-bin
-  h=nlohmann/json.hpp:nlohmann-json3-dev c=chromium:chromium c=identify:imagemagick c=python3:python3)
-need_bench=(h=benchmark/benchmark.h:libbenchmark-dev c=python3:python3 y=numpy:python3-numpy)
+  h=nlohmann/json.hpp:nlohmann-json3-dev c=chromium:chromium c=identify:imagemagick f=/usr/bin/python3:python3)
+need_bench=(h=benchmark/benchmark.h:libbenchmark-dev f=/usr/bin/python3:python3 y=numpy:python3-numpy)
 need_fuzz=(c=clang++:clang g=/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev)
-need_models=(c=gfortran:gfortran c=perl:perl h=netcdf.mod:libnetcdff-dev c=python3:python3
+need_models=(c=gfortran:gfortran c=perl:perl h=netcdf.mod:libnetcdff-dev f=/usr/bin/python3:python3
   y=numpy:python3-numpy y=scipy:python3-scipy y=pandas:python3-pandas y=xarray:python3-xarray
   y=netCDF4:python3-netcdf4 y=dask:python3-dask y=sortedcontainers:python3-sortedcontainers y=yaml:python3-yaml)
 
 present() {
   local test=$1
   case $test in
-    h=*) [ -e "/usr/include/${test#h=}" ] ;;
+    h=*) [ -e "/usr/include/${test#h=}" ] || compgen -G "/usr/include/*-linux-gnu/${test#h=}" >/dev/null ;;
     c=*) command -v "${test#c=}" >/dev/null 2>&1 ;;
     f=*) [ -e "${test#f=}" ] ;;
     g=*) compgen -G "${test#g=}" >/dev/null ;;
     p=*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${test#p=}" ;;
-    y=*) command -v python3 >/dev/null 2>&1 && python3 -c "import ${test#y=}" 2>/dev/null ;;
+    y=*) [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import ${test#y=}" 2>/dev/null ;;
   esac
 }
 

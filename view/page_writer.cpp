@@ -221,7 +221,9 @@ void AppendCells(std::string& out, const PolarGrid& grid, const PolarRecord& rec
       PolarPoint(grid.frame, r0, a1, x, y);
       LineTo(d, x, y);
       d += " Z";
-      const float v = record.densities[f * nd + j];
+      // A record holds a density per cell or is drawn unreadable whole.
+      const float v = record.densities.size() == grid.frequencies.size() * nd ? record.densities[f * nd + j]
+                                                                               : std::nanf("");
       AddPath(cells, d, "fill=\"" + Colour(largest > 0.0f ? v / largest : 0.0f) + "\" class=\"cell\"");
     }
   }

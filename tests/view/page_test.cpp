@@ -187,6 +187,7 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   const json expected_notes = {
       spectrum + ":25: columns 57-66 (density): \"**********\" was too wide for its field; read as missing",
       spectrum + ":35: the last record is cut: 0 of its 15 density lines; left out",
+      "1 field too wide in " + spectrum + ", first at line 25; drawn as gaps",
       empty + ": the file is empty; it holds no record to draw",
   };
   EXPECT_EQ(page.numbers["notes"], expected_notes);

@@ -1,6 +1,7 @@
 // The streaming parts of a page: time on the axis, series reduced per column, and the
 // records kept while a spectrum file goes by.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -85,20 +86,25 @@ TEST(SeriesReducerTest, MissingValuesAloneInAColumnAreAGap) {
   EXPECT_EQ(points[4].min, 4.0f);
 }
 
-std::vector<PolarRecord> Pick(RecordPicker picker, long count, long peak) {
+// Offers `count` records of height 1, 9 at `peak`, `first_height` first; each carries its
+// height as its one density, which every picked record must still hold.
+std::vector<PolarRecord> Pick(RecordPicker picker, long count, long peak, float first_height = 1.0f) {
   for (long i = 0; i < count; ++i) {
-    const float height = i == peak ? 9.0f : 1.0f;
+    const float height = i == peak ? 9.0f : i == 0 ? first_height : 1.0f;
     const int stamp = static_cast<int>(i);
     if (!WantsNext(picker, stamp, height)) {
-      PassRecord(picker);
+      PassRecord(picker, stamp);
       continue;
     }
     PolarRecord record;
     record.stamp = stamp;
     record.height = height;
+    record.densities = {height};
     OfferRecord(picker, record);
   }
-  return PickedRecords(picker);
+  std::vector<PolarRecord> picked = PickedRecords(picker);
+  for (const PolarRecord& record : picked) EXPECT_EQ(record.densities.size(), 1u) << record.stamp;
+  return picked;
 }
 
 TEST(RecordPickerTest, HighestSeaFirstAndEvenlySpaced) {
@@ -138,6 +144,15 @@ TEST(RecordPickerTest, HighestSeaFirstAndEvenlySpaced) {
   }
 }
 
+TEST(RecordPickerTest, AnUnknownHeightIsNeverTheHighestSea) {
+  // 49 records halve the spaced ones while the first, of no height, is kept: it stays
+  // whole and the highest sea is the highest known one.
+  const std::vector<PolarRecord> picked = Pick(MakeRecordPicker({}, 1050), 49, -1, std::nanf(""));
+  EXPECT_EQ(picked.front().reason, "first");
+  EXPECT_EQ(std::count_if(picked.begin(), picked.end(), [](const PolarRecord& r) { return r.reason == "highest sea"; }),
+            1);
+}
+
 TEST(RecordPickerTest, AskedStampsOnly) {
   RecordPicker picker = MakeRecordPicker({7, 3, 99}, 1050);
   const std::vector<PolarRecord> picked = Pick(picker, 20, 5);
@@ -152,7 +167,7 @@ TEST(RecordPickerTest, AskedStampsOnly) {
       record.stamp = i;
       OfferRecord(again, std::move(record));
     } else {
-      PassRecord(again);
+      PassRecord(again, i);
     }
   }
   EXPECT_EQ(MissingAsked(again), std::vector<int>{99});

@@ -1,0 +1,80 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace quellan {
+namespace {
+
+// Examples that run as written in examples/ (`make run` starts the menu there), one
+// or two per command: what a new user types first.
+struct HelpExamples {
+  std::string_view path;  // subcommands from the top, blank-separated; empty for quellan itself
+  std::string_view text;
+};
+
+constexpr HelpExamples kHelpExamples[] = {
+    {"",
+     "Examples (in examples/):\n"
+     "  quellan import ndbc 41010/41010{w,d,i,j,k}2019part.txt.gz -o 41010.arc\n"
+     "  quellan ndbc 41010.arc --kelmarin 41010.eng --grid 42 --orientation 180 --buoy-depth 870 --boundary-depth 20\n"
+     "  quellan view 41010.eng 41010.dat 41010.out -o 41010.html\n"
+     "Each command has its own --help."},
+    {"ndbc",
+     "Examples (in examples/):\n"
+     "  quellan ndbc 46042_95.11 --kelmarin bound.eng --grid 42 --orientation 0 --buoy-depth 100 --boundary-depth 20 "
+     "--wind --interval 3\n"
+     "  quellan ndbc 46042_95.11 --full-2d buoy2d.eng"},
+    {"cdip",
+     "Examples (in examples/):\n"
+     "  quellan cdip sp098_c32b201.txt --kelmarin cdip.eng --orientation 0 --boundary-depth 20 --interval 1\n"
+     "  quellan cdip sp098_c32b201.txt --interval 1 --full-2d full.eng"},
+    {"orvane",
+     "Example (in examples/):\n"
+     "  quellan orvane ST81113-1995.txt --columns 17 --layout \"1 16 10 11 5 6\" --stamp-form 1 --interval 6 "
+     "--kelmarin ST81113.eng --direction-option 1 --spreading small --orientation 0 --station-depth 100 "
+     "--boundary-depth 20"},
+    {"dravok",
+     "Example (in examples/):\n"
+     "  quellan dravok ST81113-short.txt -o short.out --columns -11 --layout \"2 3 4 5 9 6 7 8 10 11\" --interval 3 "
+     "--direction-option 1 --spreading small --orientation 0"},
+    {"view",
+     "Examples (in examples/, after the conversions of quellan ndbc --help):\n"
+     "  quellan view bound.eng bound.out bound.txt bound.dat -o bound.html\n"
+     "  quellan view buoy2d.eng -o buoy2d.html --records 95110102,95110104"},
+    {"import",
+     "Example (in examples/):\n"
+     "  quellan import ndbc 41010/41010{w,d,i,j,k}2019part.txt.gz -o 41010.arc"},
+    {"import ndbc",
+     "Example (in examples/; NDBC's historical files as downloaded, gzipped or not):\n"
+     "  quellan import ndbc 41010/41010{w,d,i,j,k}2019part.txt.gz -o 41010.arc\n"
+     "A station's realtime files:\n"
+     "  quellan import ndbc 44013.data_spec 44013.swdir 44013.swdir2 44013.swr1 44013.swr2 44013.txt "
+     "--anemometer-height 3.8 -o 44013_rt.arc"},
+    {"import cdip",
+     "Example (a CDIP netCDF file of station 028):\n"
+     "  quellan import cdip 028p1_historic.nc -o sp028.txt --start 2019010100 --end 2019123123"},
+};
+
+}  // namespace
+
+void AddHelpExamples(CLI::App& app) {
+  for (const HelpExamples& examples : kHelpExamples) {
+    CLI::App* command = &app;
+    std::string path(examples.path);
+    size_t start = 0;
+    while (command != nullptr && start < path.size()) {
+      const size_t end = std::min(path.find(' ', start), path.size());
+      CLI::App* next = nullptr;
+      for (CLI::App* sub : command->get_subcommands({})) {
+        if (sub->get_name() == path.substr(start, end - start)) next = sub;
+      }
+      command = next;
+      start = end + 1;
+    }
+    if (command != nullptr) command->footer("\n" + std::string(examples.text));
+  }
+}
+
+}  // namespace quellan
