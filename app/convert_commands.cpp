@@ -89,6 +89,7 @@ struct BuoyOptions {
   float orientation = 0.0f;
   float boundary_depth = 0.0f;
   int grid = 30;
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;
   CLI::Option* height_match_option = nullptr;
   CLI::Option* orientation_option = nullptr;
   CLI::Option* boundary_option = nullptr;
@@ -124,6 +125,34 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
                                    "from 0.04 Hz, by 0.01 Hz")
                       ->check(CLI::IsMember({30, 40, 42}))
                       ->capture_default_str();
+  std::string names;
+  for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  const CLI::Validator known(
+      [names](std::string& value) -> std::string {
+        for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+          if (value == entry.name) return {};
+        }
+        return "\"" + value + "\" is no estimator; one of " + names;
+      },
+      "");
+  command
+      .add_option_function<std::string>(
+          "--estimator",
+          [&o](const std::string& value) {
+            for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+              if (value == entry.name) o.estimator = entry.estimator;
+            }
+          },
+          "directional spread of each band, one of " + names +
+              ": closed-form is the menu's maximum-entropy estimate; lygre-krogstad the maximum-entropy closed form "
+              "of Lygre and Krogstad; exact-mem the maximum-entropy distribution that holds the buoy's four "
+              "moments; fourier and fourier-weighted the Fourier series, plain or with the weights 2/3 and 1/6, "
+              "negative bins clipped. The summary tells how the estimate honours the buoy")
+      ->check(known)
+      ->type_name("NAME")
+      ->default_str("closed-form");
 }
 
 // The output choice and names of buoy options, with the Kelmarin-only options checked.
@@ -187,6 +216,8 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.include_wind = *wind;
       job.grid = GridOfSize(o->grid);
       job.threads = *threads;
+      job.estimator = o->estimator;
+      job.diagnose = true;
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
@@ -219,6 +250,8 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
       job.threads = *threads;
+      job.estimator = o->estimator;
+      job.diagnose = true;
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");

@@ -69,6 +69,7 @@ struct CdipSlot {
   HalfPlaneParameters parameters;  // Kelmarin set: for the totals
   std::array<float, kCdipBands> frequency{};  // full 2-D: the band frequencies, for the header
   std::exception_ptr error;        // what stopped the worker on this record
+  RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
 };
 
 struct CdipTotals {
@@ -77,6 +78,7 @@ struct CdipTotals {
   int full_plane_written = 0;  // full 2-D records written
   HalfPlaneTotals half_plane;  // records written to the Kelmarin set
   std::optional<int> last_stamp;  // of the last record read
+  std::optional<RunDiagnostics> diagnostics;  // of the spectra written, when the job diagnoses
 };
 
 bool IsOutputHour(int h, int previous_h, int interval) {
@@ -155,7 +157,7 @@ void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& 
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   CdipSlot& slot, CdipWork& work) {
   try {
-    EstimateCdipSpectrum(tables, slot.record, work.spectrum);
+    EstimateCdipSpectrum(tables, slot.record, work.spectrum, job.estimator, job.diagnose ? &slot.diagnostics : nullptr);
     if (!kelmarin) {
       FormatFullPlaneRecord(job, slot, work.spectrum);
       return;
@@ -178,6 +180,7 @@ void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, Buo
   if (!slot.parameter_row.empty()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
+  if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
   if (!kelmarin) {
     if (totals.full_plane_written == 0) {
       WriteSpectrumCountLine(GatheredText(outputs.spectrum), kCdipBands, kDirectionBins, kFullPlaneCountWidth);
@@ -303,6 +306,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
   }
 
   CdipTotals totals;
+  if (job.diagnose) totals.diagnostics.emplace(job.estimator);
   if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
   CloseBuoyOutputs(outputs);
 
@@ -314,6 +318,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
   summary.half_plane_average = AverageReportedHeight(totals.half_plane);
   summary.reduction = ReductionFactor(totals.half_plane, BuoyAverage(totals.height_sum, totals.count));
+  if (totals.diagnostics) summary.diagnostics = totals.diagnostics->SummaryLines();
   return summary;
 }
 
@@ -331,6 +336,7 @@ std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
   if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
+  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
   return lines;
 }
 

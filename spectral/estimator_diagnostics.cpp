@@ -6,6 +6,11 @@
 #include <string_view>
 
 #include "core/angles.h"
+#include "spectral/vector_math.h"
+
+#if defined(__x86_64__)
+#include "spectral/expf_avx2.h"
+#endif
 
 namespace quellan {
 namespace {
@@ -38,17 +43,75 @@ float Quantile(const std::vector<std::uint32_t>& histogram, float step, long tot
   return static_cast<float>(histogram.size()) * step;
 }
 
-// A peak of a circular row: above the bin before it, not below the bin after.
-bool TwoPeaks(const DirectionRow& density) {
-  const float largest = *std::max_element(density.begin(), density.end());
-  int peaks = 0;
-  for (size_t i = 0; i < density.size(); ++i) {
-    const float before = density[(i + density.size() - 1) % density.size()];
-    const float after = density[(i + 1) % density.size()];
-    if (density[i] > before && density[i] >= after && density[i] >= kSecondPeakShare * largest) ++peaks;
-  }
-  return peaks >= 2;
+// A peak of a circular row: above the bin before it, not below the bin after,
+// and at least `least`. Branch-free over the inner bins.
+int PeaksOf(const DirectionRow& density, float least) {
+  const size_t n = density.size();
+  const auto peak = [least](float before, float at, float after) {
+    return static_cast<int>(at > before) & static_cast<int>(at >= after) & static_cast<int>(at >= least);
+  };
+  int peaks = peak(density[n - 1], density[0], density[1]) + peak(density[n - 2], density[n - 1], density[0]);
+  for (size_t i = 1; i + 1 < n; ++i) peaks += peak(density[i - 1], density[i], density[i + 1]);
+  return peaks;
 }
+
+// ∫ D cos θ, ∫ D sin θ, ∫ D cos 2θ, ∫ D sin 2θ and ∫ D (without the bin
+// width) into totals, in eight interleaved partial sums added from the first;
+// returns the largest bin.
+constexpr size_t kLanes = 8;
+
+float ScalarSums(const MemTables& tables, const DirectionRow& density, float totals[5]) {
+  float sums[5][kLanes] = {};
+  float largest = 0.0f;
+  for (size_t i = 0; i < density.size(); i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      const float v = density[i + l];
+      largest = largest > v ? largest : v;  // as _mm256_max_ps, NaN included
+      sums[0][l] += v * tables.cos1[i + l];
+      sums[1][l] += v * tables.sin1[i + l];
+      sums[2][l] += v * tables.cos2[i + l];
+      sums[3][l] += v * tables.sin2[i + l];
+      sums[4][l] += v;
+    }
+  }
+  for (size_t k = 0; k < 5; ++k) {
+    totals[k] = 0.0f;
+    for (size_t l = 0; l < kLanes; ++l) totals[k] += sums[k][l];
+  }
+  return largest;
+}
+
+#if defined(__x86_64__)
+
+// The same eight bins to a vector: the same bits.
+QUELLAN_AVX2_FMA float VectorSums(const MemTables& tables, const DirectionRow& density, float totals[5]) {
+  const float* rows[4] = {tables.cos1.data(), tables.sin1.data(), tables.cos2.data(), tables.sin2.data()};
+  __m256 sums[5];
+  for (__m256& sum : sums) sum = _mm256_setzero_ps();
+  __m256 largest = _mm256_setzero_ps();
+  for (size_t i = 0; i < density.size(); i += kLanes) {
+    const __m256 v = _mm256_loadu_ps(density.data() + i);
+    largest = _mm256_max_ps(largest, v);
+    for (size_t k = 0; k < 4; ++k) sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(v, _mm256_loadu_ps(rows[k] + i)));
+    sums[4] = _mm256_add_ps(sums[4], v);
+  }
+  alignas(32) float lanes[kLanes];
+  for (size_t k = 0; k < 5; ++k) {
+    _mm256_store_ps(lanes, sums[k]);
+    totals[k] = 0.0f;
+    for (size_t l = 0; l < kLanes; ++l) totals[k] += lanes[l];
+  }
+  _mm256_store_ps(lanes, largest);
+  return *std::max_element(lanes, lanes + kLanes);
+}
+
+#else
+
+float VectorSums(const MemTables& tables, const DirectionRow& density, float totals[5]) {
+  return ScalarSums(tables, density, totals);
+}
+
+#endif
 
 std::string Format(const char* format, auto... values) {
   char line[200];
@@ -59,14 +122,14 @@ std::string Format(const char* format, auto... values) {
 }  // namespace
 
 BandDiagnostics DiagnoseBand(const MemTables& tables, const MemBand& band, const DirectionRow& density) {
-  float c1 = 0.0f, s1 = 0.0f, c2 = 0.0f, s2 = 0.0f, total = 0.0f;
-  for (size_t i = 0; i < density.size(); ++i) {
-    c1 += density[i] * tables.cos1[i];
-    s1 += density[i] * tables.sin1[i];
-    c2 += density[i] * tables.cos2[i];
-    s2 += density[i] * tables.sin2[i];
-    total += density[i];
+  float totals[5];
+  float largest = 0.0f;
+  if (VectorMathUsable()) {
+    largest = VectorSums(tables, density, totals);
+  } else {
+    largest = ScalarSums(tables, density, totals);
   }
+  const auto [c1, s1, c2, s2, total] = totals;
   BandDiagnostics d;
   if (!(total > 0.0f)) return d;
   // Dividing by the row's own sum takes out E and the bin width at once.
@@ -79,7 +142,7 @@ BandDiagnostics DiagnoseBand(const MemTables& tables, const MemBand& band, const
   float departure = std::fabs(std::atan2(s1, c1) - std::atan2(band.b1, band.a1)) * kDegreesPerRadian;
   if (departure > 180.0f) departure = 360.0f - departure;
   d.departure = departure;
-  d.two_peaks = TwoPeaks(density);
+  d.two_peaks = PeaksOf(density, kSecondPeakShare * largest) >= 2;
   return d;
 }
 
@@ -140,6 +203,7 @@ void RunDiagnostics::Add(int stamp, const RecordDiagnostics& record) {
 }
 
 std::vector<std::string> RunDiagnostics::SummaryLines() const {
+  if (records_ == 0) return {"", "Directional estimator: " + std::string(NameOf(estimator_)) + " (no spectrum estimated)"};
   const auto q = [this](const std::vector<std::uint32_t>& h, float step, float share) {
     return static_cast<double>(Quantile(h, step, diagnosed_, share));
   };
