@@ -1,7 +1,9 @@
 // The four converters as commands: every dialogue answer is an option, with the
 // dialogue's defaults, and the run writes the same files as the menu.
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -79,6 +81,95 @@ void RequireFor(const CLI::Option* option, bool mode, const char* mode_name, con
   }
 }
 
+// The model boundary files of a converter: any combination of them, beside the
+// program's own files or alone.
+struct ModelOptions {
+  BoundaryOutputOptions files;
+  std::string position;     // --position LAT,LON
+  std::string ww3_grid;     // --ww3-frequencies F1,FACTOR,N
+  CLI::Option* directions_option = nullptr;
+  CLI::Option* ww3_grid_option = nullptr;
+};
+
+void AddModelOptions(CLI::App& command, CLI::Option_group& outputs, ModelOptions& o, bool ww3,
+                     std::vector<int> directions, int default_directions) {
+  outputs.add_option("--swan", o.files.swan,
+                     "write SWAN's 2-D spectral file FILE (BOUNDSPEC ... FILE), directions nautical, coming from");
+  outputs.add_option("--tpar", o.files.tpar, "write SWAN's TPAR file FILE: time, Hs, Tp, peak direction, spread");
+  if (ww3) {
+    outputs.add_option("--ww3", o.files.ww3,
+                       "write the WAVEWATCH III station file FILE for ww3_bounc (netCDF; needs the position)");
+  }
+  outputs.add_option("--netcdf", o.files.netcdf,
+                     "write FILE in netCDF with the CF and wavespectra conventions (efth m2/Hz/degree)");
+  o.files.directions = default_directions;
+  o.directions_option = command
+                            .add_option("--directions", o.files.directions,
+                                        "direction bins of the model files (bins summed, energy kept)")
+                            ->check(CLI::IsMember(directions))
+                            ->capture_default_str();
+  command.add_option("--position", o.position,
+                     "the station's position, degrees north and east, \"LAT,LON\" (model files)");
+  if (ww3) {
+    o.ww3_grid_option = command.add_option(
+        "--ww3-frequencies", o.ww3_grid,
+        "geometric grid of the WAVEWATCH III file, \"F1,FACTOR,N\" (default: from the first band by 1.1 over the bands)");
+  }
+}
+
+// The numbers of a comma-separated option value.
+std::vector<float> NumbersOf(const std::string& option, const std::string& text, size_t count) {
+  std::vector<float> numbers;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t comma = std::min(text.find(',', pos), text.size());
+    float value = 0.0f;
+    const char* first = text.data() + pos;
+    const char* last = text.data() + comma;
+    while (first < last && *first == ' ') ++first;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
+      throw UsageError(option + ": \"" + text.substr(pos, comma - pos) + "\" is not a number");
+    }
+    numbers.push_back(value);
+    pos = comma + 1;
+  }
+  if (numbers.size() != count) {
+    throw UsageError(option + " needs " + std::to_string(count) + " numbers separated by commas, found \"" + text +
+                     "\"");
+  }
+  return numbers;
+}
+
+// The model files' options, checked; `ww3_needs_position`: the input gives none.
+BoundaryOutputOptions ModelOptionsOf(const ModelOptions& o, bool ww3_needs_position) {
+  BoundaryOutputOptions files = o.files;
+  const bool any = WantsBoundaryOutputs(files);
+  RequireWith(o.directions_option, any, "--swan, --tpar, --ww3 or --netcdf");
+  if (!o.position.empty()) {
+    const std::vector<float> p = NumbersOf("--position", o.position, 2);
+    if (p[0] < -90.0f || p[0] > 90.0f || p[1] < -180.0f || p[1] > 360.0f) {
+      throw UsageError("--position: latitude -90 to 90 and longitude -180 to 360, found \"" + o.position + "\"");
+    }
+    files.latitude = p[0];
+    files.longitude = p[1];
+  }
+  if (o.ww3_grid_option) {
+    RequireWith(o.ww3_grid_option, !files.ww3.empty(), "--ww3");
+    if (!o.ww3_grid.empty()) {
+      const std::vector<float> g = NumbersOf("--ww3-frequencies", o.ww3_grid, 3);
+      if (!(g[0] > 0.0f) || !(g[1] > 1.0f) || g[2] < 2.0f || g[2] > 200.0f || g[2] != std::floor(g[2])) {
+        throw UsageError("--ww3-frequencies needs F1 above 0 Hz, FACTOR above 1 and N of 2 to 200");
+      }
+      files.ww3_frequencies = {g[0], g[1], static_cast<int>(g[2])};
+    }
+  }
+  if (!files.ww3.empty() && ww3_needs_position && !files.latitude) {
+    throw UsageError("--ww3 needs --position LAT,LON (ww3_bounc places each station by its position)");
+  }
+  return files;
+}
+
 // The buoy converters' outputs, height match, orientation, boundary depth and grid.
 struct BuoyOptions {
   WindowOptions window;
@@ -94,10 +185,12 @@ struct BuoyOptions {
   CLI::Option* orientation_option = nullptr;
   CLI::Option* boundary_option = nullptr;
   CLI::Option* grid_option = nullptr;
+  ModelOptions models;
 };
 
 void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
-  CLI::Option_group* outputs = command.add_option_group("output", "what to write (exactly one)");
+  CLI::Option_group* outputs = command.add_option_group(
+      "output", "what to write: at most one of --parameters, --full-2d and --kelmarin, and any model files");
   outputs->add_option("--parameters", o.parameters, "write the full-plane wave parameter file only, FILE");
   outputs->add_option("--full-2d", o.full_2d,
                       "write the buoy's 2-D spectra to FILE (nautical, going to), the parameter file as its "
@@ -105,7 +198,8 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
   outputs->add_option("--kelmarin", o.kelmarin,
                       "write the Kelmarin spectrum file FILE with its companions: the spectral table (txt), "
                       "the half-plane (dat) and full-plane (out) parameter files");
-  outputs->require_option(1);
+  AddModelOptions(command, *outputs, o.models, true, {36, 72, 144}, 36);
+  outputs->require_option(1, 0);
   const std::map<std::string, HeightMatchOption> matches{{"none", HeightMatchOption::kNone},
                                                          {"half-plane", HeightMatchOption::kHalfPlane},
                                                          {"full-plane", HeightMatchOption::kFullPlane}};
@@ -159,7 +253,8 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
 BuoyOutputChoice BuoyChoiceOf(const BuoyOptions& o) {
   if (!o.full_2d.empty()) return BuoyOutputChoice::kFullPlane;
   if (!o.kelmarin.empty()) return BuoyOutputChoice::kKelmarin;
-  return BuoyOutputChoice::kParametersOnly;
+  if (!o.parameters.empty()) return BuoyOutputChoice::kParametersOnly;
+  return BuoyOutputChoice::kNone;
 }
 
 const std::string& TypedOutputName(const BuoyOptions& o) {
@@ -169,6 +264,9 @@ const std::string& TypedOutputName(const BuoyOptions& o) {
 }
 
 void CheckBuoyOptions(const BuoyOptions& o) {
+  if ((o.parameters.empty() ? 0 : 1) + (o.full_2d.empty() ? 0 : 1) + (o.kelmarin.empty() ? 0 : 1) > 1) {
+    throw UsageError("--parameters, --full-2d and --kelmarin exclude each other");
+  }
   const bool kelmarin = BuoyChoiceOf(o) == BuoyOutputChoice::kKelmarin;
   for (const CLI::Option* option : {o.height_match_option, o.boundary_option, o.grid_option}) {
     RequireWith(option, kelmarin, "--kelmarin");
@@ -215,6 +313,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.boundary_depth = o->boundary_depth;
       job.include_wind = *wind;
       job.grid = GridOfSize(o->grid);
+      job.models = ModelOptionsOf(o->models, true);
       job.threads = *threads;
       job.estimator = o->estimator;
       job.diagnose = true;
@@ -249,6 +348,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
+      job.models = ModelOptionsOf(o->models, false);  // a gauge file gives its position
       job.threads = *threads;
       job.estimator = o->estimator;
       job.diagnose = true;
@@ -264,7 +364,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
-      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs); });
+      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs, notices); });
       WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
@@ -405,6 +505,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
     AdjustmentOptions adjustments;
     std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
     std::string full_2d, kelmarin;
+    ModelOptions models;
     float station_depth = 0.0f, boundary_depth = 0.0f;
     int threads = 0;
     CLI::Option* station_option = nullptr;
@@ -417,13 +518,15 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
   command->add_option("--grid", o->grid, "output frequencies: count nf (11 to 95), first ff0 and increment delf, Hz")
       ->default_str("30 0.04 0.01");
   AddColumnOptions(*command, o->columns, OrvaneTool::kKelmarin);
-  CLI::Option_group* outputs = command->add_option_group("output", "what to write (exactly one)");
+  CLI::Option_group* outputs = command->add_option_group(
+      "output", "what to write: at most one of --full-2d and --kelmarin, and any model files");
   outputs->add_option("--full-2d", o->full_2d,
                       "write FILE on 72 nautical directions, the offshore parameter file as its \"out\" companion");
   outputs->add_option("--kelmarin", o->kelmarin,
                       "write the Kelmarin spectrum file FILE on 35 half-plane directions with its companions: "
                       "offshore (out) and boundary (dat) parameter files, spectral table (txt), Dravok input (doc)");
-  outputs->require_option(1);
+  AddModelOptions(*command, *outputs, o->models, false, {36, 72}, 72);
+  outputs->require_option(1, 0);
   AddAdjustmentOptions(*command, o->adjustments,
                        "1 turns seaward waves toward shore (limit +/-70 deg), 2 limits to +/-30 deg (Kelmarin)");
   o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
@@ -432,6 +535,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
   AddThreadsOption(*command, o->threads);
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
+      if (!o->kelmarin.empty() && !o->full_2d.empty()) throw UsageError("--full-2d and --kelmarin exclude each other");
       const bool kelmarin = !o->kelmarin.empty();
       CheckAdjustmentOptions(o->adjustments, kelmarin, "--kelmarin");
       for (const CLI::Option* option : {o->adjustments.orientation_option, o->station_option, o->boundary_option}) {
@@ -458,6 +562,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
       job.threads = o->threads;
       job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
+      job.models = ModelOptionsOf(o->models, true);
       if (kelmarin) {
         job.direction_option = o->adjustments.direction_option;
         job.spreading = o->adjustments.spreading;
