@@ -10,6 +10,7 @@
 #include "core/notices.h"
 #include "core/progress.h"
 #include "ndbc/ndbc_reader.h"
+#include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -37,6 +38,8 @@ struct NdbcJob {
   BoundaryOutputOptions models;             // model boundary files of every spectrum (command line only)
   ProgressSink progress;                    // told of the records done now and then (may be empty)
   int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
+  bool diagnose = false;                    // the summary tells how the estimate honours the buoy
 };
 
 /// What the run reports at its end.
@@ -50,6 +53,7 @@ struct NdbcSummary {
   float reduction = 0.0f;          // half-plane over full-plane average
   long lines = 0;                  // lines read, for telling an empty file
   long archive_lines = 0;          // A, B, I and K lines among them
+  std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
 /// Creates the files of the job's choice, announcing each; no file may be the input.
