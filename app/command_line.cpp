@@ -234,7 +234,6 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddOrvaneCommand(app, action);
   AddDravokCommand(app, action);
   AddViewCommand(app, action);
-  AddFetchCommand(app, action);
 
   // The importers of today's buoy data are subcommands of `import`: each one adds
   // itself here with its own Add...Command(*import, action).
@@ -242,6 +241,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   import->require_subcommand(1);
   AddImportNdbcCommand(*import, action);
   AddImportCdipCommand(*import, action);
+  AddFetchCommand(app, action);
   AddHelpExamples(app);
 
   if (const auto unknown = CheckCommandWords(app, argc, argv)) {

@@ -153,6 +153,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   'range': self.headers.get('Range', '')}) + '\n')
 
     def answer(self, status, body=b'', headers=()):
+        # Logged first: once the client has the answer, the test finds it in the log.
+        self.record(status, len(body) if self.command != 'HEAD' else 0)
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)
@@ -160,7 +162,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if self.command != 'HEAD':
             self.wfile.write(body)
-        self.record(status, len(body) if self.command != 'HEAD' else 0)
 
     def do_HEAD(self):
         self.do_GET()
@@ -187,6 +188,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         modified = email.utils.formatdate(int(stat.st_mtime), usegmt=True)
         headers = [('ETag', etag), ('Last-Modified', modified), ('Accept-Ranges', 'bytes')]
         if fault and fault[0] == 'cut':
+            self.record(200, fault[1])
             self.send_response(200)
             for name, value in headers:
                 self.send_header(name, value)
@@ -194,7 +196,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data[:fault[1]])
             self.wfile.flush()
-            self.record(200, fault[1])
             self.close_connection = True
             return
         if self.headers.get('If-None-Match') == etag or \
