@@ -36,6 +36,11 @@ int CdipCartesianBin(int source_bin) { return CartesianIndex(source_bin) + 1; }
 int CdipNauticalBin(int source_bin) { return NauticalIndex(source_bin) + 1; }
 
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum) {
+  EstimateCdipSpectrum(tables, record, spectrum, DirectionalEstimator::kClosedForm, nullptr);
+}
+
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum,
+                          DirectionalEstimator estimator, RecordDiagnostics* diagnostics) {
   spectrum.bands = kCdipBands;
   // The gauge's coefficients describe where the waves come from, clockwise
   // from north; the estimate is made in that frame and turned afterwards.
@@ -46,7 +51,13 @@ void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, Ful
     bands[b] = {band.E, band.a1, band.b1, band.a2, band.b2};
   }
   std::array<DirectionRow, kCdipBands> sources;
-  (void)EstimateBands(tables, bands, sources);
+  if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
+    (void)EstimateBands(tables, bands, sources);
+  } else {
+    std::array<BandOutcome, kCdipBands> outcomes;
+    (void)EstimateBandsWith(estimator, tables, bands, sources, outcomes);
+    if (diagnostics != nullptr) *diagnostics = DiagnoseRecord(tables, bands, sources, outcomes);
+  }
   for (size_t b = 0; b < kCdipBands; ++b) {
     const DirectionRow& source = sources[b];
     DirectionRow& cartesian = spectrum.cartesian[b];

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "cdip/cdip_gauge_reader.h"
+#include "spectral/directional_estimators.h"
+#include "spectral/estimator_diagnostics.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
@@ -33,6 +35,11 @@ inline constexpr std::array<int, kCdipOutputFrequencies> kCdipBandTable = {
 /// Estimates all 64 bands of `record` into both copies of `spectrum` (and its
 /// band frequencies); a renormalised band is not reported.
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum);
+
+/// The same with `estimator`; with `diagnostics`, tells it how the rows honour
+/// the gauge's coefficients.
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum,
+                          DirectionalEstimator estimator, RecordDiagnostics* diagnostics);
 
 /// The Cartesian row of each output frequency of `grid` by the band table
 /// (rows[j] for frequency j, grid.nf rows, at most 42).
