@@ -43,8 +43,8 @@ struct KelmarinSetup {
 
 // A worker's spectra (large: held on the heap), reused from record to record.
 struct CdipWork {
-  FullPlaneSpectrum spectrum;
-  std::array<DirectionRow, kCdipOutputFrequencies> rows{};
+  std::array<DirectionRow, kCdipBands> nautical{};  // full 2-D: every band, nautical going to
+  std::array<DirectionRow, kCdipOutputFrequencies> rows{};  // Kelmarin set: the grid's Cartesian rows
   HalfPlaneSpectrum half_plane;
   HalfPlaneSpectrum scaled;
 };
@@ -101,8 +101,8 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
 }
 
 // The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
-  for (const DirectionRow& row : spectrum.nautical) {
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const std::array<DirectionRow, kCdipBands>& nautical) {
+  for (const DirectionRow& row : nautical) {
     RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
   }
   SpectrumRecordHeader header;
@@ -110,10 +110,10 @@ void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSp
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
   header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
   WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
-  for (int band = 0; band < kCdipBands; ++band) {
-    WriteSpectrumDensities(slot.spectrum_text, spectrum.nautical[static_cast<size_t>(band)]);
+  for (size_t band = 0; band < kCdipBands; ++band) {
+    WriteSpectrumDensities(slot.spectrum_text, nautical[band]);
+    slot.frequency[band] = slot.record.bands[band].frequency;
   }
-  std::copy_n(spectrum.frequency.begin(), kCdipBands, slot.frequency.begin());
 }
 
 // The Kelmarin set's lines of a slot, estimated and projected.
@@ -155,12 +155,13 @@ void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& 
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   CdipSlot& slot, CdipWork& work) {
   try {
-    EstimateCdipSpectrum(tables, slot.record, work.spectrum);
     if (!kelmarin) {
-      FormatFullPlaneRecord(job, slot, work.spectrum);
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical);
+      FormatFullPlaneRecord(job, slot, work.nautical);
       return;
     }
-    CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
+    // Only the bands the grid's rows come from are estimated.
+    (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);

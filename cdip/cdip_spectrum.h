@@ -34,9 +34,20 @@ inline constexpr std::array<int, kCdipOutputFrequencies> kCdipBandTable = {
 /// band frequencies); a renormalised band is not reported.
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum);
 
+/// The nautical copy alone of EstimateCdipSpectrum, band b in nautical[b]: what the
+/// full 2-D output writes.
+void EstimateCdipNauticalRows(const MemTables& tables, const CdipRecord& record,
+                              std::array<DirectionRow, kCdipBands>& nautical);
+
 /// The Cartesian row of each output frequency of `grid` by the band table
 /// (rows[j] for frequency j, grid.nf rows, at most 42).
 void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& grid,
                        std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+
+/// The rows of CdipHalfPlaneRows with only their bands estimated, straight from
+/// `record`: the same values, without the bands the grid does not use. Returns
+/// the number of rows (grid.nf, at most 42 less the table offset).
+int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
+                              std::array<DirectionRow, kCdipOutputFrequencies>& rows);
 
 }  // namespace quellan
