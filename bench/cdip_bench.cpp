@@ -155,6 +155,28 @@ void BM_CdipProjectRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_CdipProjectRecord);
 
+// One block's 64 band lines read into a record, as each worker reads them.
+void BM_CdipReadBands(benchmark::State& state) {
+  const std::string text = quellan::gauge_text::BlockText(SeaState(4));
+  quellan::CdipBandLines lines;
+  size_t at = 0;
+  for (int header = 0; header < 10; ++header) at = text.find('\n', at) + 1;
+  for (size_t b = 0; b < quellan::kCdipBands; ++b) {
+    const size_t end = text.find('\n', at);
+    lines.starts[b] = static_cast<std::uint32_t>(lines.text.size());
+    lines.text += text.substr(at, end - at);
+    at = end + 1;
+  }
+  lines.starts[quellan::kCdipBands] = static_cast<std::uint32_t>(lines.text.size());
+  const auto record = std::make_unique<quellan::CdipRecord>();
+  for (auto _ : state) {
+    quellan::ReadCdipBands("g.txt", lines, *record);
+    benchmark::DoNotOptimize(record->bands.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * quellan::kCdipBands);
+}
+BENCHMARK(BM_CdipReadBands);
+
 bool IsLeap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // Writes `hours` hourly blocks from 1 January 2000, streamed block by block
