@@ -59,13 +59,13 @@ double NumpyNanosecondsPerBand() {
 
 void SetGoalCounters(benchmark::State& state, double wall_seconds, double bands, const std::filesystem::path& folder,
                      const std::filesystem::path& input) {
-  const RunFiles files = FilesOfRun(folder, input);
-  double io = std::numeric_limits<double>::infinity();
-  for (int repetition = 0; repetition < 3; ++repetition) {
-    const auto start = std::chrono::steady_clock::now();
-    ReadAndWrite(files);
-    io = std::min(io, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  // One pass right after the run, over the run's own files. Further passes here
+  // ran up to three times faster than the first (their pages never reached the
+  // disk queue before they were replaced), and writing new files faster still:
+  // a floor the run itself never meets.
+  const auto start = std::chrono::steady_clock::now();
+  ReadAndWrite(FilesOfRun(folder, input));
+  const double io = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double numpy = bands * NumpyNanosecondsPerBand() * 1e-9;
   const double goal = std::isnan(numpy) ? 1.5 * io : std::max(0.5 * numpy, 1.5 * io);
   if (!std::isnan(numpy)) state.counters["numpy_s"] = numpy;

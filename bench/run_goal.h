@@ -36,7 +36,8 @@ class RunThreads {
 [[nodiscard]] double NumpyNanosecondsPerBand();
 
 /// Sets the counters of a run of `wall_seconds` that estimated `bands` bands and
-/// left its files in `folder` beside `input`: numpy_s, io_s (best of three),
+/// left its files in `folder` beside `input`: numpy_s, io_s (ReadAndWrite of the
+/// run's files, once, right after it),
 /// goal_s and vs_goal, the wall time over the goal.
 void SetGoalCounters(benchmark::State& state, double wall_seconds, double bands, const std::filesystem::path& folder,
                      const std::filesystem::path& input);
