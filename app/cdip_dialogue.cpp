@@ -70,7 +70,8 @@ void RunCdipConverter(Console& console) {
   BuoyOutputs outputs = CreateCdipOutputs(job, AnnounceOn(console, kCdipNameWidth));
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
-  const CdipSummary summary = ConvertCdip(job, outputs);
+  NoNotices notices;  // the menu writes no model file: nothing to tell
+  const CdipSummary summary = ConvertCdip(job, outputs, notices);
   WriteSummaryLines(console, CdipSummaryLines(summary));
   FinishRun(console);
 }

@@ -277,7 +277,8 @@ void ConvertFullPlane(const fs::path& folder) {
   job.choice = quellan::BuoyOutputChoice::kFullPlane;
   job.names = quellan::BuoyOutputNamesOf(job.choice, (folder / "f.eng").string(), 200);
   quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {});
-  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs).last_stamp);
+  quellan::NoNotices notices;
+  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, notices).last_stamp);
 }
 
 void BM_CdipGaugeFileFullPlane(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
+#include "core/notices.h"
 #include "core/progress.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
@@ -35,6 +36,7 @@ struct CdipJob {
   float orientation = 0.0f;   // grid x-axis, Cartesian degrees, as typed (brought into range once)
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  BoundaryOutputOptions models;  // model boundary files at the output hours (command line only)
   ProgressSink progress;      // told of the records done now and then (may be empty)
   int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
 };
@@ -66,7 +68,7 @@ void RequireCdipBlock(const std::string& input);
 /// Kelmarin run of a file without a block writes nothing at all, not even headers.
 /// The converter has no notice of its own: a missing buoy depth is told by the
 /// caller when it asks for the boundary depth (kCdipNoDepthNotice).
-[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs);
+[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> CdipSummaryLines(const CdipSummary& summary);

@@ -26,6 +26,7 @@ constexpr bool MovesMatchTheIndices() {
   return true;
 }
 static_assert(MovesMatchTheIndices());
+static_assert(2 * kNauticalTurn == kDirectionBins, "the nautical turn undoes itself");
 
 }  // namespace
 
@@ -105,6 +106,19 @@ int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record,
   (void)EstimateBands(tables, std::span<const MemBand>(bands.data(), used), std::span<DirectionRow>(sources.data(), used));
   for (size_t j = 0; j < used; ++j) ToCartesian(sources[j], rows[j]);
   return nf;
+}
+
+void CdipHalfPlaneRowsOfNautical(const std::array<DirectionRow, kCdipBands>& nautical, const FrequencyGrid& grid,
+                                 std::array<DirectionRow, kCdipOutputFrequencies>& rows) {
+  const int offset = CdipBandTableOffset(grid);
+  const int nf = HalfPlaneRowCount(grid);
+  for (int j = 0; j < nf; ++j) {
+    const int band = kCdipBandTable[static_cast<size_t>(j + offset)];
+    // Half a circle's turn is its own inverse: turning the nautical row gives the source row.
+    DirectionRow source;
+    ToNautical(nautical[static_cast<size_t>(band - 1)], source);
+    ToCartesian(source, rows[static_cast<size_t>(j)]);
+  }
 }
 
 }  // namespace quellan

@@ -50,4 +50,9 @@ void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& g
 int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
                               std::array<DirectionRow, kCdipOutputFrequencies>& rows);
 
+/// The rows of CdipHalfPlaneRows from the nautical copy of every band, where that
+/// is estimated anyway (EstimateCdipNauticalRows): the same values.
+void CdipHalfPlaneRowsOfNautical(const std::array<DirectionRow, kCdipBands>& nautical, const FrequencyGrid& grid,
+                                 std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+
 }  // namespace quellan

@@ -1,6 +1,7 @@
 #include "core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -41,19 +43,51 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
+void CopyName(char (&to)[kSlotNameSize], const std::string& name) {
+  // Shown on a terminal by the handler, which cannot escape: escaped here.
+  const std::string shown = Printable(name);
+  const size_t size = std::min(shown.size(), kSlotNameSize - 1);
+  std::memcpy(to, shown.data(), size);
+  to[size] = '\0';
+}
+
 int TakeSlot(int fd, const std::string& name) {
   for (int i = 0; i < kSlots; ++i) {
     int free_fd = -1;
     if (!g_slots[i].fd.compare_exchange_strong(free_fd, -2)) continue;
-    const size_t size = std::min(name.size(), kSlotNameSize - 1);
-    std::memcpy(g_slots[i].name, name.data(), size);
-    g_slots[i].name[size] = '\0';
+    CopyName(g_slots[i].name, name);
     g_slots[i].written_bytes = 0;
     g_slots[i].written_records = 0;
     g_slots[i].fd.store(fd);
     return i;
   }
   return -1;  // more files open than slots: this one is not cut back on an interrupt
+}
+
+// The temporary files of pending outputs, which an interrupt removes: the path
+// (owned by its PendingOutputFile) and the name of the output it stands for.
+struct Temporary {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 registered
+  const char* path = nullptr;
+  char name[kSlotNameSize] = {};
+};
+Temporary g_temporaries[kSlots];
+
+int RegisterTemporary(const std::string& path, const std::string& name) {
+  for (int i = 0; i < kSlots; ++i) {
+    int free_state = 0;
+    if (!g_temporaries[i].state.compare_exchange_strong(free_state, 1)) continue;
+    g_temporaries[i].path = path.c_str();
+    CopyName(g_temporaries[i].name, name);
+    g_temporaries[i].state.store(2);
+    return i;
+  }
+  return -1;  // more pending outputs than places: this one is left behind by an interrupt
+}
+
+void UnregisterTemporary(int& i) {
+  if (i >= 0) g_temporaries[i].state.store(0);
+  i = -1;
 }
 
 // A file closed while a failure unwound the stack.
@@ -135,6 +169,13 @@ void OnInterrupt(int signal) {
     WriteText(STDERR_FILENO, digits + at);
     WriteText(STDERR_FILENO, " complete records kept\n");
   }
+  for (Temporary& temporary : g_temporaries) {
+    if (temporary.state.load() != 2) continue;
+    (void)::unlink(temporary.path);
+    WriteText(STDERR_FILENO, "quellan: ");
+    WriteText(STDERR_FILENO, temporary.name);
+    WriteText(STDERR_FILENO, ": not written (its temporary file is removed)\n");
+  }
   ::_exit(signal == SIGINT ? 130 : 1);
 }
 
@@ -157,6 +198,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   written_bytes_ = std::exchange(other.written_bytes_, 0);
   written_records_ = std::exchange(other.written_records_, 0);
   failed_ = std::exchange(other.failed_, false);
+  reported_ = std::exchange(other.reported_, true);
   return *this;
 }
 
@@ -169,7 +211,7 @@ void OutputFile::Finish() {
   const bool kept = !failed_ && WriteBuffered();
   ::close(fd_);
   Release();
-  if (std::uncaught_exceptions() > 0) g_noted.push_back({name_, written_records_, !kept});
+  if (std::uncaught_exceptions() > 0 && reported_) g_noted.push_back({name_, written_records_, !kept});
 }
 
 void OutputFile::Release() {
@@ -215,15 +257,20 @@ void OutputFile::Complete(bool counted) {
   if (!WriteBuffered()) throw OutputFailure("cannot write output file '" + name_ + "': " + SystemReason(errno));
 }
 
-OutputFile CreateOutputFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Fail("cannot create output file '" + name + "': " + SystemReason(errno));
+OutputFile AdoptOutputFile(int fd, const std::string& name, bool reported) {
   OutputFile file;
   file.name_ = name;
   file.fd_ = fd;
-  file.slot_ = TakeSlot(fd, name);
+  file.reported_ = reported;
+  if (reported) file.slot_ = TakeSlot(fd, name);
   file.buffer_.reserve(kBlockSize + kBlockSize / 8);
   return file;
+}
+
+OutputFile CreateOutputFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create output file '" + name + "': " + SystemReason(errno));
+  return AdoptOutputFile(fd, name, true);
 }
 
 void AppendLine(OutputFile& file, std::string_view line) {
@@ -269,7 +316,7 @@ void CloseOutputFile(OutputFile& file) {
   file.Release();
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
-    g_noted.push_back({file.name_, file.written_records_, true});
+    if (file.reported_) g_noted.push_back({file.name_, file.written_records_, true});
     throw OutputFailure("cannot finish output file '" + file.name_ + "': " +
                         SystemReason(written ? errno : write_error));
   }
@@ -282,21 +329,100 @@ void DiscardOutputFile(OutputFile& file) {
   ::close(fd);
 }
 
-PendingOutputFile::PendingOutputFile(std::string name)
-    : name_(std::move(name)), temporary_(name_ + ".part"), file_(CreateOutputFile(temporary_)) {}
+namespace {
+
+// What `name` is when it exists and is not a regular file, else nothing.
+const char* NotRegularKind(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return nullptr;
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+[[noreturn]] void FailNotRegular(const std::string& name, const char* kind) {
+  Fail("output file '" + name + "' is " + kind + ": only a regular file is replaced by an output");
+}
+
+// `name` with its symbolic links followed, as far as they lead (a link to a
+// file not yet made gives that file's name).
+std::string FollowLinks(const std::string& name) {
+  std::filesystem::path path = name;
+  std::error_code error;
+  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(path, error); ++hop) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
+
+mode_t CreationMode() {
+  // The mode an ordinary create gives (0666 less the umask), which mkstemp does not.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void RequireReplaceableOutput(const std::string& name) {
+  if (name.empty()) Fail("no output file name given");
+  if (name.find('\0') != std::string::npos) Fail("output file name '" + name + "' holds a NUL byte");
+  if (name.back() == '/') FailNotRegular(name, "a directory");
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return;  // not there yet (or not reachable: creating it says why)
+  if (const char* kind = NotRegularKind(status)) FailNotRegular(name, kind);
+}
+
+PendingOutputFile::PendingOutputFile(std::string name) : name_(std::move(name)) {
+  RequireReplaceableOutput(name_);
+  target_ = FollowLinks(name_);
+  const std::filesystem::path target(target_);
+  // The target's own folder, so that the rename stays on one file system; the
+  // name is cut so that the suffixes fit a file name's 255 bytes.
+  std::string base = target.filename().string().substr(0, 200);
+  const std::filesystem::path folder = target.parent_path();
+  temporary_ = (folder.empty() ? std::string() : folder.string() + "/") + base + ".XXXXXX.part";
+  const int fd = ::mkostemps(temporary_.data(), 5, O_CLOEXEC);
+  if (fd < 0) Fail("cannot create output file '" + name_ + "' (its temporary file): " + SystemReason(errno));
+  (void)::fchmod(fd, CreationMode());
+  registration_ = RegisterTemporary(temporary_, name_);
+  file_ = AdoptOutputFile(fd, temporary_, false);
+}
+
+void PendingOutputFile::Remove() {
+  DiscardOutputFile(file_);
+  (void)::unlink(temporary_.c_str());
+  UnregisterTemporary(registration_);
+}
 
 PendingOutputFile::~PendingOutputFile() {
-  if (committed_) return;
-  DiscardOutputFile(file_);
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  if (!committed_) Remove();
 }
 
 void PendingOutputFile::Commit() {
-  CloseOutputFile(file_);
-  std::error_code error;
-  std::filesystem::rename(temporary_, name_, error);
-  if (error) Fail("cannot rename '" + temporary_ + "' to '" + name_ + "': " + error.message());
+  try {
+    CloseOutputFile(file_);
+  } catch (const OutputFailure&) {
+    Remove();
+    throw;
+  }
+  // The target may have been made something else while the output was written.
+  struct stat status {};
+  if (::lstat(target_.c_str(), &status) == 0) {
+    if (const char* kind = NotRegularKind(status)) {
+      Remove();
+      FailNotRegular(name_, kind);
+    }
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    Remove();
+    Fail("cannot rename '" + temporary_ + "' to '" + name_ + "': " + SystemReason(error));
+  }
+  UnregisterTemporary(registration_);
   committed_ = true;
 }
 

@@ -39,6 +39,7 @@ class OutputFile {
 
  private:
   friend OutputFile CreateOutputFile(const std::string& name);
+  friend OutputFile AdoptOutputFile(int fd, const std::string& name, bool reported);
   friend void AppendLine(OutputFile& file, std::string_view line);
   friend std::string& GatheredText(OutputFile& file);
   friend void EndRecord(OutputFile& file);
@@ -63,6 +64,7 @@ class OutputFile {
   int64_t written_bytes_ = 0;  // bytes in the file, all of them complete records
   long written_records_ = 0;   // records in the file
   bool failed_ = false;        // a write failed: nothing more is written
+  bool reported_ = true;       // false for a temporary file: its failures name no records kept
 };
 
 /// Creates or replaces `name`; a refusal ends the run naming the file and the reason.
@@ -97,12 +99,24 @@ void CloseOutputFile(OutputFile& file);
 /// (a temporary file of a failed run); it is not reported.
 void DiscardOutputFile(OutputFile& file);
 
-/// An output that appears under its name only when it is complete: written as
-/// `name` + ".part", renamed by Commit; removed again, unreported, when the run
-/// ends before (so a failed run never leaves a file that looks whole).
+/// Ends the run before any work when `name` may not be replaced by a file written
+/// under a temporary name and renamed: it names a directory (or ends in "/"), a
+/// device, a FIFO or a socket (links followed: a link to standard output is the
+/// terminal or pipe it leads to). A name that does not exist yet, or a regular
+/// file, passes.
+void RequireReplaceableOutput(const std::string& name);
+
+/// An output that appears under its name only when it is complete: written to a
+/// temporary file of a unique name in the target's folder (created exclusively,
+/// so it is never an existing file, an input included), renamed over the target
+/// by Commit; removed again, unreported, when the run fails, and on SIGINT or
+/// SIGTERM. A target that is a symbolic link is written where the link leads
+/// (the link stays); a target that is not a regular file is refused, before
+/// the temporary file is created and again before the rename.
 class PendingOutputFile {
  public:
-  /// Creates `name` + ".part"; a refusal ends the run naming the file.
+  /// Checks `name` (RequireReplaceableOutput) and creates the temporary file; a
+  /// refusal ends the run naming the file.
   explicit PendingOutputFile(std::string name);
   ~PendingOutputFile();
   PendingOutputFile(const PendingOutputFile&) = delete;
@@ -115,8 +129,12 @@ class PendingOutputFile {
   void Commit();
 
  private:
-  std::string name_;       // the name asked for
+  void Remove();
+
+  std::string name_;       // the name asked for, used in messages
+  std::string target_;     // where it goes: `name_` with its links followed
   std::string temporary_;  // where the lines go until Commit
+  int registration_ = -1;  // its place among the temporary files an interrupt removes
   OutputFile file_;
   bool committed_ = false;
 };
@@ -129,7 +147,9 @@ class PendingOutputFile {
 
 /// Ignores SIGPIPE (a failed write is then an error like any other) and, on SIGINT
 /// or SIGTERM, cuts every open output file back to its last record written, names
-/// each with its records on standard error and exits: status 130 for SIGINT, 1 for SIGTERM.
+/// each with its records on standard error, removes the temporary files of the
+/// pending outputs (naming each output as not written) and exits: status 130 for
+/// SIGINT, 1 for SIGTERM.
 void InstallInterruptHandlers();
 
 }  // namespace quellan

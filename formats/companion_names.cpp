@@ -59,10 +59,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void CheckOutputNames(const std::string& input, std::span<const std::string> outputs) {
+  CheckOutputNames(std::span<const std::string>(&input, 1), outputs);
+}
+
+void CheckOutputNames(std::span<const std::string> inputs, std::span<const std::string> outputs) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::string& output = outputs[i];
     if (output.find('\0') != std::string::npos) Fail("output file name '" + output + "' holds a NUL byte");
-    if (SameFile(input, output)) Fail("output file '" + output + "' would replace the input file '" + input + "'");
+    for (const std::string& input : inputs) {
+      if (SameFile(input, output)) Fail("output file '" + output + "' would replace the input file '" + input + "'");
+    }
     std::error_code error;
     if (std::filesystem::is_directory(output, error) || (!output.empty() && output.back() == '/')) {
       Fail("output file '" + output + "' is a directory");

@@ -28,4 +28,7 @@ enum class CompanionStop { kDot, kDotOrBlank };
 /// or when a name holds a NUL byte (the file would get another name).
 void CheckOutputNames(const std::string& input, std::span<const std::string> outputs);
 
+/// The same for a run of several inputs (an import of a station's files).
+void CheckOutputNames(std::span<const std::string> inputs, std::span<const std::string> outputs);
+
 }  // namespace quellan

@@ -16,7 +16,7 @@ std::string ColumnsText(FieldColumns columns) {
 void NoticeTooWide(const InputFile& file, std::string_view field, FieldColumns columns, NoticeSink& notices) {
   notices.Notice(LocatedError(file.name, file.line_number,
                               ColumnsText(columns) + " (" + columns.name + "): \"" + std::string(field) +
-                                  "\" was too wide for its field; read as missing"));
+                                  "\" " + std::string(kTooWideEnding)));
 }
 
 // The writers' own form of a real, right-aligned "[-]digits.digits", read straight by

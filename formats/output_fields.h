@@ -11,6 +11,9 @@
 
 namespace quellan {
 
+/// How every notice of a field of asterisks ends, for callers that count them.
+inline constexpr std::string_view kTooWideEnding = "was too wide for its field; read as missing";
+
 /// True when the field holds asterisks and blanks only, at least one asterisk.
 [[nodiscard]] bool IsAsteriskField(std::string_view field);
 

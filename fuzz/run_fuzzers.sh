@@ -11,13 +11,13 @@ build=${1:?$usage}
 seconds=${2:?$usage}
 shift 2
 targets=(ndbc_reader_fuzz cdip_gauge_reader_fuzz orvane_reader_fuzz console_answers_fuzz ndbc_text_files_fuzz
-  netcdf_import_fuzz output_readers_fuzz)
+  netcdf_import_fuzz output_readers_fuzz page_writer_fuzz)
 # The longest input each target tries (longer seeds are cut on loading): a few
 # NDBC observations, two CDIP blocks, some dozen Orvane lines or answers, some
 # dozen rows of an NDBC text file, a netCDF file description, a few records of
-# an output file. Short inputs keep the runs fast; every text reader handles a
+# an output file (twice: alone, and drawn as a page). Short inputs keep the runs fast; every text reader handles a
 # file line by line.
-max_lens=(8192 12288 4096 4096 8192 8192 16384)
+max_lens=(8192 12288 4096 4096 8192 8192 16384 16384)
 if [ $# -gt 0 ]; then
   chosen=() chosen_lens=()
   for want in "$@"; do

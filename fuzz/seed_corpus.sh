@@ -14,7 +14,7 @@ max_len=${FUZZ_MAX_LEN:-24576}
 
 rm -rf "$seeds"
 mkdir -p "$seeds"/{ndbc_reader_fuzz,cdip_gauge_reader_fuzz,orvane_reader_fuzz,console_answers_fuzz}
-mkdir -p "$seeds"/{ndbc_text_files_fuzz,netcdf_import_fuzz,output_readers_fuzz}
+mkdir -p "$seeds"/{ndbc_text_files_fuzz,netcdf_import_fuzz,output_readers_fuzz,page_writer_fuzz}
 
 # add <target> <file>
 add() {
@@ -33,7 +33,10 @@ for f in "$here"/../tests/e2e/golden/*/*; do
   case $f in *console*) continue ;; esac
   out=$seeds/output_readers_fuzz/$(basename "$(dirname "$f")")-$(basename "$f")
   head -c "$max_len" "$f" >"$out"
+  cp "$out" "$seeds/page_writer_fuzz/"
 done
+# The file of asterisk fields that once crashed the page writer.
+add page_writer_fuzz "$here/../tests/data/kelmarin/41010-swapped-depths.eng.gz"
 
 for f in "$data"/*/*; do
   case $(basename "$f") in LICENSE* | README*) continue ;; esac

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/output_file.h"
+#include "formats/companion_names.h"
 #include "importers/cdip_band_layout.h"
 #include "importers/cdip_gauge_writer.h"
 #include "importers/cdip_netcdf_reader.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr float kMissingValue = 99.0f;
 constexpr float kMissingDirection = 999.0f;
 constexpr std::size_t kProgressStep = 1000;
+constexpr std::size_t kMostShownName = 256;
 
 struct SampleTime {
   int year = 0;    // four digits
@@ -62,12 +64,6 @@ std::string Printable(std::string text) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = ' ';
   }
   return text;
-}
-
-void RefuseOutputAsInput(const CdipImportJob& job) {
-  std::error_code error;
-  const bool same = job.input == job.output || std::filesystem::equivalent(job.input, job.output, error);
-  if (same) Fail(job.output + ": the output would replace the input file");
 }
 
 void CheckWindow(const CdipImportJob& job) {
@@ -144,7 +140,9 @@ std::string CdipSampleTimeText(long long seconds) {
 
 CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   CheckWindow(job);
-  RefuseOutputAsInput(job);
+  // Before any work: the gauge file replaces neither the input nor anything but a regular file.
+  CheckOutputNames(job.input, std::span<const std::string>(&job.output, 1));
+  RequireReplaceableOutput(job.output);
   CdipNetcdfSource source = OpenCdipNetcdf(job.input);
   NoticeStation(source, notices);
 
@@ -157,8 +155,11 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
 
   const CdipRedistribution overlaps =
       source.layout == CdipLayoutKind::kRedistributed ? CdipOverlaps(source.bands) : CdipRedistribution{};
-  const CdipGaugeLabels labels{Printable(source.station.name.empty() ? job.input : source.station.name),
-                               "Source: CDIP netCDF " + Printable(job.input) + "; sample length and rate not given"};
+  // Free text of lines the reader passes over, cut so that no line comes near the readers' bound.
+  const std::string shown_input = Printable(job.input).substr(0, kMostShownName);
+  const CdipGaugeLabels labels{
+      source.station.name.empty() ? shown_input : Printable(source.station.name).substr(0, kMostStationName),
+      "Source: CDIP netCDF " + shown_input + "; sample length and rate not given"};
 
   // Written under a temporary name and renamed when complete, so that a failed
   // import never leaves a gauge file that ends inside a block.

@@ -2,6 +2,10 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/errors.h"
@@ -52,6 +56,46 @@ std::string NetcdfError(std::string_view file, std::string_view variable, std::s
   }
   text += what;
   return text;
+}
+
+void RequireRecordsInFile(int nc_id, const std::string& file, int dimension_id, std::size_t length) {
+  char name[NC_MAX_NAME + 1] = {};
+  if (nc_inq_dimname(nc_id, dimension_id, name) != NC_NOERR) name[0] = '\0';
+  if (length > kMostNetcdfRecords) {
+    Fail(NetcdfError(file, "", "dimension " + std::string(name) + " declares " + std::to_string(length) +
+                                   " records, more than the " + std::to_string(kMostNetcdfRecords) +
+                                   " an import reads"));
+  }
+  int format = 0;
+  if (nc_inq_format(nc_id, &format) != NC_NOERR) return;
+  if (format != NC_FORMAT_CLASSIC && format != NC_FORMAT_64BIT_OFFSET && format != NC_FORMAT_CDF5) return;
+  // The bytes a record takes: every variable along the dimension, its other dimensions whole.
+  int variables = 0;
+  if (nc_inq_nvars(nc_id, &variables) != NC_NOERR) return;
+  std::size_t record_bytes = 0;
+  for (int v = 0; v < variables; ++v) {
+    int dimensions = 0;
+    nc_type type = NC_NAT;
+    if (nc_inq_varndims(nc_id, v, &dimensions) != NC_NOERR || dimensions < 1) continue;
+    std::vector<int> ids(static_cast<std::size_t>(dimensions));
+    if (nc_inq_vardimid(nc_id, v, ids.data()) != NC_NOERR || ids[0] != dimension_id) continue;
+    if (nc_inq_vartype(nc_id, v, &type) != NC_NOERR) continue;
+    std::size_t bytes = 0;
+    if (nc_inq_type(nc_id, type, nullptr, &bytes) != NC_NOERR) continue;
+    for (std::size_t d = 1; d < ids.size(); ++d) {
+      std::size_t n = 0;
+      if (nc_inq_dimlen(nc_id, ids[d], &n) != NC_NOERR) n = 0;
+      bytes = n == 0 || bytes > SIZE_MAX / n ? bytes : bytes * n;
+    }
+    record_bytes += bytes;
+  }
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || record_bytes == 0) return;
+  if (length <= size / record_bytes) return;
+  Fail(NetcdfError(file, "", "dimension " + std::string(name) + " declares " + std::to_string(length) +
+                                 " records of " + std::to_string(record_bytes) + " bytes, more than the file's " +
+                                 std::to_string(size) + " bytes hold (a damaged or cut file)"));
 }
 
 NetcdfFile::NetcdfFile(std::string name) : name_(std::move(name)) {
@@ -163,7 +207,7 @@ double ReadFirstDouble(const NetcdfVariable& variable) {
   return value;
 }
 
-std::string ReadText(const NetcdfVariable& variable) {
+std::string ReadText(const NetcdfVariable& variable, std::size_t most) {
   const int file = variable.file_id;
   nc_type type = NC_NAT;
   Check(nc_inq_vartype(file, variable.id, &type), variable);
@@ -172,14 +216,18 @@ std::string ReadText(const NetcdfVariable& variable) {
   Check(nc_inq_varndims(file, variable.id, &dimensions), variable);
   std::vector<int> ids(static_cast<std::size_t>(dimensions));
   Check(nc_inq_vardimid(file, variable.id, ids.data()), variable);
+  std::vector<std::size_t> start(ids.size(), 0);
+  std::vector<std::size_t> count(ids.size(), 1);
   std::size_t length = 1;
-  for (int id : ids) {
+  for (std::size_t d = 0; d < ids.size(); ++d) {
     std::size_t dimension_length = 0;
-    Check(nc_inq_dimlen(file, id, &dimension_length), variable);
-    length *= dimension_length;
+    Check(nc_inq_dimlen(file, ids[d], &dimension_length), variable);
+    // Only the last dimension is read, and of it no more than `most` characters.
+    count[d] = d + 1 == ids.size() ? std::min(dimension_length, most) : std::min<std::size_t>(dimension_length, 1);
+    length *= count[d];
   }
   std::string text(length, '\0');
-  if (length > 0) Check(nc_get_var_text(file, variable.id, text.data()), variable);
+  if (length > 0) Check(nc_get_vara_text(file, variable.id, start.data(), count.data(), text.data()), variable);
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
   text.erase(text.find_last_not_of(' ') == std::string::npos ? 0 : text.find_last_not_of(' ') + 1);
   return text;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quellan {
@@ -16,11 +17,25 @@ namespace quellan {
 /// (`file: what` when `variable` is empty).
 [[nodiscard]] std::string NetcdfError(std::string_view file, std::string_view variable, std::string_view what);
 
+/// The most records an import reads from one netCDF file: over a century of
+/// half-hourly records, and a few tens of MB of per-record values.
+inline constexpr std::size_t kMostNetcdfRecords = 2'000'000;
+
+/// Ends the run, before anything is allocated for them, when the `length`
+/// records that dimension `dimension_id` of the open file `nc_id` (named `file`)
+/// declares cannot be real: more than kMostNetcdfRecords, or, in the classic
+/// kinds (which store every value whole), more than the file's size holds at the
+/// bytes a record takes in the variables along that dimension. A header may
+/// declare two thousand million records in a file of a few kB.
+void RequireRecordsInFile(int nc_id, const std::string& file, int dimension_id, std::size_t length);
+
 /// Owns the id of an open netCDF file and closes it when it goes.
 class NetcdfFile {
  public:
   /// Opens `name` read-only; a refusal ends the run: `name: cannot open as netCDF: <reason>`.
   explicit NetcdfFile(std::string name);
+  /// Takes over `id`, a file the caller opened (a URL, a file in memory), named `name` in errors.
+  NetcdfFile(int id, std::string name) : name_(std::move(name)), id_(id) {}
   ~NetcdfFile();
   NetcdfFile(NetcdfFile&& other) noexcept;
   NetcdfFile& operator=(NetcdfFile&&) = delete;
@@ -78,8 +93,9 @@ void RequireDimensions(const NetcdfVariable& variable, const std::vector<std::st
 /// The first value of the variable (its only value when it is a scalar), as a double.
 [[nodiscard]] double ReadFirstDouble(const NetcdfVariable& variable);
 
-/// A character variable as text, up to its first NUL, trailing blanks removed.
-[[nodiscard]] std::string ReadText(const NetcdfVariable& variable);
+/// A character variable as text, up to its first NUL and at most `most` characters,
+/// trailing blanks removed.
+[[nodiscard]] std::string ReadText(const NetcdfVariable& variable, std::size_t most);
 
 /// The float attribute `attribute` of the variable (its first value), or nothing when absent.
 [[nodiscard]] std::optional<float> FloatAttribute(const NetcdfVariable& variable, const char* attribute);

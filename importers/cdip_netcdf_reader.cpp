@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kTime = "waveTime";
 constexpr const char* kFrequency = "waveFrequency";
+constexpr std::size_t kMostCdipBands = 100;
 
 // The marker CDIP documents for its float variables, used when one has no _FillValue.
 constexpr float kCdipFill = -999.99f;
@@ -51,6 +52,20 @@ std::size_t RequireDimension(const NetcdfFile& file, const char* name) {
   return *length;
 }
 
+// Before anything is allocated for them: records the file can hold, and no
+// more bands than a layout the gauge file takes.
+void RequirePlausibleSize(const NetcdfFile& file, std::size_t records, std::size_t bands) {
+  int time_dimension = -1;
+  if (nc_inq_dimid(file.id(), kTime, &time_dimension) == NC_NOERR) {
+    RequireRecordsInFile(file.id(), file.name(), time_dimension, records);
+  }
+  if (bands > kMostCdipBands) {
+    Fail(NetcdfError(file.name(), kFrequency,
+                     std::to_string(bands) +
+                         " frequency bands: only the 64-band and the 100-band layouts can be written as a gauge file"));
+  }
+}
+
 void CheckTimeUnits(const NetcdfVariable& time) {
   const std::optional<std::string> units = TextAttribute(time, "units");
   if (!units) return;
@@ -72,7 +87,9 @@ std::optional<double> Coordinate(const NetcdfFile& file, const char* name, const
 
 CdipNetcdfStation ReadStation(const NetcdfFile& file) {
   CdipNetcdfStation station;
-  if (std::optional<NetcdfVariable> name = FindVariable(file, "metaStationName")) station.name = ReadText(*name);
+  if (std::optional<NetcdfVariable> name = FindVariable(file, "metaStationName")) {
+    station.name = ReadText(*name, kMostStationName);
+  }
   station.latitude = Coordinate(file, "metaDeployLatitude", "metaStationLatitude");
   station.longitude = Coordinate(file, "metaDeployLongitude", "metaStationLongitude");
   if (std::optional<NetcdfVariable> depth = FindVariable(file, "metaWaterDepth")) {
@@ -164,6 +181,7 @@ CdipNetcdfSource OpenCdipNetcdf(const std::string& name) {
   RefuseSeveralStations(file);
   const std::size_t records = RequireDimension(file, kTime);
   const std::size_t bands = RequireDimension(file, kFrequency);
+  RequirePlausibleSize(file, records, bands);
   ReadBands(file, bands, source);
   ReadRecordValues(file, records, source);
   FindBandVariables(file, source);

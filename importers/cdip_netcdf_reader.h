@@ -24,6 +24,9 @@ namespace quellan {
 /// waveFlagPrimary of a good record; 2 not evaluated, 3 questionable, 4 bad, 9 missing.
 inline constexpr int kCdipGoodFlag = 1;
 
+/// The most characters of a station name kept: CDIP's names are about 40.
+inline constexpr std::size_t kMostStationName = 64;
+
 /// A float variable and the marker of its missing values.
 struct CdipFloatVariable {
   NetcdfVariable variable;  // the variable
@@ -32,7 +35,7 @@ struct CdipFloatVariable {
 
 /// What the file says of its station, read when it is opened.
 struct CdipNetcdfStation {
-  std::string name;                 // metaStationName, trailing blanks removed; empty when absent
+  std::string name;                 // metaStationName, trailing blanks removed, cut at kMostStationName; empty when absent
   std::optional<double> latitude;   // degrees north; nothing when fill
   std::optional<double> longitude;  // degrees east, negative west; nothing when fill
   std::optional<float> depth;       // metaWaterDepth, m; nothing when absent or fill

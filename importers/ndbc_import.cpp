@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/output_file.h"
+#include "formats/companion_names.h"
 #include "importers/ndbc_archive_writer.h"
 #include "importers/ndbc_netcdf_reader.h"
 #include "importers/ndbc_record_source.h"
@@ -378,6 +380,9 @@ bool IsNdbcMeteorologicalFile(const std::string& path) {
 NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   if (job.inputs.empty()) Fail("no input files given");
   if (job.output.empty()) Fail("no output file given");
+  // Before any work: the archive replaces no input and nothing but a regular file.
+  CheckOutputNames(job.inputs, std::span<const std::string>(&job.output, 1));
+  RequireReplaceableOutput(job.output);
   NdbcImportSummary summary;
   summary.output = job.output;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "importers/cdip_netcdf.h"
 
 namespace quellan {
 namespace {
@@ -132,6 +133,7 @@ class NetcdfSpectra final : public NdbcRecordSource {
     Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
     Check(nc_inq_dimlen(nc_, frequency_dim, &bands_), path_, "frequency");
     if (bands_ == 0 || bands_ > 99) FailVariable(path_, "frequency", std::to_string(bands_) + " bands, the archive holds 1 to 99");
+    RequireRecordsInFile(nc_, path_, time_dim, records_);
 
     ReadFrequencies(frequency_dim);
     ReadTimes(time_dim);

@@ -33,6 +33,7 @@ struct NdbcJob {
   float boundary_depth = 0.0f;              // seaward grid boundary, m; below 0.01 takes the buoy depth
   bool include_wind = false;                // wind in the Kelmarin record headers and the table
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  BoundaryOutputOptions models;             // model boundary files of every spectrum (command line only)
   ProgressSink progress;                    // told of the records done now and then (may be empty)
   int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
 };

@@ -1,5 +1,6 @@
 #include "view/gather.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -8,15 +9,21 @@
 #include "core/time_stamps.h"
 #include "formats/dravok_format_reader.h"
 #include "formats/kelmarin_spectrum_reader.h"
+#include "formats/output_fields.h"
 #include "formats/output_layout.h"
 #include "formats/spectral_table_reader.h"
 #include "formats/wave_parameter_reader.h"
+#include "view/conventions.h"
 #include "view/record_picker.h"
 #include "view/spectrum_sums.h"
 #include "view/time_series.h"
 
 namespace quellan {
 namespace {
+
+constexpr std::string_view kNoDateEnding = "is no date; the record is left off the time axis";
+// Notices of one kind listed on the page before the rest are only counted.
+constexpr size_t kNotesShownPerKind = 5;
 
 bool IsDirectionLike(Quantity quantity) {
   return quantity == Quantity::kDirection || quantity == Quantity::kGridAngle || quantity == Quantity::kWindDirection;
@@ -29,18 +36,59 @@ bool IsMissing(Quantity quantity, float value) {
   return !IsDirectionLike(quantity) && value == kMissingValue;
 }
 
-// Copies every notice onto the page as well as to the caller's sink.
-class PageNotices final : public NoticeSink {
+// The notices of one file. Fields of asterisks and records without a date can come by
+// the thousand: the first few of each kind are kept for the page, and each kind ends in
+// one line that counts them (on standard error and on the page); every other notice
+// goes to both as it comes.
+class FileNotices final : public NoticeSink {
  public:
-  PageNotices(NoticeSink& next, std::vector<std::string>& page) : next_(next), page_(page) {}
+  FileNotices(NoticeSink& next, std::vector<std::string>& page, std::string name)
+      : next_(next), page_(page), name_(std::move(name)) {}
   void Notice(std::string_view line) override {
+    for (Counted& kind : kinds_) {
+      if (!line.ends_with(kind.ending)) continue;
+      if (kind.count++ == 0) kind.first_line = LineOf(line);
+      if (kind.count <= kNotesShownPerKind) page_.emplace_back(line);
+      return;
+    }
     page_.emplace_back(line);
     next_.Notice(line);
   }
+  // The count of each kind that came, once the file is read.
+  void Finish() {
+    for (const Counted& kind : kinds_) {
+      if (kind.count == 0) continue;
+      std::string line = std::to_string(kind.count) + " " + (kind.count == 1 ? kind.one : kind.many) + " in " +
+                         name_ + ", first at line " + std::to_string(kind.first_line) + "; " + kind.shown;
+      if (kind.count > kNotesShownPerKind) line += " (the first " + std::to_string(kNotesShownPerKind) + " listed)";
+      page_.push_back(line);
+      next_.Notice(line);
+    }
+  }
 
  private:
+  struct Counted {
+    std::string_view ending;
+    const char* one;
+    const char* many;
+    const char* shown;
+    size_t count = 0;
+    long first_line = 0;
+  };
+  long LineOf(std::string_view line) const {
+    long number = 0;
+    for (size_t at = name_.size() + 1; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+      number = number * 10 + (line[at] - '0');
+    }
+    return number;
+  }
   NoticeSink& next_;
   std::vector<std::string>& page_;
+  std::string name_;
+  Counted kinds_[2] = {
+      {kTooWideEnding, "field too wide", "fields too wide", "drawn as gaps"},
+      {kNoDateEnding, "record without a date", "records without a date", "left off the time axis"},
+  };
 };
 
 // The series of one file while it is read.
@@ -86,7 +134,7 @@ void AddRecord(FileSummary& summary, FileSeries& series, int stamp, const TimedV
 }
 
 void NoteUntimed(NoticeSink& notices, const std::string& name, long line, const std::string& time) {
-  notices.Notice(LocatedError(name, line, "the time " + time + " is no date; the record is left off the time axis"));
+  notices.Notice(LocatedError(name, line, "the time " + time + " " + std::string(kNoDateEnding)));
 }
 
 void GatherWaveParameters(const std::string& name, FileSummary& summary, FileSeries& series, NoticeSink& notices) {
@@ -152,6 +200,7 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
   grid.frame = SpectrumFrameOf(reader.directions);
   grid.frequencies = reader.frequencies;
   grid.directions = SpectrumDirections(reader.directions);
+  const bool model = grid.frame == SpectrumFrame::kModel;
   const std::vector<float> edges = FrequencyEdges(grid.frequencies);
   const int nf = static_cast<int>(grid.frequencies.size());
   const long values = static_cast<long>(nf) * reader.directions;
@@ -168,14 +217,20 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
     timed.values[static_cast<size_t>(Quantity::kWindSpeed)] = record.header.wind_speed;
     AddRecord(summary, series, record.header.stamp, timed);
     if (!WantsNext(picker, record.header.stamp, height)) {
-      PassRecord(picker);
+      PassRecord(picker, record.header.stamp);
       continue;
     }
     PolarRecord kept;
     kept.stamp = record.header.stamp;
     kept.line = record.line;
-    kept.wind_speed = record.header.wind_speed;
-    kept.wind_direction = record.header.wind_direction;
+    // A header's wind is missing as the buoy's markers (full 2-D), as a speed of 0 with
+    // the Kelmarin variant's -90 or with 0 (no wind asked, or none in the source).
+    const float speed = record.header.wind_speed;
+    const float direction = record.header.wind_direction;
+    const bool no_wind = speed == kMissingValue || direction == kMissingDirection ||
+                         (speed == 0.0f && (direction == 0.0f || (model && direction == -90.0f)));
+    kept.wind_speed = no_wind ? std::nanf("") : speed;
+    kept.wind_direction = no_wind ? std::nanf("") : direction;
     kept.peak_frequency = fp;
     kept.height = height;
     kept.densities = record.densities;
@@ -183,9 +238,21 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
     OfferRecord(picker, std::move(kept));
   }
   grid.record_count = summary.records;
+  grid.wind_frame = model ? kModelWindFrame
+                    : reader.layout == SpectrumHeaderLayout::kOrvane ? kStationWindFrame
+                                                                     : kBuoyWindFrame;
   grid.records = PickedRecords(picker);
-  for (int stamp : MissingAsked(picker)) {
-    notices.Notice(name + ": no record has the time stamp " + std::to_string(stamp));
+  if (!picker.left_off.empty()) {
+    notices.Notice(name + ": " + std::to_string(picker.left_off.size()) + " more asked records are left off: a page draws at most " +
+                   std::to_string(picker.asked_limit) + " records of this file's grid, the first asked");
+  }
+  const std::vector<int> missing = MissingAsked(picker);
+  for (size_t i = 0; i < missing.size() && i < kNotesShownPerKind; ++i) {
+    notices.Notice(name + ": no record has the time stamp " + std::to_string(missing[i]));
+  }
+  if (missing.size() > kNotesShownPerKind) {
+    notices.Notice(name + ": " + std::to_string(missing.size() - kNotesShownPerKind) +
+                   " more asked time stamps have no record");
   }
   return grid;
 }
@@ -201,12 +268,12 @@ Plane ParameterFilePlane(const std::string& name) {
 
 PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
   PageData page;
-  PageNotices page_notices(notices, page.notes);
   std::vector<FileSeries> files(job.files.size());
   std::vector<Plane> planes(job.files.size(), Plane::kHalf);
   std::vector<OutputLayout> layouts(job.files.size(), OutputLayout::kEmpty);
   for (size_t i = 0; i < job.files.size(); ++i) {
     const std::string& name = job.files[i];
+    FileNotices page_notices(notices, page.notes, name);
     const OutputLayout layout = RecogniseOutputLayout(name);
     layouts[i] = layout;
     FileSummary summary{name, OutputLayoutName(layout), 0, 0, 0};
@@ -231,6 +298,7 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
         break;
       }
     }
+    page_notices.Finish();
     page.files.push_back(summary);
   }
 
@@ -246,23 +314,41 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
       if (!files[i].used[static_cast<size_t>(q)]) continue;
       const SeriesReducer& reducer = files[i].reducers[static_cast<size_t>(q)];
       page.series.push_back({job.files[i], static_cast<Quantity>(q), planes[i], SeriesPoints(reducer),
-                             reducer.values, reducer.missing});
+                             SeriesGaps(reducer), reducer.shortest_step, reducer.values, reducer.missing});
     }
   }
 
-  // The summary's reduction factor: the mean height of the first half-plane parameter
-  // file over that of the first full-plane one.
-  const FileSeries* full = nullptr;
-  const FileSeries* half = nullptr;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (layouts[i] != OutputLayout::kWaveParameters || files[i].height_count == 0) continue;
-    const FileSeries*& slot = planes[i] == Plane::kFull ? full : half;
-    if (!slot) slot = &files[i];
+  // Files of one name are one boundary; each has its own reduction factor, the summary's:
+  // the mean height of its first half-plane parameter file over that of its first
+  // full-plane one.
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    const std::string name = SetName(job.files[i]);
+    auto set = std::find_if(page.sets.begin(), page.sets.end(), [&](const BoundarySet& s) { return s.name == name; });
+    if (set == page.sets.end()) set = page.sets.insert(page.sets.end(), BoundarySet{name, {}, std::nullopt});
+    set->files.push_back(i);
   }
-  if (full && half && full->height_sum > 0.0) {
-    const double full_mean = full->height_sum / static_cast<double>(full->height_count);
-    const double half_mean = half->height_sum / static_cast<double>(half->height_count);
-    page.reduction_factor = static_cast<float>(half_mean / full_mean);
+  for (BoundarySet& set : page.sets) {
+    const FileSeries* full = nullptr;
+    const FileSeries* half = nullptr;
+    for (size_t i : set.files) {
+      if (layouts[i] != OutputLayout::kWaveParameters || files[i].height_count == 0) continue;
+      const FileSeries*& slot = planes[i] == Plane::kFull ? full : half;
+      if (!slot) slot = &files[i];
+    }
+    if (full && half && full->height_sum > 0.0) {
+      const double full_mean = full->height_sum / static_cast<double>(full->height_count);
+      const double half_mean = half->height_sum / static_cast<double>(half->height_count);
+      set.reduction_factor = static_cast<float>(half_mean / full_mean);
+    }
+  }
+  if (page.sets.size() > 1) {
+    std::string names;
+    for (const BoundarySet& set : page.sets) names += (names.empty() ? "" : ", ") + set.name;
+    const std::string warning = "the files are of " + std::to_string(page.sets.size()) + " boundaries (" + names +
+                                "), drawn as separate boundaries, each with its own reduction factor: a boundary is "
+                                "one conversion's files, which share a name";
+    page.notes.push_back(warning);
+    notices.Notice(warning);
   }
   return page;
 }

@@ -56,21 +56,19 @@ void AppendJsonNumber(std::string& out, double value) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  char previous = '\0';
   for (char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (c == '/' && previous == '<') {
-      out += "\\/";
-    } else if (static_cast<unsigned char>(c) < 0x20) {
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&') {
+      // Inside <script> an unescaped "<" may start "</script>" or "<!--", which ends
+      // or bends the script's text; JSON reads the escapes back as the same characters.
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
       out += escaped;
     } else {
       out += c;
     }
-    previous = c;
   }
   out += '"';
 }

@@ -18,7 +18,8 @@ void AppendCoordinate(std::string& out, float value);
 void AppendJsonNumber(std::string& out, float value);
 void AppendJsonNumber(std::string& out, double value);
 
-/// Appends a JSON string literal; "</" is written "<\/" so that it cannot end a script.
+/// Appends a JSON string literal that is safe inside <script>: control characters,
+/// "<", ">" and "&" are written as \u escapes.
 void AppendJsonString(std::string& out, std::string_view text);
 
 /// Opens an <svg> of `width` x `height` pixels with a matching viewBox and `attributes`

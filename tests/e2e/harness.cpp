@@ -59,10 +59,19 @@ RunResult Run(const TempFolder& folder, std::string_view input, const std::vecto
     return result;
   }
   if (interrupt != nullptr) {
-    const fs::path watched = folder.work / interrupt->watched;
-    for (;;) {
+    const auto large_enough = [&] {
       std::error_code error;
-      if (fs::file_size(watched, error) >= interrupt->after_bytes && !error) break;
+      if (!interrupt->prefix) {
+        return fs::file_size(folder.work / interrupt->watched, error) >= interrupt->after_bytes && !error;
+      }
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder.work, error)) {
+        if (entry.path().filename().string().rfind(interrupt->watched, 0) != 0) continue;
+        if (fs::file_size(entry.path(), error) >= interrupt->after_bytes && !error) return true;
+      }
+      return false;
+    };
+    for (;;) {
+      if (large_enough()) break;
       if (waitpid(pid, nullptr, WNOHANG) == pid) {
         ADD_FAILURE() << "the run ended before " << interrupt->watched << " held " << interrupt->after_bytes
                       << " bytes";

@@ -37,6 +37,7 @@ struct Interrupt {
   int signal = 0;
   std::string watched;
   std::uintmax_t after_bytes = 0;
+  bool prefix = false;  // `watched` begins the name (a temporary file of a unique name)
 };
 
 /// Runs quellan as RunQuellan does and sends it `interrupt` on the way.

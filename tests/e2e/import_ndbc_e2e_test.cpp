@@ -199,7 +199,7 @@ TEST(ImportNdbcE2eTest, AFailedImportEndsWithStatusOneAndLeavesNoOutput) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "quellan: 41010w2019.txt:1: this is a web page, not an NDBC data file (was the download refused?)\n");
   EXPECT_FALSE(fs::exists(folder / "41010.arc"));
-  EXPECT_FALSE(fs::exists(folder / "41010.arc.part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(folder.work).empty());
 
   WriteText(folder / "41010h2019.txt", "#YY  MM DD hh mm WDIR WSPD WVHT\n");
   const RunResult height = RunQuellan(folder, "", {"import", "ndbc", "41010d2019.txt.gz", "41010h2019.txt", "-o", "x.arc"});

@@ -51,7 +51,7 @@ TEST_P(CdipImportTest, SummaryCountsWrittenFlaggedAndZeroed) {
   EXPECT_EQ(lines[1], job.output + ": 2 records written, sample starts 2019-02-06 00:00 to 2019-02-06 01:00 UTC");
   EXPECT_EQ(lines[2], "skipped by flag: 1 with flag 4 (bad)");
   EXPECT_EQ(lines[3], "written as zero: 3 bands with a band flag or a missing value");
-  EXPECT_FALSE(std::filesystem::exists(job.output + ".part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(std::filesystem::path(job.output).parent_path()).empty());
 }
 
 // netCDF -> gauge file -> the converter's reader gives the netCDF values back to
@@ -147,17 +147,13 @@ TEST_P(CdipImportTest, AFailedImportLeavesTheOutputAsItWas) {
                job.input + ": variable waveFrequency: 9 frequency bands: only the 64-band and the 100-band "
                            "layouts can be written as a gauge file");
   EXPECT_EQ(test::ReadText(job.output), "earlier gauge file\n");
-  EXPECT_FALSE(std::filesystem::exists(job.output + ".part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(std::filesystem::path(job.output).parent_path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CdipImportTest, cdip_fixtures::Kinds());
 
-TEST(CdipImportJobTest, RefusesAnOutputThatIsTheInputAndAnEmptyWindow) {
+TEST(CdipImportJobTest, RefusesAWindowThatEndsBeforeItStarts) {
   NoNotices notices;
-  CdipImportJob same;
-  same.input = Fixture("cdip_64", "nc3");
-  same.output = same.input;
-  EXPECT_FATAL((void)ImportCdip(same, notices), same.input + ": the output would replace the input file");
   CdipImportJob backwards;
   backwards.input = Fixture("cdip_64", "nc3");
   backwards.output = "unused.txt";

@@ -171,15 +171,16 @@ TEST(NdbcArchiveWriterTest, TheOutputAppearsOnlyWhenFinished) {
     NdbcArchiveWriter writer(output.string());
     writer.Write(FullRecord(), 4.1f);
     EXPECT_TRUE(std::filesystem::exists(writer.temporary_name()));
+    EXPECT_EQ(test::TemporaryFilesIn(folder.work).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(output));
   }  // destroyed unfinished, as when an error ends the import
-  EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(folder.work).empty());
   EXPECT_FALSE(std::filesystem::exists(output));
 
   NdbcArchiveWriter writer(output.string());
   writer.Write(FullRecord(), 4.1f);
   writer.Finish();
-  EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(folder.work).empty());
   EXPECT_EQ(test::ReadText(output), Archive({FullRecord()}));
 }
 

@@ -176,7 +176,7 @@ TEST_F(NdbcImportTest, FaultsOfTheSetEndTheRunAndLeaveNoOutput) {
   EXPECT_FATAL(((void)Import(inputs)),
             inputs[4] + ":1: the band frequencies differ from those of " + inputs[0] + ":1");
   EXPECT_FALSE(fs::exists(output()));
-  EXPECT_FALSE(fs::exists(output() + ".part"));
+  EXPECT_TRUE(test::TemporaryFilesIn(folder_.work).empty());
 
   EXPECT_FATAL(((void)Import({inputs[0], inputs[1], inputs[2]})),
             inputs[0] + ": the spectra of item 1 need the density and all four directional files; missing: r1 (j, "

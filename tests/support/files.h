@@ -31,6 +31,10 @@ std::string ReadGzipText(const std::filesystem::path& path);
 /// Creates or replaces the file with exactly `text`; a failure to write fails the test.
 void WriteText(const std::filesystem::path& path, std::string_view text);
 
+/// The names in `folder` of the temporary files an output is written to before
+/// its rename (`NAME.XXXXXX.part`); none once a run has ended.
+std::vector<std::string> TemporaryFilesIn(const std::filesystem::path& folder);
+
 /// The lines of `text`, without their newlines.
 std::vector<std::string> SplitLines(const std::string& text);
 

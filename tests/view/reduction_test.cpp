@@ -1,6 +1,7 @@
 // The streaming parts of a page: time on the axis, series reduced per column, and the
 // records kept while a spectrum file goes by.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -36,7 +37,7 @@ TEST(TimeAxisTest, StampsToHours) {
     SCOPED_TRACE(c.stamp);
     EXPECT_EQ(StampHours(c.stamp), c.hours);
   }
-  EXPECT_EQ(DateText(315573.0), "2005-12-31 21h");
+  EXPECT_EQ(DateText(315573.0), "2005-12-31 21:00");
 }
 
 TEST(SeriesReducerTest, TenYearsStayWithinTheColumnsAndKeepTheirExtremes) {
@@ -85,20 +86,62 @@ TEST(SeriesReducerTest, MissingValuesAloneInAColumnAreAGap) {
   EXPECT_EQ(points[4].min, 4.0f);
 }
 
-std::vector<PolarRecord> Pick(RecordPicker picker, long count, long peak) {
+// Offers `count` records of height 1, 9 at `peak`, `first_height` first; each carries its
+// height as its one density, which every picked record must still hold.
+TEST(SeriesReducerTest, HoursMissingBeyondTheFilesIntervalAreGaps) {
+  struct Case {
+    const char* name;
+    std::vector<double> hours;           // of the records, from 0
+    std::vector<std::pair<double, double>> gaps;
+  };
+  const Case cases[] = {
+      // 41010 on 8-9 Feb 2019: hourly at hh:40, then 7 hours without a record.
+      {"hourly", {0.6667, 1.6667, 2.6667, 10.6667, 11.6667}, {{2.6667, 10.6667}}},
+      {"three-hourly", {0, 3, 6, 9, 12}, {}},
+      {"three-hourly with a day missing", {0, 3, 6, 30, 33}, {{6, 30}}},
+      {"out of order", {0, 1, 2, 1, 3}, {}},
+      {"one record", {5}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesReducer reducer;
+    for (double h : c.hours) AddToSeries(reducer, 1000.0 + h, 1.0f);
+    const std::vector<TimeGap> gaps = SeriesGaps(reducer);
+    ASSERT_EQ(gaps.size(), c.gaps.size());
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      EXPECT_NEAR(gaps[i].from, 1000.0 + c.gaps[i].first, 1e-9);
+      EXPECT_NEAR(gaps[i].to, 1000.0 + c.gaps[i].second, 1e-9);
+    }
+    // The line breaks before the first point after each gap, and only there.
+    size_t breaks = 0;
+    for (const SeriesPoint& point : SeriesPoints(reducer)) breaks += point.gap_before ? 1 : 0;
+    EXPECT_EQ(breaks, c.gaps.size());
+  }
+  // Widened to columns of 16 h, the gap keeps its hours.
+  SeriesReducer wide;
+  for (double h : cases[0].hours) AddToSeries(wide, 1000.0 + h, 1.0f);
+  WidenColumns(wide, 16.0);
+  ASSERT_EQ(SeriesGaps(wide).size(), 1u);
+  EXPECT_NEAR(SeriesGaps(wide)[0].to - SeriesGaps(wide)[0].from, 8.0, 1e-9);
+}
+
+std::vector<PolarRecord> Pick(RecordPicker picker, long count, long peak, float first_height = 1.0f) {
   for (long i = 0; i < count; ++i) {
-    const float height = i == peak ? 9.0f : 1.0f;
+    const float height = i == peak ? 9.0f : i == 0 ? first_height : 1.0f;
     const int stamp = static_cast<int>(i);
     if (!WantsNext(picker, stamp, height)) {
-      PassRecord(picker);
+      PassRecord(picker, stamp);
       continue;
     }
     PolarRecord record;
     record.stamp = stamp;
     record.height = height;
+    record.densities = {height};
     OfferRecord(picker, record);
   }
-  return PickedRecords(picker);
+  std::vector<PolarRecord> picked = PickedRecords(picker);
+  for (const PolarRecord& record : picked) EXPECT_EQ(record.densities.size(), 1u) << record.stamp;
+  return picked;
 }
 
 TEST(RecordPickerTest, HighestSeaFirstAndEvenlySpaced) {
@@ -138,6 +181,15 @@ TEST(RecordPickerTest, HighestSeaFirstAndEvenlySpaced) {
   }
 }
 
+TEST(RecordPickerTest, AnUnknownHeightIsNeverTheHighestSea) {
+  // 49 records halve the spaced ones while the first, of no height, is kept: it stays
+  // whole and the highest sea is the highest known one.
+  const std::vector<PolarRecord> picked = Pick(MakeRecordPicker({}, 1050), 49, -1, std::nanf(""));
+  EXPECT_EQ(picked.front().reason, "first");
+  EXPECT_EQ(std::count_if(picked.begin(), picked.end(), [](const PolarRecord& r) { return r.reason == "highest sea"; }),
+            1);
+}
+
 TEST(RecordPickerTest, AskedStampsOnly) {
   RecordPicker picker = MakeRecordPicker({7, 3, 99}, 1050);
   const std::vector<PolarRecord> picked = Pick(picker, 20, 5);
@@ -152,7 +204,7 @@ TEST(RecordPickerTest, AskedStampsOnly) {
       record.stamp = i;
       OfferRecord(again, std::move(record));
     } else {
-      PassRecord(again);
+      PassRecord(again, i);
     }
   }
   EXPECT_EQ(MissingAsked(again), std::vector<int>{99});
