@@ -229,6 +229,7 @@ struct BuoyOptions {
   float orientation = 0.0f;
   float boundary_depth = 0.0f;
   int grid = 30;
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;
   bool allow_deeper_boundary = false;
   CLI::Option* height_match_option = nullptr;
   CLI::Option* orientation_option = nullptr;
@@ -275,6 +276,34 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
                                    "from 0.04 Hz, by 0.01 Hz")
                       ->check(CLI::IsMember({30, 40, 42}))
                       ->capture_default_str();
+  std::string names;
+  for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  const CLI::Validator known(
+      [names](std::string& value) -> std::string {
+        for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+          if (value == entry.name) return {};
+        }
+        return "\"" + value + "\" is no estimator; one of " + names;
+      },
+      "");
+  command
+      .add_option_function<std::string>(
+          "--estimator",
+          [&o](const std::string& value) {
+            for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+              if (value == entry.name) o.estimator = entry.estimator;
+            }
+          },
+          "directional spread of each band, one of " + names +
+              ": closed-form is the menu's maximum-entropy estimate; lygre-krogstad the maximum-entropy closed form "
+              "of Lygre and Krogstad; exact-mem the maximum-entropy distribution that holds the buoy's four "
+              "moments; fourier and fourier-weighted the Fourier series, plain or with the weights 2/3 and 1/6, "
+              "negative bins clipped. The summary tells how the estimate honours the buoy")
+      ->check(known)
+      ->type_name("NAME")
+      ->default_str("closed-form");
 }
 
 // The output choice and names of buoy options, with the Kelmarin-only options checked.
@@ -344,6 +373,8 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.grid = GridOfSize(o->grid);
       job.models = ModelOptionsOf(o->models, true);
       job.threads = ThreadsOf(*threads, streams);
+      job.estimator = o->estimator;
+      job.diagnose = true;
       if (kelmarin) {
         RefuseDeeperBoundary(job.buoy_depth, BoundaryDepthAfterSkip(job.buoy_depth, job.boundary_depth),
                              o->allow_deeper_boundary, "buoy");
@@ -382,6 +413,8 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.grid = GridOfSize(o->grid);
       job.models = ModelOptionsOf(o->models, false);  // a gauge file gives its position
       job.threads = ThreadsOf(*threads, streams);
+      job.estimator = o->estimator;
+      job.diagnose = true;
       RefuseSpecialBuoyOutputs(job.names, job.models);
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {

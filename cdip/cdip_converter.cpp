@@ -76,6 +76,7 @@ struct CdipSlot {
   BoundaryRecord model;              // model files: the record handed to their writers
   std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;        // what stopped the worker on this record
+  RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
 };
 
 struct CdipTotals {
@@ -84,6 +85,7 @@ struct CdipTotals {
   int full_plane_written = 0;  // full 2-D records written
   HalfPlaneTotals half_plane;  // records written to the Kelmarin set
   std::optional<int> last_stamp;  // of the last record read
+  std::optional<RunDiagnostics> diagnostics;  // of the spectra written, when the job diagnoses
   std::optional<BoundaryGrid> model_grid;  // of the model files, from the first record written
 };
 
@@ -205,10 +207,15 @@ void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSl
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
   try {
-    // Every band where the full 2-D output or a model file needs them; the
-    // Kelmarin set alone needs only the bands its grid's rows come from.
-    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty();
-    if (every_band) EstimateCdipNauticalRows(tables, slot.record, work.nautical);
+    // Every band where the full 2-D output, a model file, a diagnosis or another
+    // estimator needs them; the Kelmarin set alone, by the closed form, needs
+    // only the bands its grid's rows come from.
+    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty() || job.diagnose ||
+                            job.estimator != DirectionalEstimator::kClosedForm;
+    if (every_band) {
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
+                               job.diagnose ? &slot.diagnostics : nullptr);
+    }
     if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
     if (!kelmarin) {
       if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
@@ -233,6 +240,7 @@ void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin,
   if (!slot.parameter_row.empty() && outputs.parameters.is_open()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
+  if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
   if (!outputs.models.empty()) {
     const BoundaryGrid grid = ModelGrid(job, outputs.models.directions(), slot);
     if (!totals.model_grid) totals.model_grid = grid;
@@ -368,6 +376,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   }
 
   CdipTotals totals;
+  if (job.diagnose) totals.diagnostics.emplace(job.estimator);
   if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
   CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &notices);
 
@@ -379,6 +388,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
   summary.half_plane_average = AverageReportedHeight(totals.half_plane);
   summary.reduction = ReductionFactor(totals.half_plane, BuoyAverage(totals.height_sum, totals.count));
+  if (totals.diagnostics) summary.diagnostics = totals.diagnostics->SummaryLines();
   return summary;
 }
 
@@ -396,6 +406,7 @@ std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
   if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
+  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
   return lines;
 }
 

@@ -8,6 +8,7 @@
 #include "buoy/buoy_outputs.h"
 #include "core/notices.h"
 #include "core/progress.h"
+#include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -39,6 +40,8 @@ struct CdipJob {
   BoundaryOutputOptions models;  // model boundary files at the output hours (command line only)
   ProgressSink progress;      // told of the records done now and then (may be empty)
   int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
+  bool diagnose = false;      // the summary tells how the estimate honours the gauge
 };
 
 /// The interval a choice writes at: spectra are written at whole hours only, so an
@@ -53,6 +56,7 @@ struct CdipSummary {
   bool kelmarin = false;           // the Kelmarin set was asked for: the two lines below are shown
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
+  std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
 /// Ends the run when the gauge file holds no block (it is empty, or blank): there is

@@ -51,10 +51,17 @@ MemBand EstimatorInput(const CdipBand& band) { return {band.E, band.a1, band.b1,
 
 // The gauge's coefficients describe where the waves come from, clockwise from
 // north; every band is estimated in that frame and turned afterwards.
-void EstimateAllBands(const MemTables& tables, const CdipRecord& record, std::array<DirectionRow, kCdipBands>& sources) {
+void EstimateAllBands(const MemTables& tables, const CdipRecord& record, std::array<DirectionRow, kCdipBands>& sources,
+                      DirectionalEstimator estimator, RecordDiagnostics* diagnostics) {
   std::array<MemBand, kCdipBands> bands;
   for (size_t b = 0; b < kCdipBands; ++b) bands[b] = EstimatorInput(record.bands[b]);
-  (void)EstimateBands(tables, bands, sources);
+  if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
+    (void)EstimateBands(tables, bands, sources);
+    return;
+  }
+  std::array<BandOutcome, kCdipBands> outcomes;
+  (void)EstimateBandsWith(estimator, tables, bands, sources, outcomes);
+  if (diagnostics != nullptr) *diagnostics = DiagnoseRecord(tables, bands, sources, outcomes);
 }
 
 // The rows of a grid: at most 42, less the table offset.
@@ -65,10 +72,15 @@ int HalfPlaneRowCount(const FrequencyGrid& grid) {
 }  // namespace
 
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum) {
+  EstimateCdipSpectrum(tables, record, spectrum, DirectionalEstimator::kClosedForm, nullptr);
+}
+
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum,
+                          DirectionalEstimator estimator, RecordDiagnostics* diagnostics) {
   spectrum.bands = kCdipBands;
   for (size_t b = 0; b < kCdipBands; ++b) spectrum.frequency[b] = record.bands[b].frequency;
   std::array<DirectionRow, kCdipBands> sources;
-  EstimateAllBands(tables, record, sources);
+  EstimateAllBands(tables, record, sources, estimator, diagnostics);
   for (size_t b = 0; b < kCdipBands; ++b) {
     ToNautical(sources[b], spectrum.nautical[b]);
     ToCartesian(sources[b], spectrum.cartesian[b]);
@@ -76,9 +88,10 @@ void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, Ful
 }
 
 void EstimateCdipNauticalRows(const MemTables& tables, const CdipRecord& record,
-                              std::array<DirectionRow, kCdipBands>& nautical) {
+                              std::array<DirectionRow, kCdipBands>& nautical, DirectionalEstimator estimator,
+                              RecordDiagnostics* diagnostics) {
   std::array<DirectionRow, kCdipBands> sources;
-  EstimateAllBands(tables, record, sources);
+  EstimateAllBands(tables, record, sources, estimator, diagnostics);
   for (size_t b = 0; b < kCdipBands; ++b) ToNautical(sources[b], nautical[b]);
 }
 

@@ -56,6 +56,7 @@ struct NdbcRunState {
   float Tb = 0.0f;                       // buoy peak period, s, carried between spectra (0: none yet)
   int full_plane_written = 0;            // full 2-D records written
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
+  std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
   std::optional<BoundaryGrid> model_grid;  // of the model files, from the first spectrum
 };
 
@@ -73,6 +74,7 @@ struct NdbcSlot {
   float Tb = 0.0f;                   // kSpectrum: the buoy peak period carried to it, s
   long line = 0;                     // kSpectrum: the line that completed it, for its errors
   int renormalised = 0;              // kSpectrum: bands the estimator renormalised
+  RecordDiagnostics diagnostics;     // kSpectrum, when the job diagnoses
   std::string spectrum_text;         // kSpectrum: the record's lines
   std::string table_row;             // Kelmarin set
   std::string half_plane_row;        // Kelmarin set
@@ -206,7 +208,8 @@ void FillModelRecord(const NdbcJob& job, const BoundaryOutputSet& models, NdbcSl
 void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
                   const MemTables& tables, const BoundaryOutputSet& models, NdbcSlot& slot, NdbcWork& work) {
   try {
-    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian);
+    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian, job.estimator,
+                                          job.diagnose ? &slot.diagnostics : nullptr);
     if (!models.empty()) FillModelRecord(job, models, slot, work);
     if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
     if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
@@ -251,6 +254,7 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
   if (slot.kind != NdbcEventKind::kSpectrum) return;
   NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
   if (slot.error) std::rethrow_exception(slot.error);
+  if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
   if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
   if (job.choice == BuoyOutputChoice::kFullPlane) {
     if (state.full_plane_written == 0) {
@@ -290,6 +294,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   const MemTables tables = MakeMemTables();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
+  if (job.diagnose) state.diagnostics.emplace(job.estimator);
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<NdbcWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<NdbcWork>());
@@ -363,6 +368,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.half_plane_average = AverageReportedHeight(state.half_plane);
   summary.reduction =
       ReductionFactor(state.half_plane, BuoyAverage(state.buoy_height_sum, state.buoy_height_count));
+  if (state.diagnostics) summary.diagnostics = state.diagnostics->SummaryLines();
   return summary;
 }
 
@@ -377,6 +383,7 @@ std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
   if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
+  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
   return lines;
 }
 

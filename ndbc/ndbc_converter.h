@@ -9,6 +9,7 @@
 #include "core/notices.h"
 #include "core/progress.h"
 #include "ndbc/ndbc_reader.h"
+#include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -36,6 +37,8 @@ struct NdbcJob {
   BoundaryOutputOptions models;             // model boundary files of every spectrum (command line only)
   ProgressSink progress;                    // told of the records done now and then (may be empty)
   int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
+  bool diagnose = false;                    // the summary tells how the estimate honours the buoy
 };
 
 /// What the run reports at its end.
@@ -47,6 +50,7 @@ struct NdbcSummary {
   bool kelmarin = false;           // the Kelmarin set was written: the two lines below are shown
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
+  std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
 /// Creates the files of the job's choice, announcing each; no file may be the input.

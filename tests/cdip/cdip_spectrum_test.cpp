@@ -87,7 +87,7 @@ TEST(CdipSpectrumTest, HalfPlaneRowsFromTheirBandsAloneAreThoseOfTheWholeSpectru
   auto spectrum = std::make_unique<FullPlaneSpectrum>();
   EstimateCdipSpectrum(tables, *record, *spectrum);
   auto nautical = std::make_unique<std::array<DirectionRow, kCdipBands>>();
-  EstimateCdipNauticalRows(tables, *record, *nautical);
+  EstimateCdipNauticalRows(tables, *record, *nautical, DirectionalEstimator::kClosedForm, nullptr);
   for (int answer = 1; answer <= 3; ++answer) {
     SCOPED_TRACE(answer);
     const FrequencyGrid grid = FixedFrequencyGrid(answer);

@@ -133,10 +133,12 @@ TEST(CommandLineE2eTest, SummaryOnStandardOutputNoticesOnStandardError) {
   CopyInto(folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");
   const RunResult run = RunQuellan(folder, "", {"cdip", "sp098_c32b201.txt", "--full-2d", "full.eng"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            "\n station id = sp098_c32b201.txt                                 \n"
-            " ending wave parameter stamp = 6010100\n\n"
-            " Average full-plane  (Buoy)  wave height = 1.675\n");
+  // The menu's summary, then the estimator's diagnostics (estimator_e2e_test.cpp).
+  EXPECT_TRUE(run.out.starts_with("\n station id = sp098_c32b201.txt                                 \n"
+                                  " ending wave parameter stamp = 6010100\n\n"
+                                  " Average full-plane  (Buoy)  wave height = 1.675\n\n"
+                                  " Directional estimator: closed-form\n"))
+      << run.out;
   EXPECT_EQ(run.err, "*** Output time reset to exact every 1 hour interval\n");
 }
 
