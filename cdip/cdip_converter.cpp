@@ -392,6 +392,15 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   return summary;
 }
 
+std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs) {
+  const auto held = [&job] { return CdipStampRange(job.input); };
+  const std::optional<std::string> empty = BuoyNothingWritten(outputs, job.input, job.start, job.end, held);
+  if (empty && !FirstRecordDepth(job.input)) {
+    return "no CDIP gauge block in " + job.input + " (the file is empty or blank): nothing to convert";
+  }
+  return empty;
+}
+
 std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
   std::string station = "station id = ";
   station += summary.input;
