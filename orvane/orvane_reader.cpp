@@ -34,10 +34,7 @@ std::string ValueFault(int position, std::string_view field, std::string_view re
 // optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
 // numbers here, and neither is a value beyond the single-precision range.
 LineParseResult ParseField(std::string_view field, int position, double& value) {
-  if (const std::optional<double> plain = ReadPlainDecimal<double>(field)) {
-    value = *plain;
-    return {};
-  }
+  if (ReadPlainDecimalInto(field, value)) return {};
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(field, buffer);
   if (!number) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
