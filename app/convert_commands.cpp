@@ -400,6 +400,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
       const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
       WriteSummary(streams, NdbcSummaryLines(summary));
     };
   });
@@ -449,6 +450,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       }
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
       const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs, notices); });
+      if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
       WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
@@ -692,6 +694,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
           WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+      if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) Fail(*nothing);
       WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
@@ -749,7 +752,8 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
       StreamNotices notices(streams.err);
-      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file, notices); });
+      const long lines = WithProgress(streams, job, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
+      if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });
 }

@@ -105,6 +105,7 @@ void RunOrvaneToKelmarin(Console& console) {
   ConsoleNotices notices(console);
   const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, notices);
   WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
+  if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }
 

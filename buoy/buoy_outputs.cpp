@@ -19,6 +19,22 @@ OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, c
 
 }  // namespace
 
+std::optional<std::string> BuoyNothingWritten(const BuoyOutputs& outputs, const std::string& input, int start,
+                                              int end, const std::function<std::optional<StampRange>()>& held) {
+  const OutputFile* files[] = {&outputs.parameters, &outputs.spectrum, &outputs.table, &outputs.half_plane};
+  const OutputFile* empty = nullptr;
+  bool any_record = false;
+  for (const OutputFile* file : files) {
+    if (file->name().empty()) continue;  // not a file of this run
+    if (file->records() > 0) any_record = true;
+    else if (empty == nullptr) empty = file;
+  }
+  if (empty == nullptr) return std::nullopt;
+  if (!any_record) return NoRecordInWindow(input, "record", start, end, held());
+  return empty->name() + " holds no record: " + NoRecordInWindow(input, "spectrum", start, end, held()) +
+         " at the output hours";
+}
+
 BuoyOutputChoice BuoyOutputChoiceFromAnswer(int answer) {
   if (answer == 0) return BuoyOutputChoice::kParametersOnly;
   if (answer == 1) return BuoyOutputChoice::kFullPlane;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text_files.h"
+#include "core/time_stamps.h"
 #include "formats/boundary_outputs.h"
 #include "formats/spectral_table_file.h"
 #include "spectral/half_plane.h"
@@ -56,6 +57,13 @@ using OutputAnnouncer = std::function<void(const char* label, const std::string&
                                             const BuoyOutputNames& names, const char* parameter_label,
                                             const OutputAnnouncer& announce, const BoundaryOutputOptions& models = {},
                                             bool wind = false);
+
+/// The line of a run that left one of its files without a record, for the command
+/// line to end with and the menu to tell on standard error; nothing when each file
+/// created holds a record. `held` reads the stamps the input holds (asked only then).
+[[nodiscard]] std::optional<std::string> BuoyNothingWritten(const BuoyOutputs& outputs, const std::string& input,
+                                                            int start, int end,
+                                                            const std::function<std::optional<StampRange>()>& held);
 
 /// Closes every file of the run (reporting a failure with the file's name); the
 /// model files get the headers of `grid` when no record reached them.

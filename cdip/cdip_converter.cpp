@@ -48,8 +48,8 @@ struct KelmarinSetup {
 
 // A worker's spectra (large: held on the heap), reused from record to record.
 struct CdipWork {
-  FullPlaneSpectrum spectrum;
-  std::array<DirectionRow, kCdipOutputFrequencies> rows{};
+  std::array<DirectionRow, kCdipBands> nautical{};  // full 2-D and model files: every band, nautical going to
+  std::array<DirectionRow, kCdipOutputFrequencies> rows{};  // Kelmarin set: the grid's Cartesian rows
   HalfPlaneSpectrum half_plane;
   HalfPlaneSpectrum scaled;
 };
@@ -141,8 +141,8 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
 }
 
 // The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
-  for (const DirectionRow& row : spectrum.nautical) {
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const std::array<DirectionRow, kCdipBands>& nautical) {
+  for (const DirectionRow& row : nautical) {
     RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
   }
   SpectrumRecordHeader header;
@@ -150,10 +150,10 @@ void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSp
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
   header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
   WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
-  for (int band = 0; band < kCdipBands; ++band) {
-    WriteSpectrumDensities(slot.spectrum_text, spectrum.nautical[static_cast<size_t>(band)]);
+  for (size_t band = 0; band < kCdipBands; ++band) {
+    WriteSpectrumDensities(slot.spectrum_text, nautical[band]);
+    slot.frequency[band] = slot.record.bands[band].frequency;
   }
-  std::copy_n(spectrum.frequency.begin(), kCdipBands, slot.frequency.begin());
 }
 
 // The Kelmarin set's lines of a slot, estimated and projected.
@@ -193,15 +193,15 @@ void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& 
 
 // The model files' record of a slot, from its full-plane spectrum.
 void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSlot& slot,
-                     const FullPlaneSpectrum& spectrum) {
-  for (const DirectionRow& row : spectrum.nautical) {
+                     const std::array<DirectionRow, kCdipBands>& nautical) {
+  for (const DirectionRow& row : nautical) {
     RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
   }
-  std::copy_n(spectrum.frequency.begin(), kCdipBands, slot.frequency.begin());
+  for (size_t band = 0; band < kCdipBands; ++band) slot.frequency[band] = slot.record.bands[band].frequency;
   slot.model.time = StampSeconds(slot.stamp);
   // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
   FillBoundaryRecord(models, slot.frequency,
-                     std::span<const float>(spectrum.nautical[0].data(), static_cast<size_t>(kCdipBands * kDirectionBins)),
+                     std::span<const float>(nautical[0].data(), static_cast<size_t>(kCdipBands * kDirectionBins)),
                      kDirectionBins, 1, slot.model_density, slot.model, slot.model_bytes);
 }
 
@@ -209,16 +209,25 @@ void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSl
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
   try {
-    EstimateCdipSpectrum(tables, slot.record, work.spectrum, job.estimator, job.diagnose ? &slot.diagnostics : nullptr);
+    // Every band where the full 2-D output, a model file, a diagnosis or another
+    // estimator needs them; the Kelmarin set alone, by the closed form, needs
+    // only the bands its grid's rows come from.
+    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty() || job.diagnose ||
+                            job.estimator != DirectionalEstimator::kClosedForm;
+    if (every_band) {
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
+                               job.diagnose ? &slot.diagnostics : nullptr);
+    }
     if (job.diagnose && !job.names.diagnostics.empty()) {
       slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
     }
-    if (!models.empty()) FillModelRecord(job, models, slot, work.spectrum);
+    if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
     if (!kelmarin) {
-      if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.spectrum);
+      if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
       return;
     }
-    CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
+    if (every_band) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin->projection.grid, work.rows);
+    else (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
@@ -391,6 +400,15 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.reduction = ReductionFactor(totals.half_plane, BuoyAverage(totals.height_sum, totals.count));
   if (totals.diagnostics) summary.diagnostics = totals.diagnostics->SummaryLines();
   return summary;
+}
+
+std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs) {
+  const auto held = [&job] { return CdipStampRange(job.input); };
+  const std::optional<std::string> empty = BuoyNothingWritten(outputs, job.input, job.start, job.end, held);
+  if (empty && !FirstRecordDepth(job.input)) {
+    return "no CDIP gauge block in " + job.input + " (the file is empty or blank): nothing to convert";
+  }
+  return empty;
 }
 
 std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {

@@ -2,6 +2,7 @@
 // The CDIP converter: one run from a gauge file to the full-plane parameter
 // file, the full 2-D spectral file or the Kelmarin set, configured by a job.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ void RequireCdipBlock(const std::string& input);
 /// The converter has no notice of its own: a missing buoy depth is told by the
 /// caller when it asks for the boundary depth (kCdipNoDepthNotice).
 [[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+
+/// Why the run left a file it created without a record (a file without a block, a
+/// window that matches nothing), in one line; nothing when every file holds one.
+/// The command line ends with it, the menu tells it on standard error.
+[[nodiscard]] std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> CdipSummaryLines(const CdipSummary& summary);

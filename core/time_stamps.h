@@ -2,6 +2,9 @@
 // The TimeStamp of every file: yy·1000000 + mm·10000 + dd·100 + hh, a two-digit
 // year without century (a year 05 gives a seven-digit number).
 
+#include <optional>
+#include <string>
+
 namespace quellan {
 
 /// The parts of a TimeStamp.
@@ -69,6 +72,22 @@ struct CalendarTime {
   t.minute = static_cast<int>(rest % 3600 / 60);
   t.second = static_cast<int>(rest % 60);
   return t;
+}
+
+/// The stamps of the first and the last record of a file, as read.
+struct StampRange {
+  int first = 0;
+  int last = 0;
+};
+
+/// The line of a run that wrote no record: `what` (the file's own words for a
+/// record: "record", "spectrum"), the window and, when known, what the file holds:
+/// "no record of x.arc lies in 19020700-19020800; x.arc holds 19020100-19022823".
+[[nodiscard]] inline std::string NoRecordInWindow(const std::string& input, const std::string& what, int start,
+                                                  int end, const std::optional<StampRange>& held) {
+  std::string line = "no " + what + " of " + input + " lies in " + std::to_string(start) + "-" + std::to_string(end);
+  if (held) line += "; " + input + " holds " + std::to_string(held->first) + "-" + std::to_string(held->last);
+  return line;
 }
 
 }  // namespace quellan

@@ -25,11 +25,7 @@ void WriteSpectrumCountLine(std::string& text, int count, int directions, int wi
 
 void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies) {
   static const PreparedRun kFrequency = PrepareRun({0, 8, 5});
-  for (size_t start = 0; start < frequencies.size(); start += 10) {
-    const size_t end = std::min(start + 10, frequencies.size());
-    AppendPreparedRun(text, frequencies.subspan(start, end - start), kFrequency);
-    text += '\n';
-  }
+  AppendPreparedRunLines(text, frequencies, kFrequency, 10);
 }
 
 std::optional<std::string> FrequencyFieldMisfit(std::span<const float> frequencies) {

@@ -374,6 +374,8 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.station = reader->station;
   summary.last_parameter_stamp = reader->last_parameter_stamp;
   summary.last_spectrum_stamp = reader->last_spectrum_stamp;
+  summary.lines = reader->file.line_number;
+  summary.archive_lines = reader->archive_lines;
   summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
   summary.half_plane_average = AverageReportedHeight(state.half_plane);
@@ -381,6 +383,20 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
       ReductionFactor(state.half_plane, BuoyAverage(state.buoy_height_sum, state.buoy_height_count));
   if (state.diagnostics) summary.diagnostics = state.diagnostics->SummaryLines();
   return summary;
+}
+
+std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSummary& summary,
+                                              const BuoyOutputs& outputs) {
+  const auto held = [&job] { return NdbcStampRange(job.input); };
+  const std::optional<std::string> empty =
+      BuoyNothingWritten(outputs, job.input, job.window.start, job.window.end, held);
+  if (!empty) return std::nullopt;
+  if (summary.lines == 0) return job.input + " is empty: nothing to convert";
+  if (summary.archive_lines == 0) {
+    return "no NDBC archive line in " + job.input +
+           ": NDBC's own files are imported first: quellan import ndbc " + job.input + " ... -o station.arc";
+  }
+  return empty;
 }
 
 std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {

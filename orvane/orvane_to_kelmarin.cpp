@@ -258,6 +258,14 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   return summary;
 }
 
+std::optional<std::string> OrvaneKelmarinNothingWritten(const OrvaneKelmarinJob& job,
+                                                        const OrvaneKelmarinFiles& files) {
+  if (!AnyCreatedFileEmpty({&files.spectrum, &files.offshore, &files.table, &files.boundary, &files.dravok})) {
+    return std::nullopt;
+  }
+  return OrvaneNothingWritten(job.input, job.layout, OrvaneTool::kKelmarin, job.start, job.end);
+}
+
 std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary) {
   // No good record at all: there is no stamp to show.
   if (!summary.last_stamp) return {"", "ending wave processed time stamp = none"};

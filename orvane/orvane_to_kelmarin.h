@@ -90,6 +90,11 @@ struct OrvaneKelmarinSummary {
 [[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
                                                             NoticeSink& notices);
 
+/// Why the run left a file it created without a record, in one line
+/// (OrvaneNothingWritten); nothing when each holds one.
+[[nodiscard]] std::optional<std::string> OrvaneKelmarinNothingWritten(const OrvaneKelmarinJob& job,
+                                                                      const OrvaneKelmarinFiles& files);
+
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/notices.h"
+#include "core/time_stamps.h"
 #include "e2e/harness.h"
 #include "formats/boundary_spectra.h"
 #include "formats/kelmarin_spectrum_reader.h"
@@ -165,6 +166,138 @@ TEST(ModelCheckE2eTest, SwanReadsEverySwanFileWithTheFilesOwnHeights) {
       ASSERT_EQ(swan.count(row.time), 1u);
       EXPECT_NEAR(swan.at(row.time), row.Hs, 0.03f * row.Hs);
     }
+  }
+}
+
+// The numbers that ncdump prints for `variable` of a netCDF file.
+std::vector<double> NcdumpValues(const fs::path& file, const std::string& variable) {
+  const fs::path out = file.string() + "." + variable + ".txt";
+  const std::string command = "ncdump -v " + variable + " '" + file.string() + "' > '" + out.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string text = ReadText(out);
+  std::vector<double> values;
+  const size_t data = text.find("data:");
+  size_t at = text.find(" " + variable + " =", data);
+  if (data == std::string::npos || at == std::string::npos) return values;
+  std::string list = text.substr(at + variable.size() + 3);
+  list = list.substr(0, list.find(';'));
+  for (char& c : list) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(list);
+  for (double v = 0.0; in >> v;) values.push_back(v);
+  return values;
+}
+
+// "yyyymmdd hhmmss" of a TPAR time.
+std::string Ww3Time(const std::string& tpar_time) { return tpar_time.substr(0, 8) + " " + tpar_time.substr(9, 6); }
+
+// WAVEWATCH III's Hs at a boundary node, one value per hour from the second
+// time of `ww3_file` on: a 5 x 5 spherical grid of 0.05 degrees about the
+// station, its outer ring active boundary points (mask 2), deep water, no
+// source terms; ww3_bounc takes the file, ww3_shel runs over its times and
+// ww3_ounp gives the mean parameters of the node.
+std::vector<double> Ww3BoundaryHeights(const fs::path& dir, const fs::path& ww3_file, float latitude, float longitude,
+                                       const std::vector<TparRow>& times, std::vector<std::string>& problems) {
+  fs::create_directories(dir);
+  fs::copy_file(ww3_file, dir / "spec.nc", fs::copy_options::overwrite_existing);
+  const std::vector<double> f = NcdumpValues(dir / "spec.nc", "frequency");
+  const std::vector<double> directions = NcdumpValues(dir / "spec.nc", "direction");
+  if (f.size() < 2) return {};
+  std::ofstream(dir / "ww3_grid.nml")
+      << "&SPECTRUM_NML\n  SPECTRUM%XFR = " << f[1] / f[0] << "\n  SPECTRUM%FREQ1 = " << f[0]
+      << "\n  SPECTRUM%NK = " << f.size() << "\n  SPECTRUM%NTH = " << directions.size() << "\n/\n"
+      << "&RUN_NML\n  RUN%FLCX = T\n  RUN%FLCY = T\n  RUN%FLCTH = F\n  RUN%FLSOU = F\n/\n"
+      << "&TIMESTEPS_NML\n  TIMESTEPS%DTMAX = 600.\n  TIMESTEPS%DTXY = 100.\n  TIMESTEPS%DTKTH = 300.\n"
+      << "  TIMESTEPS%DTMIN = 10.\n/\n"
+      << "&GRID_NML\n  GRID%NAME = 'CHECK'\n  GRID%NML = 'namelists.nml'\n  GRID%TYPE = 'RECT'\n"
+      << "  GRID%COORD = 'SPHE'\n  GRID%CLOS = 'NONE'\n  GRID%ZLIM = -0.1\n  GRID%DMIN = 2.5\n/\n"
+      << "&RECT_NML\n  RECT%NX = 5\n  RECT%NY = 5\n  RECT%SX = 0.05\n  RECT%SY = 0.05\n  RECT%X0 = "
+      << longitude - 0.1f << "\n  RECT%Y0 = " << latitude - 0.1f << "\n/\n"
+      << "&DEPTH_NML\n  DEPTH%SF = 1.\n  DEPTH%FILENAME = 'depth.inp'\n/\n"
+      << "&MASK_NML\n  MASK%FILENAME = 'mask.inp'\n/\n";
+  std::ofstream(dir / "namelists.nml");
+  std::ofstream depth(dir / "depth.inp");
+  for (int row = 0; row < 5; ++row) depth << "-1000 -1000 -1000 -1000 -1000\n";
+  depth.close();
+  std::ofstream(dir / "mask.inp") << "2 2 2 2 2\n2 1 1 1 2\n2 1 1 1 2\n2 1 1 1 2\n2 2 2 2 2\n";
+  std::ofstream(dir / "spec.list") << "spec.nc\n";
+  std::ofstream(dir / "ww3_bounc.nml")
+      << "&BOUND_NML\n  BOUND%MODE = 'WRITE'\n  BOUND%INTERP = 1\n  BOUND%VERBOSE = 1\n  BOUND%FILE = 'spec.list'\n/\n";
+  // The node on the west side, in the middle row.
+  std::ofstream(dir / "points.list") << longitude - 0.1f << ' ' << latitude << " 'BND'\n";
+  const std::string start = Ww3Time(times.front().time);
+  const std::string stop = Ww3Time(times.back().time);
+  std::ofstream(dir / "ww3_shel.nml") << "&DOMAIN_NML\n  DOMAIN%START = '" << start << "'\n  DOMAIN%STOP = '" << stop
+                                      << "'\n/\n&INPUT_NML\n/\n&OUTPUT_TYPE_NML\n  TYPE%POINT%FILE = 'points.list'\n/\n"
+                                      << "&OUTPUT_DATE_NML\n  DATE%POINT%START = '" << start
+                                      << "'\n  DATE%POINT%STRIDE = '3600'\n  DATE%POINT%STOP = '" << stop << "'\n/\n";
+  std::ofstream(dir / "ww3_ounp.nml")
+      << "&POINT_NML\n  POINT%TIMESTART = '" << start << "'\n  POINT%TIMESTRIDE = '3600'\n"
+      << "  POINT%TIMECOUNT = '1000000'\n  POINT%TIMESPLIT = 0\n  POINT%TYPE = 2\n/\n"
+      << "&FILE_NML\n  FILE%PREFIX = 'ww3.'\n  FILE%NETCDF = 3\n/\n&PARAM_NML\n  PARAM%OUTPUT = 2\n/\n";
+  for (const char* program : {"ww3_grid", "ww3_bounc", "ww3_shel", "ww3_ounp"}) {
+    const std::string log = std::string(program) + ".log";
+    const std::string command = "cd '" + dir.string() + "' && '" + Tool("QUELLAN_WW3_BIN") + "/" + program + "' > " +
+                                log + " 2>&1";
+    if (std::system(command.c_str()) != 0) problems.push_back(std::string(program) + " failed");
+    for (const std::string& line : SplitLines(ReadText(dir / log))) {
+      // A run without a restart file starts from rest, as this check wants.
+      if (line.find("ERROR") != std::string::npos) problems.push_back(std::string(program) + ": " + line);
+    }
+  }
+  std::vector<double> hs = NcdumpValues(dir / "ww3.tab.nc", "hs");
+  if (!hs.empty()) hs.erase(hs.begin());  // the first time is the state at rest
+  return hs;
+}
+
+TEST(ModelCheckE2eTest, WavewatchReadsEveryWw3FileWithTheFilesOwnHeightsAtABoundaryNode) {
+  if (!Tool("QUELLAN_WW3_BIN")) {
+    GTEST_SKIP() << "QUELLAN_WW3_BIN is not set (the folder of ww3_grid, ww3_bounc, ww3_shel, ww3_ounp; .ci/run sets it)";
+  }
+  TempFolder folder;
+  int source_number = 0;
+  for (const Source& source : PrepareSources(folder)) {
+    if (source.args.front() == "orvane") continue;  // orvane writes no WW3 file
+    SCOPED_TRACE(source.name);
+    const std::string stem = "v" + std::to_string(source_number++);
+    std::vector<std::string> args = source.args;
+    args.insert(args.end(), {"--ww3", stem + ".nc", "--tpar", stem + ".tpar"});
+    float latitude = 0.0f, longitude = 0.0f;
+    if (source.args.front() == "cdip") {
+      args.insert(args.end(), {"--position", "33.22,-117.44"});
+      latitude = 33.22f;
+      longitude = -117.44f;
+    } else {
+      const std::string& position = source.args[3];
+      latitude = std::stof(position.substr(0, position.find(',')));
+      longitude = std::stof(position.substr(position.find(',') + 1));
+    }
+    if (source.name == std::string("NDBC 41010")) args.insert(args.end(), {"--ww3-frequencies", "0.025,1.08,38"});
+    const RunResult run = RunQuellan(folder, "", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<TparRow> own = ReadTpar(folder / (stem + ".tpar"));
+    ASSERT_GT(own.size(), 2u);
+    std::vector<std::string> problems;
+    const std::vector<double> ww3 =
+        Ww3BoundaryHeights(folder.base / ("ww3_" + stem), folder / (stem + ".nc"), latitude, longitude, own, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    // WW3 reports every hour from the first record's on, interpolating between
+    // the records in time: only the hours of records are compared, from the second.
+    const auto seconds = [](const std::string& t) {
+      const long long days = DaysSince1970(std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2)));
+      return days * 86400 + std::stoll(t.substr(9, 2)) * 3600;
+    };
+    size_t checked = 0;
+    for (size_t t = 1; t < own.size(); ++t) {
+      SCOPED_TRACE(own[t].time);
+      const long long hour = (seconds(own[t].time) - seconds(own.front().time)) / 3600;
+      ASSERT_LE(static_cast<size_t>(hour), ww3.size());
+      EXPECT_NEAR(ww3[static_cast<size_t>(hour) - 1], own[t].Hs, 0.03 * own[t].Hs);
+      checked += 1;
+    }
+    EXPECT_GT(checked, 1u);
   }
 }
 

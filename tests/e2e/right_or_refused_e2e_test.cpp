@@ -147,6 +147,62 @@ TEST(RightOrRefusedE2eTest, AnswersTheMenuWouldRefuseAreUsageErrors) {
   }
 }
 
+// A run that leaves a requested file without a record fails on the command line
+// with the cause in one line; the menu keeps its dialogue and its status 0 and
+// tells the same cause on standard error.
+TEST(RightOrRefusedE2eTest, NoRecordWrittenIsAFailureNamingTheCause) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string menu;     // the same run in the menu, or empty
+    const char* message;  // the whole last line of standard error, after "quellan: "
+  };
+  const std::string window_message =
+      "no record of 41010.arc lies in 18020700-18020800; 41010.arc holds 19020601-19021011";
+  const Case cases[] = {
+      {"1: a raw NDBC file, import forgotten",
+       {"ndbc", "41010w2019part.txt.gz", "--kelmarin", "t.eng", "--orientation", "0", "--buoy-depth", "100"},
+       "1\n41010w2019part.txt.gz\n0\n99999999\n0\n0\nt.out\n\n9\n",
+       "no NDBC archive line in 41010w2019part.txt.gz: NDBC's own files are imported first: quellan import ndbc "
+       "41010w2019part.txt.gz ... -o station.arc"},
+      {"2: a window before the file",
+       {"ndbc", "41010.arc", "--parameters", "p.out", "--start", "2018020700", "--end", "2018020800"},
+       "1\n41010.arc\n18020700\n18020800\n0\n0\np.out\n\n9\n", window_message.c_str()},
+      {"2: a window past the file, CDIP",
+       {"cdip", "sp098_c32b201.txt", "--parameters", "p.out", "--start", "2007010100"},
+       "2\nsp098_c32b201.txt\n7010100\n99999999\n0\n0\np.out\n\n9\n",
+       "no record of sp098_c32b201.txt lies in 7010100-99999999; sp098_c32b201.txt holds 5123121-6010100"},
+      {"2: a window past the file, Orvane",
+       {"orvane", "ST81113-1995.txt", "--columns", "17", "--layout", "1 16 10 11 5 6", "--stamp-form", "1",
+        "--full-2d", "f.eng", "--start", "96010100"},
+       "3\nST81113-1995.txt\n0 0 0\n17\n1 16 10 11 5 6\n1\n96010100 99999999\n0\n1\nf.eng\n\n9\n",
+       "no record of ST81113-1995.txt lies in 96010100-99999999; ST81113-1995.txt holds 95010100-95010121"},
+      {"2: an empty Orvane file", {"dravok", "empty.txt", "-o", "d.out", "--columns", "17", "--layout",
+                                   "1 16 10 11 5 6", "--stamp-form", "1", "--direction-option", "0",
+                                   "--spreading", "small"},
+       "", "empty.txt is empty: nothing to convert"},
+      {"8: an empty CDIP file", {"cdip", "empty.txt", "--kelmarin", "k.eng", "--orientation", "0"}, "",
+       "no CDIP gauge block in empty.txt (the file is empty or blank): nothing to convert"},
+  };
+  Station station;
+  CopyInto(station.folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");
+  WriteText(station.folder / "empty.txt", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult line = RunQuellan(station.folder, "", c.args);
+    EXPECT_EQ(line.status, 1);
+    const std::vector<std::string> err = SplitLines(line.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), "quellan: " + std::string(c.message));
+    EXPECT_EQ(line.out, "") << "no summary after a failed run";
+    if (c.menu.empty()) continue;
+    const RunResult menu = RunQuellan(station.folder, c.menu);
+    EXPECT_EQ(menu.status, 0);
+    EXPECT_NE(menu.err.find("quellan: " + std::string(c.message) + "\n"), std::string::npos) << menu.err;
+    EXPECT_NE(menu.out.find(" Finished. Press any key to continue."), std::string::npos);
+  }
+}
+
 // Stamps of either length, with leading zeros read as decimal, and --threads before the command.
 TEST(RightOrRefusedE2eTest, StampsOfEitherFormAndThreadsBeforeTheCommand) {
   Station station;
