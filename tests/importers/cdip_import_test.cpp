@@ -123,7 +123,6 @@ TEST_P(CdipImportTest, TheWindowTakesSampleStartsByTheHour) {
       {0, 9999123123, 2, 0, 1},
       {2019020600, 2019020600, 1, 1, 1},  // 00:00 and the flagged 00:30
       {2019020601, 2019020601, 1, 2, 0},
-      {2019020602, 2019123123, 0, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -137,6 +136,15 @@ TEST_P(CdipImportTest, TheWindowTakesSampleStartsByTheHour) {
     EXPECT_EQ(summary.skipped_by_flag[4], c.flagged);
     EXPECT_EQ(ReadGauge(job.output).size(), static_cast<size_t>(c.written));
   }
+  // A window that keeps no record writes nothing, as the NDBC importer does.
+  CdipImportJob empty = Job("cdip_64");
+  empty.start = 2019020602;
+  std::filesystem::remove(empty.output);
+  NoNotices notices;
+  EXPECT_FATAL((void)ImportCdip(empty, notices),
+               empty.output + ": no record to write: of the 3 records of " + empty.input +
+                   ", 3 lie outside the window and 0 are flagged (waveFlagPrimary not 1)");
+  EXPECT_FALSE(std::filesystem::exists(empty.output));
 }
 
 TEST_P(CdipImportTest, AFailedImportLeavesTheOutputAsItWas) {
