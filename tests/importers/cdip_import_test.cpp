@@ -1,6 +1,7 @@
 #include "importers/cdip_import.h"
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "support/expect_fatal.h"
 #include "support/files.h"
+#include "importers/cdip_netcdf.h"
 #include "importers/cdip_netcdf_reader.h"
 #include "tests/importers/cdip_fixtures.h"
 
@@ -169,6 +171,17 @@ TEST(CdipImportJobTest, RefusesAWindowThatEndsBeforeItStarts) {
   backwards.end = 2019020601;
   EXPECT_FATAL((void)ImportCdip(backwards, notices),
                backwards.input + ": the window starts at 2019020602, after its end 2019020601");
+}
+
+// A time beyond the two-digit years (or beyond any calendar: the int64 maximum,
+// which the minutes would overflow) is refused before it is turned into a stamp.
+TEST(CdipSampleTimeTest, OnlyTheYears1900To2099AreTimes) {
+  EXPECT_TRUE(IsNetcdfTimeInRange(-2208988800.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(-2208988801.0));
+  EXPECT_TRUE(IsNetcdfTimeInRange(4102444799.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(4102444800.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(static_cast<double>(std::numeric_limits<long long>::max())));
+  EXPECT_FALSE(IsNetcdfTimeInRange(std::nan("")));
 }
 
 TEST(CdipSampleTimeTest, RoundsToTheMinute) {
