@@ -63,15 +63,20 @@ void RunCdipConverter(Console& console) {
   WriteLine(console, "        (e.g., sp098_c32b201.txt)");
   job.input = ReadFileName(console, kCdipNameWidth, "the gauge data file name");
   if (!InputFileFound(console, job.input)) return;
-  RequireCdipBlock(job.input);
+  // An unreadable file ends the run before any further question. A file without a
+  // block goes through the dialogue to the end of the run: the questions that need
+  // a block are not asked, the files created stay empty.
+  (void)OpenInputFile(job.input);
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);
   BuoyOutputs outputs = CreateCdipOutputs(job, AnnounceOn(console, kCdipNameWidth));
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
-  const CdipSummary summary = ConvertCdip(job, outputs);
+  NoNotices notices;  // the menu writes no model file: nothing to tell
+  const CdipSummary summary = ConvertCdip(job, outputs, notices);
   WriteSummaryLines(console, CdipSummaryLines(summary));
+  if (const auto nothing = CdipNothingWritten(job, outputs)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }
 

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/notices.h"
@@ -21,6 +22,7 @@ struct CommandStreams {
   std::ostream& out;
   std::ostream& err;
   bool err_is_terminal = false;  // standard error is a terminal: a progress line may be shown
+  int threads = 0;               // --threads given before the subcommand; 0 when not given
 };
 
 /// Notices of a command: one line each on standard error.
@@ -42,6 +44,30 @@ using CommandAction = std::function<void(CommandStreams& streams)>;
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+/// The years a time stamp option stores: the converters' yymmddhh, or yyyymmddhh.
+enum class StampYears { kTwoDigits, kFourDigits };
+
+/// A time stamp option's check: it takes yymmddhh (any number of digits up to 8,
+/// leading zeros allowed) and yyyymmddhh (10 digits) alike, read as decimal whatever
+/// its leading zeros, and hands the option the stamp in the form of `years` (a
+/// two-digit year below 50 is 20yy). Months, days and hours out of their range are
+/// refused; 0 and 99999999 ("from the first record", "to the last") pass as they are.
+[[nodiscard]] CLI::Validator TimeStampForm(StampYears years);
+
+/// A whole number read as decimal whatever its leading zeros (CLI11 alone reads
+/// "010" as octal 8).
+[[nodiscard]] CLI::Validator DecimalInteger();
+
+/// A real option's checks: finite ("nan" and "inf" read as numbers, and would reach
+/// the files as asterisks), and above or at least a limit, named in the message.
+[[nodiscard]] CLI::Validator FiniteReal();
+[[nodiscard]] CLI::Validator RealAbove(double limit);
+[[nodiscard]] CLI::Validator RealAtLeast(double limit);
+
+/// Refuses (UsageError) an output name that exists as a device, a FIFO or a socket:
+/// the converters would write into it and form regular companion files beside it.
+void RefuseSpecialOutputs(const std::vector<std::string>& names);
 
 /// Each command adds its subcommand to `parent` and, from the subcommand's
 /// callback, sets `action` to its run.

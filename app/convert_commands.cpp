@@ -1,7 +1,9 @@
 // The four converters as commands: every dialogue answer is an option, with the
 // dialogue's defaults, and the run writes the same files as the menu.
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -18,6 +20,9 @@
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "core/finite_values.h"
+#include "core/free_format.h"
+#include "formats/kelmarin_spectrum_file.h"
+#include "spectral/depth.h"
 #include "ndbc/ndbc_converter.h"
 #include "orvane/orvane_to_dravok.h"
 #include "orvane/orvane_to_kelmarin.h"
@@ -45,7 +50,13 @@ void AddThreadsOption(CLI::App& command, int& threads) {
       .add_option("--threads", threads,
                   "threads working on the spectra (default: every core, or QUELLAN_THREADS; the files are the "
                   "same whatever the number)")
-      ->check(CLI::Range(1, 256));
+      ->check(CLI::Range(1, 256))
+      ->transform(DecimalInteger());
+}
+
+// The threads of a run: the subcommand's --threads, else the one given before it.
+int ThreadsOf(int command_threads, const CommandStreams& streams) {
+  return command_threads > 0 ? command_threads : streams.threads;
 }
 
 // The options every converter has: the input file and the window.
@@ -58,11 +69,51 @@ struct WindowOptions {
 
 void AddWindowOptions(CLI::App& command, WindowOptions& o, const char* input_kind) {
   command.add_option("input", o.input, input_kind)->required()->check(CLI::ExistingFile);
-  command.add_option("--start", o.start, "first time stamp kept, yymmddhh (0: from the first record)")
+  command
+      .add_option("--start", o.start,
+                  "first time stamp kept, yymmddhh or yyyymmddhh (0: from the first record)")
+      ->transform(TimeStampForm(StampYears::kTwoDigits))
       ->capture_default_str();
-  command.add_option("--end", o.end, "last time stamp kept, yymmddhh")->capture_default_str();
+  command.add_option("--end", o.end, "last time stamp kept, yymmddhh or yyyymmddhh")
+      ->transform(TimeStampForm(StampYears::kTwoDigits))
+      ->capture_default_str();
   command.add_option("--interval", o.interval, "hours between output records (0: every record)")
+      ->check(RealAtLeast(0))
+      ->transform(DecimalInteger())
       ->capture_default_str();
+}
+
+std::string RealText(float value) {
+  std::string text;
+  AppendFreeReal(text, value);
+  return text;
+}
+
+// Every file a buoy run writes, refused when one is a device, a FIFO or a socket.
+void RefuseSpecialBuoyOutputs(const BuoyOutputNames& names, const BoundaryOutputOptions& models) {
+  std::vector<std::string> all = BoundaryOutputNames(models);
+  all.insert(all.end(), {names.parameters, names.spectrum, names.table, names.half_plane});
+  RefuseSpecialOutputs(all);
+}
+
+// A window that ends before it starts holds nothing: a usage error, not an empty run.
+void CheckWindow(const WindowOptions& o) {
+  if (o.start > o.end) {
+    throw UsageError("--start " + std::to_string(o.start) + " is after --end " + std::to_string(o.end));
+  }
+}
+
+// A boundary deeper than the buoy or station makes the depth factor grow the sea
+// (ln(hb/hd) below 0): refused unless asked for.
+constexpr const char* kAllowDeeperHelp =
+    "accept a boundary deeper than the buoy or station: the depth factor then grows the sea instead of "
+    "reducing it";
+
+void RefuseDeeperBoundary(float offshore_depth, float boundary_depth, bool allowed, const char* offshore_name) {
+  if (allowed || !(boundary_depth > offshore_depth)) return;
+  throw UsageError("the boundary depth " + RealText(boundary_depth) + " m is deeper than the " + offshore_name +
+                   " depth " + RealText(offshore_depth) +
+                   " m: the depth factor would grow the sea (give --allow-deeper-boundary if that is meant)");
 }
 
 // An option that only a mode uses: given without that mode it is a usage error.
@@ -79,6 +130,95 @@ void RequireFor(const CLI::Option* option, bool mode, const char* mode_name, con
   }
 }
 
+// The model boundary files of a converter: any combination of them, beside the
+// program's own files or alone.
+struct ModelOptions {
+  BoundaryOutputOptions files;
+  std::string position;     // --position LAT,LON
+  std::string ww3_grid;     // --ww3-frequencies F1,FACTOR,N
+  CLI::Option* directions_option = nullptr;
+  CLI::Option* ww3_grid_option = nullptr;
+};
+
+void AddModelOptions(CLI::App& command, CLI::Option_group& outputs, ModelOptions& o, bool ww3,
+                     std::vector<int> directions, int default_directions) {
+  outputs.add_option("--swan", o.files.swan,
+                     "write SWAN's 2-D spectral file FILE (BOUNDSPEC ... FILE), directions nautical, coming from");
+  outputs.add_option("--tpar", o.files.tpar, "write SWAN's TPAR file FILE: time, Hs, Tp, peak direction, spread");
+  if (ww3) {
+    outputs.add_option("--ww3", o.files.ww3,
+                       "write the WAVEWATCH III station file FILE for ww3_bounc (netCDF; needs the position)");
+  }
+  outputs.add_option("--netcdf", o.files.netcdf,
+                     "write FILE in netCDF with the CF and wavespectra conventions (efth m2/Hz/degree)");
+  o.files.directions = default_directions;
+  o.directions_option = command
+                            .add_option("--directions", o.files.directions,
+                                        "direction bins of the model files (bins summed, energy kept)")
+                            ->check(CLI::IsMember(directions))
+                            ->capture_default_str();
+  command.add_option("--position", o.position,
+                     "the station's position, degrees north and east, \"LAT,LON\" (model files)");
+  if (ww3) {
+    o.ww3_grid_option = command.add_option(
+        "--ww3-frequencies", o.ww3_grid,
+        "geometric grid of the WAVEWATCH III file, \"F1,FACTOR,N\" (default: from the first band by 1.1 over the bands)");
+  }
+}
+
+// The numbers of a comma-separated option value.
+std::vector<float> NumbersOf(const std::string& option, const std::string& text, size_t count) {
+  std::vector<float> numbers;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t comma = std::min(text.find(',', pos), text.size());
+    float value = 0.0f;
+    const char* first = text.data() + pos;
+    const char* last = text.data() + comma;
+    while (first < last && *first == ' ') ++first;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
+      throw UsageError(option + ": \"" + text.substr(pos, comma - pos) + "\" is not a number");
+    }
+    numbers.push_back(value);
+    pos = comma + 1;
+  }
+  if (numbers.size() != count) {
+    throw UsageError(option + " needs " + std::to_string(count) + " numbers separated by commas, found \"" + text +
+                     "\"");
+  }
+  return numbers;
+}
+
+// The model files' options, checked; `ww3_needs_position`: the input gives none.
+BoundaryOutputOptions ModelOptionsOf(const ModelOptions& o, bool ww3_needs_position) {
+  BoundaryOutputOptions files = o.files;
+  const bool any = WantsBoundaryOutputs(files);
+  RequireWith(o.directions_option, any, "--swan, --tpar, --ww3 or --netcdf");
+  if (!o.position.empty()) {
+    const std::vector<float> p = NumbersOf("--position", o.position, 2);
+    if (p[0] < -90.0f || p[0] > 90.0f || p[1] < -180.0f || p[1] > 360.0f) {
+      throw UsageError("--position: latitude -90 to 90 and longitude -180 to 360, found \"" + o.position + "\"");
+    }
+    files.latitude = p[0];
+    files.longitude = p[1];
+  }
+  if (o.ww3_grid_option) {
+    RequireWith(o.ww3_grid_option, !files.ww3.empty(), "--ww3");
+    if (!o.ww3_grid.empty()) {
+      const std::vector<float> g = NumbersOf("--ww3-frequencies", o.ww3_grid, 3);
+      if (!(g[0] > 0.0f) || !(g[1] > 1.0f) || g[2] < 2.0f || g[2] > 200.0f || g[2] != std::floor(g[2])) {
+        throw UsageError("--ww3-frequencies needs F1 above 0 Hz, FACTOR above 1 and N of 2 to 200");
+      }
+      files.ww3_frequencies = {g[0], g[1], static_cast<int>(g[2])};
+    }
+  }
+  if (!files.ww3.empty() && ww3_needs_position && !files.latitude) {
+    throw UsageError("--ww3 needs --position LAT,LON (ww3_bounc places each station by its position)");
+  }
+  return files;
+}
+
 // The buoy converters' outputs, height match, orientation, boundary depth and grid.
 struct BuoyOptions {
   WindowOptions window;
@@ -89,14 +229,19 @@ struct BuoyOptions {
   float orientation = 0.0f;
   float boundary_depth = 0.0f;
   int grid = 30;
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;
+  bool allow_deeper_boundary = false;
   CLI::Option* height_match_option = nullptr;
   CLI::Option* orientation_option = nullptr;
   CLI::Option* boundary_option = nullptr;
   CLI::Option* grid_option = nullptr;
+  CLI::Option* allow_option = nullptr;
+  ModelOptions models;
 };
 
 void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
-  CLI::Option_group* outputs = command.add_option_group("output", "what to write (exactly one)");
+  CLI::Option_group* outputs = command.add_option_group(
+      "output", "what to write: at most one of --parameters, --full-2d and --kelmarin, and any model files");
   outputs->add_option("--parameters", o.parameters, "write the full-plane wave parameter file only, FILE");
   outputs->add_option("--full-2d", o.full_2d,
                       "write the buoy's 2-D spectra to FILE (nautical, going to), the parameter file as its "
@@ -104,7 +249,8 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
   outputs->add_option("--kelmarin", o.kelmarin,
                       "write the Kelmarin spectrum file FILE with its companions: the spectral table (txt), "
                       "the half-plane (dat) and full-plane (out) parameter files");
-  outputs->require_option(1);
+  AddModelOptions(command, *outputs, o.models, true, {36, 72, 144}, 36);
+  outputs->require_option(1, 0);
   const std::map<std::string, HeightMatchOption> matches{{"none", HeightMatchOption::kNone},
                                                          {"half-plane", HeightMatchOption::kHalfPlane},
                                                          {"full-plane", HeightMatchOption::kFullPlane}};
@@ -113,24 +259,59 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
                          "rescale the half plane to the buoy's half-plane or full-plane height (Kelmarin set)")
           ->transform(CLI::CheckedTransformer(matches, CLI::ignore_case))
           ->default_str("none");
-  o.orientation_option = command.add_option(
-      "--orientation", o.orientation, "Kelmarin x-axis orientation, Cartesian degrees, as in *.sim (Kelmarin set)");
-  o.boundary_option = command.add_option("--boundary-depth", o.boundary_depth,
-                                         "seaward grid boundary depth, m; 0 takes the buoy depth (Kelmarin set)")
+  o.orientation_option =
+      command
+          .add_option("--orientation", o.orientation,
+                       "Kelmarin x-axis orientation, Cartesian degrees, as in *.sim (Kelmarin set)")
+          ->check(FiniteReal());
+  o.boundary_option = command
+                          .add_option("--boundary-depth", o.boundary_depth,
+                                      "seaward grid boundary depth, m; 0 takes the buoy depth (Kelmarin set)")
+                          ->check(RealAtLeast(0))
                           ->capture_default_str();
+  o.allow_option = command.add_flag("--allow-deeper-boundary", o.allow_deeper_boundary, kAllowDeeperHelp);
   o.grid_option = command
                       .add_option("--grid", o.grid,
                                    "output frequencies (Kelmarin set): 30 from 0.04 Hz, 40 from 0.06 Hz or 42 "
                                    "from 0.04 Hz, by 0.01 Hz")
                       ->check(CLI::IsMember({30, 40, 42}))
                       ->capture_default_str();
+  std::string names;
+  for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  const CLI::Validator known(
+      [names](std::string& value) -> std::string {
+        for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+          if (value == entry.name) return {};
+        }
+        return "\"" + value + "\" is no estimator; one of " + names;
+      },
+      "");
+  command
+      .add_option_function<std::string>(
+          "--estimator",
+          [&o](const std::string& value) {
+            for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+              if (value == entry.name) o.estimator = entry.estimator;
+            }
+          },
+          "directional spread of each band, one of " + names +
+              ": closed-form is the menu's maximum-entropy estimate; lygre-krogstad the maximum-entropy closed form "
+              "of Lygre and Krogstad; exact-mem the maximum-entropy distribution that holds the buoy's four "
+              "moments; fourier and fourier-weighted the Fourier series, plain or with the weights 2/3 and 1/6, "
+              "negative bins clipped. The summary tells how the estimate honours the buoy")
+      ->check(known)
+      ->type_name("NAME")
+      ->default_str("closed-form");
 }
 
 // The output choice and names of buoy options, with the Kelmarin-only options checked.
 BuoyOutputChoice BuoyChoiceOf(const BuoyOptions& o) {
   if (!o.full_2d.empty()) return BuoyOutputChoice::kFullPlane;
   if (!o.kelmarin.empty()) return BuoyOutputChoice::kKelmarin;
-  return BuoyOutputChoice::kParametersOnly;
+  if (!o.parameters.empty()) return BuoyOutputChoice::kParametersOnly;
+  return BuoyOutputChoice::kNone;
 }
 
 const std::string& TypedOutputName(const BuoyOptions& o) {
@@ -140,8 +321,12 @@ const std::string& TypedOutputName(const BuoyOptions& o) {
 }
 
 void CheckBuoyOptions(const BuoyOptions& o) {
+  if ((o.parameters.empty() ? 0 : 1) + (o.full_2d.empty() ? 0 : 1) + (o.kelmarin.empty() ? 0 : 1) > 1) {
+    throw UsageError("--parameters, --full-2d and --kelmarin exclude each other");
+  }
   const bool kelmarin = BuoyChoiceOf(o) == BuoyOutputChoice::kKelmarin;
-  for (const CLI::Option* option : {o.height_match_option, o.boundary_option, o.grid_option}) {
+  CheckWindow(o.window);
+  for (const CLI::Option* option : {o.height_match_option, o.boundary_option, o.grid_option, o.allow_option}) {
     RequireWith(option, kelmarin, "--kelmarin");
   }
   RequireWith(o.orientation_option, kelmarin, "--kelmarin");
@@ -161,8 +346,8 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
   CLI::App* command = parent.add_subcommand("ndbc", "NDBC spectra to Kelmarin (menu item 1): an NDBC CD-ROM archive file");
   AddWindowOptions(*command, o->window, "NDBC CD-ROM archive file (kinds A, B, I and K)");
   AddBuoyOptions(*command, *o);
-  CLI::Option* depth_option =
-      command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)");
+  CLI::Option* depth_option = command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)")
+                                   ->check(RealAbove(0));
   CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
   AddThreadsOption(*command, *threads);
   command->callback([&action, o, buoy_depth, wind, depth_option, wind_option, threads] {
@@ -186,12 +371,21 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.boundary_depth = o->boundary_depth;
       job.include_wind = *wind;
       job.grid = GridOfSize(o->grid);
-      job.threads = *threads;
+      job.models = ModelOptionsOf(o->models, true);
+      job.threads = ThreadsOf(*threads, streams);
+      job.estimator = o->estimator;
+      job.diagnose = true;
+      if (kelmarin) {
+        RefuseDeeperBoundary(job.buoy_depth, BoundaryDepthAfterSkip(job.buoy_depth, job.boundary_depth),
+                             o->allow_deeper_boundary, "buoy");
+      }
+      RefuseSpecialBuoyOutputs(job.names, job.models);
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
       const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
       WriteSummary(streams, NdbcSummaryLines(summary));
     };
   });
@@ -218,7 +412,11 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
-      job.threads = *threads;
+      job.models = ModelOptionsOf(o->models, false);  // a gauge file gives its position
+      job.threads = ThreadsOf(*threads, streams);
+      job.estimator = o->estimator;
+      job.diagnose = true;
+      RefuseSpecialBuoyOutputs(job.names, job.models);
       StreamNotices notices(streams.err);
       if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
         notices.Notice("*** Output time reset to exact every 1 hour interval");
@@ -226,12 +424,17 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
 
       (void)OpenInputFile(job.input);
       RequireCdipBlock(job.input);
-      BuoyOutputs outputs = CreateCdipOutputs(job, {});
       if (job.choice == BuoyOutputChoice::kKelmarin) {
         const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
+        if (buoy_depth && *buoy_depth > 0.0f) {
+          RefuseDeeperBoundary(*buoy_depth, BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth),
+                               o->allow_deeper_boundary, "buoy (from the gauge file)");
+        }
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
-      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs); });
+      BuoyOutputs outputs = CreateCdipOutputs(job, {});
+      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs, notices); });
+      if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
       WriteSummary(streams, CdipSummaryLines(summary));
     };
   });
@@ -347,11 +550,14 @@ void AddAdjustmentOptions(CLI::App& command, AdjustmentOptions& o, const char* d
                                        "directional distribution: small (local wind waves) or wider (multiple "
                                        "directional wave systems)")
                            ->transform(CLI::CheckedTransformer(spreads, CLI::ignore_case));
-  o.factor_option = command.add_option("--height-factor", o.height_factor,
-                                       "wave height correction factor, with --spreading wider (0.5 recommended)")
+  o.factor_option = command
+                        .add_option("--height-factor", o.height_factor,
+                                    "wave height correction factor, with --spreading wider (0.5 recommended)")
+                        ->check(RealAbove(0))
                         ->capture_default_str();
   o.orientation_option =
-      command.add_option("--orientation", o.orientation, "grid x-axis orientation, Cartesian degrees, as in *.sim");
+      command.add_option("--orientation", o.orientation, "grid x-axis orientation, Cartesian degrees, as in *.sim")
+          ->check(FiniteReal());
 }
 
 void CheckAdjustmentOptions(const AdjustmentOptions& o, bool needed, const char* mode_name) {
@@ -372,36 +578,52 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
     AdjustmentOptions adjustments;
     std::tuple<int, float, float> grid{30, 0.04f, 0.01f};
     std::string full_2d, kelmarin;
+    ModelOptions models;
     float station_depth = 0.0f, boundary_depth = 0.0f;
     int threads = 0;
+    bool allow_deeper_boundary = false;
     CLI::Option* station_option = nullptr;
     CLI::Option* boundary_option = nullptr;
+    CLI::Option* allow_option = nullptr;
   };
   auto o = std::make_shared<Options>();
   CLI::App* command =
       parent.add_subcommand("orvane", "Orvane spectra to Kelmarin (menu item 3): a parametric spectrum per record");
   AddWindowOptions(*command, o->window, "Orvane station file");
-  command->add_option("--grid", o->grid, "output frequencies: count nf (11 to 95), first ff0 and increment delf, Hz")
+  command
+      ->add_option("--grid", o->grid,
+                   "output frequencies: count nf (11 to 95), first ff0 and increment delf, Hz; every frequency "
+                   "must show in its header field of 8 columns with 5 decimals (below 100 Hz, delf at least "
+                   "0.00001)")
+      ->check(FiniteReal())
       ->default_str("30 0.04 0.01");
   AddColumnOptions(*command, o->columns, OrvaneTool::kKelmarin);
-  CLI::Option_group* outputs = command->add_option_group("output", "what to write (exactly one)");
+  CLI::Option_group* outputs = command->add_option_group(
+      "output", "what to write: at most one of --full-2d and --kelmarin, and any model files");
   outputs->add_option("--full-2d", o->full_2d,
                       "write FILE on 72 nautical directions, the offshore parameter file as its \"out\" companion");
   outputs->add_option("--kelmarin", o->kelmarin,
                       "write the Kelmarin spectrum file FILE on 35 half-plane directions with its companions: "
                       "offshore (out) and boundary (dat) parameter files, spectral table (txt), Dravok input (doc)");
-  outputs->require_option(1);
+  AddModelOptions(*command, *outputs, o->models, false, {36, 72}, 72);
+  outputs->require_option(1, 0);
   AddAdjustmentOptions(*command, o->adjustments,
                        "1 turns seaward waves toward shore (limit +/-70 deg), 2 limits to +/-30 deg (Kelmarin)");
-  o->station_option = command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)");
+  o->station_option =
+      command->add_option("--station-depth", o->station_depth, "station depth, m (Kelmarin)")->check(RealAbove(0));
   o->boundary_option =
-      command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)");
+      command->add_option("--boundary-depth", o->boundary_depth, "seaward grid boundary depth, m (Kelmarin)")
+          ->check(RealAbove(0));
+  o->allow_option = command->add_flag("--allow-deeper-boundary", o->allow_deeper_boundary, kAllowDeeperHelp);
   AddThreadsOption(*command, o->threads);
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
+      if (!o->kelmarin.empty() && !o->full_2d.empty()) throw UsageError("--full-2d and --kelmarin exclude each other");
       const bool kelmarin = !o->kelmarin.empty();
       CheckAdjustmentOptions(o->adjustments, kelmarin, "--kelmarin");
-      for (const CLI::Option* option : {o->adjustments.orientation_option, o->station_option, o->boundary_option}) {
+      CheckWindow(o->window);
+      for (const CLI::Option* option :
+           {o->adjustments.orientation_option, o->station_option, o->boundary_option, o->allow_option}) {
         RequireWith(option, kelmarin, "--kelmarin");
       }
       RequireFor(o->adjustments.orientation_option, kelmarin, "--kelmarin", "the grid x-axis orientation, degrees");
@@ -414,6 +636,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       if (!AllFinite(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
         throw UsageError("--grid: the highest frequency ff0 + (nf - 1) delf exceeds single precision");
       }
+      if (const auto misfit = FrequencyFieldMisfit(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
+        throw UsageError("--grid " + std::to_string(nf) + " " + RealText(ff0) + " " + RealText(delf) + ": " + *misfit);
+      }
 
       OrvaneKelmarinJob job;
       job.input = o->window.input;
@@ -423,8 +648,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       job.end = o->window.end;
       job.interval = o->window.interval;
       job.mode = kelmarin ? DirectionLayout::kHalfPlane : DirectionLayout::kFullCircle;
-      job.threads = o->threads;
+      job.threads = ThreadsOf(o->threads, streams);
       job.spectrum_name = kelmarin ? o->kelmarin : o->full_2d;
+      job.models = ModelOptionsOf(o->models, true);
       if (kelmarin) {
         job.direction_option = o->adjustments.direction_option;
         job.spreading = o->adjustments.spreading;
@@ -432,7 +658,13 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
         job.grid_orientation = OrientationInRange(o->adjustments.orientation);
         job.station_depth = o->station_depth;
         job.boundary_depth = o->boundary_depth;
+        RefuseDeeperBoundary(job.station_depth, job.boundary_depth, o->allow_deeper_boundary, "station");
       }
+      const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
+      std::vector<std::string> all = BoundaryOutputNames(job.models);
+      all.insert(all.end(), {names.spectrum, names.offshore});
+      if (kelmarin) all.insert(all.end(), {names.table, names.boundary, names.dravok});
+      RefuseSpecialOutputs(all);
 
       RefuseOrvaneKelmarinNames(job);
       OrvaneKelmarinFiles files;
@@ -446,6 +678,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
           WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+      if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) Fail(*nothing);
       WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
   });
@@ -472,9 +705,11 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
   o->outside_option = command->add_option("--outside-range", o->outside_range,
                                           "waves outside the direction range: 1 height 0, 2 excluded, 0 kept "
                                           "(with a direction option above 0)")
+                          ->check(CLI::IsMember({0, 1, 2}))
                           ->capture_default_str();
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
+      CheckWindow(o->window);
       CheckAdjustmentOptions(o->adjustments, true, "dravok");
       const bool sector = o->adjustments.direction_option > 0;
       RequireWith(o->adjustments.orientation_option, sector, "--direction-option above 0");
@@ -496,10 +731,13 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
         job.adjustments.grid_orientation = OrientationInRange(o->adjustments.orientation);
         job.adjustments.outside_range_option = o->outside_range;
       }
+      const std::string parameter_name = DravokParameterName(job.output);
+      RefuseSpecialOutputs({job.output, parameter_name});
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
       StreamNotices notices(streams.err);
-      WithProgress(streams, job, [&] { ConvertOrvaneToDravok(job, parameter_file, notices); });
+      const long lines = WithProgress(streams, job, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
+      if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });
 }

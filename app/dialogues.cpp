@@ -1,5 +1,9 @@
 #include "app/dialogues.h"
 
+#include <iostream>
+
+#include "core/errors.h"
+
 namespace quellan {
 
 OutputAnnouncer AnnounceOn(Console& console, int width) {
@@ -8,6 +12,8 @@ OutputAnnouncer AnnounceOn(Console& console, int width) {
     WriteNameLine(console, 5, name, width);
   };
 }
+
+void NoticeBesideDialogue(std::string_view line) { std::cerr << "quellan: " << Printable(line) << '\n'; }
 
 void WriteSummaryLines(Console& console, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {

@@ -3,6 +3,7 @@
 // job and runs it, showing the converter's notices and summary on the console.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/console.h"
@@ -22,6 +23,10 @@ void RunOrvaneToDravok(Console& console);
 /// Announces each buoy output file on the console: its label, then its name
 /// indented by 5 in a field of `width` characters.
 [[nodiscard]] OutputAnnouncer AnnounceOn(Console& console, int width);
+
+/// Tells `line` on standard error, beside the dialogue: what the dialogue's own
+/// lines leave unsaid (a run that wrote no record, fields of asterisks).
+void NoticeBesideDialogue(std::string_view line);
 
 /// Writes a converter's summary lines (an empty text is an empty line).
 void WriteSummaryLines(Console& console, const std::vector<std::string>& lines);

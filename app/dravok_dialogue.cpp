@@ -43,7 +43,8 @@ void RunOrvaneToDravok(Console& console) {
   job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kDravok);
   AskRunSettings(console, job);
   ConsoleNotices notices(console);
-  ConvertOrvaneToDravok(job, parameter_file, notices);
+  const long lines = ConvertOrvaneToDravok(job, parameter_file, notices);
+  if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }
 

@@ -52,12 +52,16 @@ void AddImportCdipCommand(CLI::App& import, CommandAction& action) {
       ->required();
   command
       ->add_option("--start", o->start,
-                   "first hour kept, yyyymmddhh UTC, compared with the records' sample starts (the converter files "
+                   "first hour kept, yyyymmddhh or yymmddhh (a year below 50 is 20yy) UTC, compared with the records' sample starts (the converter files "
                    "a record under the rounded hour of its sample start: a sample starting at 23:30 counts as hour "
                    "24 there); default: from the first record")
-      ->check(hour_stamp);
-  command->add_option("--end", o->end, "last hour kept, yyyymmddhh UTC, all of it: sample starts up to hh:59")
-      ->check(hour_stamp);
+      ->check(hour_stamp)
+      ->transform(TimeStampForm(StampYears::kFourDigits));
+  command
+      ->add_option("--end", o->end,
+                   "last hour kept, yyyymmddhh or yymmddhh UTC, all of it: sample starts up to hh:59")
+      ->check(hour_stamp)
+      ->transform(TimeStampForm(StampYears::kFourDigits));
   command->callback([&action, o] {
     action = [o](CommandStreams& streams) {
       if (o->start > o->end) {

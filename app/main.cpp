@@ -8,6 +8,7 @@
 #include "app/menu.h"
 #include "core/float_mode.h"
 #include "core/output_file.h"
+#include "core/worker_pool.h"
 
 int main(int argc, char** argv) {
   quellan::SetFlushToZero();
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
     return quellan::RunCommandLine(argc, argv, streams);
+  }
+  if (const auto threads = quellan::ThreadsVariableError()) {
+    std::cerr << "quellan: " << *threads << '\n';
+    return 1;
   }
   quellan::Console console{std::cin, std::cout, isatty(STDOUT_FILENO) == 1};
   try {

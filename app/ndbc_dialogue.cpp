@@ -72,6 +72,7 @@ void RunNdbcConverter(Console& console) {
   ConsoleNotices notices(console);
   const NdbcSummary summary = ConvertNdbc(job, outputs, notices);
   WriteSummaryLines(console, NdbcSummaryLines(summary));
+  if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }
 

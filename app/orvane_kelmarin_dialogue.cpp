@@ -3,6 +3,7 @@
 #include "app/dialogues.h"
 #include "app/questions.h"
 #include "core/finite_values.h"
+#include "formats/kelmarin_spectrum_file.h"
 #include "orvane/orvane_to_kelmarin.h"
 #include "orvane/record_adjustments.h"
 
@@ -19,6 +20,11 @@ FrequencyGrid AskGrid(Console& console) {
   if (!AllFinite(Frequencies(grid))) {
     // ff0 + (nf - 1) delf beyond single precision would be written as an infinite frequency.
     WriteLine(console, "*** the highest frequency exceeds single precision; the default settings are kept");
+    return MakeFrequencyGrid(30, 0.04f, 0.01f);
+  }
+  if (const auto misfit = FrequencyFieldMisfit(Frequencies(grid))) {
+    // A frequency of asterisks, or two frequencies a model would read as one, spoil every record.
+    WriteLine(console, "*** " + *misfit + "; the default settings are kept");
     return MakeFrequencyGrid(30, 0.04f, 0.01f);
   }
   return grid;
@@ -99,6 +105,7 @@ void RunOrvaneToKelmarin(Console& console) {
   ConsoleNotices notices(console);
   const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, notices);
   WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
+  if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }
 

@@ -18,6 +18,7 @@
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
 #include "bench/reference_program.h"
+#include "bench/run_goal.h"
 #include "app/console.h"
 #include "app/dialogues.h"
 #include "buoy/buoy_outputs.h"
@@ -154,6 +155,28 @@ void BM_CdipProjectRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_CdipProjectRecord);
 
+// One block's 64 band lines read into a record, as each worker reads them.
+void BM_CdipReadBands(benchmark::State& state) {
+  const std::string text = quellan::gauge_text::BlockText(SeaState(4));
+  quellan::CdipBandLines lines;
+  size_t at = 0;
+  for (int header = 0; header < 10; ++header) at = text.find('\n', at) + 1;
+  for (size_t b = 0; b < quellan::kCdipBands; ++b) {
+    const size_t end = text.find('\n', at);
+    lines.starts[b] = static_cast<std::uint32_t>(lines.text.size());
+    lines.text += text.substr(at, end - at);
+    at = end + 1;
+  }
+  lines.starts[quellan::kCdipBands] = static_cast<std::uint32_t>(lines.text.size());
+  const auto record = std::make_unique<quellan::CdipRecord>();
+  for (auto _ : state) {
+    quellan::ReadCdipBands("g.txt", lines, *record);
+    benchmark::DoNotOptimize(record->bands.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * quellan::kCdipBands);
+}
+BENCHMARK(BM_CdipReadBands);
+
 bool IsLeap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // Writes `hours` hourly blocks from 1 January 2000, streamed block by block
@@ -191,7 +214,7 @@ void WriteGaugeFile(const fs::path& path, int hours) {
 // of the process is reported before and after, to show it stays flat.
 void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
   const int hours = static_cast<int>(state.range(0));
-  quellan::bench::UseThreads(static_cast<int>(state.range(1)));
+  const quellan::bench::RunThreads threads(static_cast<int>(state.range(1)));
   const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const fs::path gauge = folder / "g.txt";
@@ -208,23 +231,26 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
     return;
   }
   const long rss_before = quellan::bench::MaxResidentKilobytes();
-  for (auto _ : state) {
+  quellan::bench::TimeAgainstGoal(state, static_cast<double>(hours) * quellan::kCdipBands, folder, gauge, [&] {
     std::istringstream in(answers);
     std::ostringstream out;
     quellan::Console console{in, out, false};
     quellan::RunCdipConverter(console);
     benchmark::DoNotOptimize(out.str().size());
-  }
+  });
   state.counters["max_rss_before_MB"] = static_cast<double>(rss_before) / 1024.0;
   state.counters["max_rss_after_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * hours);
   fs::remove_all(folder);
 }
-// Second argument: threads (0: every core; -1: the earlier release named by
-// QUELLAN_REFERENCE, through its menu).
+// Second argument: threads, each on as many cores (0: every thread and core; -1:
+// the earlier release named by QUELLAN_REFERENCE, through its menu). The counters
+// set the run beside its goal (bench/run_goal.h): numpy's estimate of all 64 bands
+// of every block, as the file holds them.
 BENCHMARK(BM_CdipGaugeFileKelmarin)
     ->Args({8760, 1})
     ->Args({87600, 1})
+    ->Args({87600, 2})
     ->Args({87600, 0})
     ->Args({87600, -1})
     ->Unit(benchmark::kMillisecond)
@@ -251,39 +277,30 @@ void ConvertFullPlane(const fs::path& folder) {
   job.choice = quellan::BuoyOutputChoice::kFullPlane;
   job.names = quellan::BuoyOutputNamesOf(job.choice, (folder / "f.eng").string(), 200);
   quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {});
-  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs).last_stamp);
+  quellan::NoNotices notices;
+  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, notices).last_stamp);
 }
 
 void BM_CdipGaugeFileFullPlane(benchmark::State& state) {
-  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
+  const quellan::bench::RunThreads threads(static_cast<int>(state.range(0)));
   const FullPlaneFolder folder;
   if (state.range(0) < 0) {
     quellan::bench::RunReferenceProgram(state, folder.path, "2\ng.txt\n0\n99999999\n1\n1\nf.eng\n\n9\n");
     return;
   }
-  for (auto _ : state) ConvertFullPlane(folder.path);
+  quellan::bench::TimeAgainstGoal(state, double{kFullPlaneHours} * quellan::kCdipBands, folder.path,
+                                  folder.path / "g.txt", [&] { ConvertFullPlane(folder.path); });
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFullPlaneHours);
   state.counters["MB_written"] = static_cast<double>(fs::file_size(folder.path / "f.eng")) / 1e6;
 }
-// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE).
-BENCHMARK(BM_CdipGaugeFileFullPlane)->Arg(1)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Its own I/O alone: the gauge file read, the spectrum and parameter files written.
-void BM_CdipGaugeFileFullPlaneInputOutput(benchmark::State& state) {
-  const FullPlaneFolder folder;
-  ConvertFullPlane(folder.path);
-  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "g.txt");
-}
-BENCHMARK(BM_CdipGaugeFileFullPlaneInputOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same run's own I/O alone: the gauge file read (its outputs go to /dev/null).
-void BM_CdipGaugeFileInputOutput(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("quellan-cdip-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  WriteGaugeFile(folder / "g.txt", static_cast<int>(state.range(0)));
-  quellan::bench::TimeReadAndWrite(state, folder, folder / "g.txt");
-  fs::remove_all(folder);
-}
-BENCHMARK(BM_CdipGaugeFileInputOutput)->Arg(87600)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: threads, each on as many cores (0: every thread and core; -1: the
+// earlier release named by QUELLAN_REFERENCE). Counters as above.
+BENCHMARK(BM_CdipGaugeFileFullPlane)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Arg(-1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/vector_paths.h"
+#include "spectral/directional_estimators.h"
+#include "spectral/estimator_diagnostics.h"
 #include "spectral/mem_estimator.h"
+#include "spectral/real_bands.h"
 #include "spectral/vector_math.h"
 
 namespace {
@@ -74,5 +77,52 @@ void BM_Vector288Exp(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_Vector288Exp);
+
+}  // namespace
+
+// Every estimator on the real bands of station 41010 (tests/data: 99 spectra
+// of 47 bands), the spectra one batch each as the converters call it; items
+// are bands. The closed form's row is the reference of the same run.
+namespace {
+
+const std::vector<std::vector<quellan::MemBand>>& RealRecords() {
+  static const std::vector<std::vector<quellan::MemBand>> records = [] {
+    std::vector<std::vector<quellan::MemBand>> all;
+    for (const quellan::test::RealSpectrum& s : quellan::test::RealSpectra()) {
+      if (!s.source.starts_with("41010")) continue;
+      std::vector<quellan::MemBand> bands;
+      for (const quellan::test::RealBand& b : s.bands) bands.push_back(quellan::test::NauticalBand(b));
+      all.push_back(std::move(bands));
+    }
+    return all;
+  }();
+  return records;
+}
+
+void BM_Estimator(benchmark::State& state, quellan::DirectionalEstimator estimator, bool diagnose) {
+  const quellan::MemTables tables = quellan::MakeMemTables();
+  const auto& records = RealRecords();
+  std::vector<quellan::DirectionRow> rows(quellan::kMaxSourceBands);
+  std::vector<quellan::BandOutcome> outcomes(quellan::kMaxSourceBands);
+  int64_t bands = 0;
+  for (auto _ : state) {
+    for (const std::vector<quellan::MemBand>& record : records) {
+      const std::span<quellan::DirectionRow> some(rows.data(), record.size());
+      const std::span<quellan::BandOutcome> told(outcomes.data(), record.size());
+      benchmark::DoNotOptimize(quellan::EstimateBandsWith(estimator, tables, record, some, told));
+      if (diagnose) benchmark::DoNotOptimize(quellan::DiagnoseRecord(tables, record, some, told).diagnosed);
+      benchmark::DoNotOptimize(rows.data());
+      bands += static_cast<int64_t>(record.size());
+    }
+  }
+  state.SetItemsProcessed(bands);
+}
+
+BENCHMARK_CAPTURE(BM_Estimator, closed_form, quellan::DirectionalEstimator::kClosedForm, false);
+BENCHMARK_CAPTURE(BM_Estimator, lygre_krogstad, quellan::DirectionalEstimator::kLygreKrogstad, false);
+BENCHMARK_CAPTURE(BM_Estimator, exact_mem, quellan::DirectionalEstimator::kExactMem, false);
+BENCHMARK_CAPTURE(BM_Estimator, fourier, quellan::DirectionalEstimator::kFourier, false);
+BENCHMARK_CAPTURE(BM_Estimator, fourier_weighted, quellan::DirectionalEstimator::kFourierWeighted, false);
+BENCHMARK_CAPTURE(BM_Estimator, closed_form_diagnosed, quellan::DirectionalEstimator::kClosedForm, true);
 
 }  // namespace

@@ -147,17 +147,15 @@ void BM_FormatMixFieldByField(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatMixFieldByField);
 
-// Consecutive real columns go to the line formatter in one call: a run where they
-// share one field (densities, frequencies, the Dravok wave columns), a line
-// otherwise; integers stay with AppendInt. Prepared, as the writers do now: their
-// PreparedRun and PreparedLine built once, and the integers a float holds exactly
-// (the dates, the spreading exponent; not the stamps) in the line as integer fields,
-// and a record's density lines in one call with their newlines.
-enum class LineCalls { kVectorOff, kFields, kPrepared };
-
-template <LineCalls kCalls>
+// Consecutive real columns go to the line formatter in one call, as the writers
+// call it: a run where they share one field (densities, frequencies, the Dravok
+// wave columns), a line otherwise, each prepared once; the integers a float holds
+// exactly (the dates, the spreading exponent; not the stamps) in the line as
+// integer fields, and a record's density lines in one call with their newlines.
+// With the vector path and without it.
+template <bool kVector>
 void BM_FormatMixLine(benchmark::State& state) {
-  quellan::AllowVectorLineFormat(kCalls != LineCalls::kVectorOff);
+  quellan::AllowVectorLineFormat(kVector);
   const Mix mix = WriterMix();
   const Values values = MakeValues(mix);
   // Per line, per first column of a segment of reals: its end, fields and preparations.
@@ -169,7 +167,7 @@ void BM_FormatMixLine(benchmark::State& state) {
     quellan::PreparedRun run;
   };
   const auto in_line = [](const Column& column) {
-    return !IsInteger(column) || (kCalls == LineCalls::kPrepared && column.high < 16777216.0f);
+    return !IsInteger(column) || column.high < 16777216.0f;
   };
   std::vector<std::vector<Segment>> segments;
   for (const auto& line : mix.lines) {
@@ -204,7 +202,7 @@ void BM_FormatMixLine(benchmark::State& state) {
     at = Pass(mix, at, [&](const std::vector<Column>& line, size_t first) {
       const size_t density_line = row - mix.density_first;
       const std::vector<Segment>& line_segments = segments[row++];
-      if (kCalls == LineCalls::kPrepared && density_line < mix.density_lines) {
+      if (density_line < mix.density_lines) {
         if (density_line > 0) return;  // written with the first
         text.clear();
         const std::span<const float> densities(values.reals.data() + first, 7 * mix.density_lines);
@@ -222,13 +220,8 @@ void BM_FormatMixLine(benchmark::State& state) {
         }
         const Segment& segment = line_segments[k];
         const std::span<const float> reals = std::span(values.reals).subspan(first + k, segment.end - k);
-        if (kCalls == LineCalls::kPrepared) {
-          if (segment.same) quellan::AppendPreparedRun(text, reals, segment.run);
-          else quellan::AppendPreparedLine(text, reals, segment.line);
-        } else {
-          if (segment.same) quellan::AppendRealRun(text, reals, line[k].field);
-          else quellan::AppendRealLine(text, reals, segment.fields);
-        }
+        if (segment.same) quellan::AppendPreparedRun(text, reals, segment.run);
+        else quellan::AppendPreparedLine(text, reals, segment.line);
         k = segment.end;
       }
       benchmark::DoNotOptimize(text.data());
@@ -237,9 +230,8 @@ void BM_FormatMixLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
   quellan::AllowVectorLineFormat(true);
 }
-BENCHMARK(BM_FormatMixLine<LineCalls::kVectorOff>)->Name("BM_FormatMixLineVectorOff");
-BENCHMARK(BM_FormatMixLine<LineCalls::kFields>)->Name("BM_FormatMixLine");
-BENCHMARK(BM_FormatMixLine<LineCalls::kPrepared>)->Name("BM_FormatMixLinePrepared");
+BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineVectorOff");
+BENCHMARK(BM_FormatMixLine<true>)->Name("BM_FormatMixLine");
 
 // The density lines alone, the bulk of every spectrum file: seven values a line,
 // each a blank and F10.5, three ways as above.
@@ -285,25 +277,10 @@ void BM_FormatDensityLinesFieldByField(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDensityLinesFieldByField);
 
+// One line a call, prepared as the writers prepare it.
 template <bool kVector>
 void BM_FormatDensityLines(benchmark::State& state) {
   quellan::AllowVectorLineFormat(kVector);
-  const std::vector<float> densities = Densities();
-  std::string text;
-  size_t at = 0;
-  for (auto _ : state) {
-    text.clear();
-    quellan::AppendRealRun(text, std::span(densities).subspan(at, 7), {1, 10, 5});
-    at = (at + 7) % densities.size();
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
-  quellan::AllowVectorLineFormat(true);
-}
-BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
-BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
-
-void BM_FormatDensityLinesPrepared(benchmark::State& state) {
   const std::vector<float> densities = Densities();
   const quellan::PreparedRun run = quellan::PrepareRun({1, 10, 5});
   std::string text;
@@ -315,7 +292,9 @@ void BM_FormatDensityLinesPrepared(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
+  quellan::AllowVectorLineFormat(true);
 }
-BENCHMARK(BM_FormatDensityLinesPrepared);
+BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
+BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
 
 }  // namespace

@@ -50,12 +50,4 @@ std::uintmax_t ReadAndWrite(const RunFiles& files) {
   return moved;
 }
 
-void TimeReadAndWrite(benchmark::State& state, const std::filesystem::path& folder,
-                      const std::filesystem::path& input) {
-  const RunFiles files = FilesOfRun(folder, input);
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = ReadAndWrite(files);
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-}
-
 }  // namespace quellan::bench

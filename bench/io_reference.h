@@ -2,8 +2,6 @@
 // The input and output of a whole-file run without the work between them: the
 // time a run's own I/O takes on this machine, read beside the run's time.
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -24,10 +22,5 @@ struct RunFiles {
 /// Reads the input whole and writes files of the outputs' names and sizes, in
 /// blocks of 1 MiB as the converters write; returns the bytes read and written.
 std::uintmax_t ReadAndWrite(const RunFiles& files);
-
-/// Times ReadAndWrite of the files a run left in `folder` (besides `input`), the
-/// megabytes moved in the counter "MB".
-void TimeReadAndWrite(benchmark::State& state, const std::filesystem::path& folder,
-                      const std::filesystem::path& input);
 
 }  // namespace quellan::bench

@@ -6,9 +6,12 @@ the same machine and compare the ns per band:
 
     /usr/bin/python3 bench/mem_estimator_numpy.py
 
+With `--ns-per-band N` it prints only the ns per band of N records at once: the
+whole-file benchmarks call it so, to set each run beside numpy in the same run.
 Needs python3-numpy (Debian); not part of the build or of CI.
 """
 
+import sys
 import time
 
 import numpy as np
@@ -67,6 +70,9 @@ def ns_per_band(records, runs=7):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--ns-per-band":
+        print(f"{ns_per_band(int(sys.argv[2])):.1f}")
+        return
     print(f"numpy {np.__version__}, float32, min of 7 runs")
     for records in (1, 100, 1000):
         print(f"  {records:5d} records of 64 bands at once: {ns_per_band(records):8.0f} ns per band")

@@ -14,6 +14,7 @@
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
 #include "bench/reference_program.h"
+#include "bench/run_goal.h"
 #include "app/console.h"
 #include "app/dialogues.h"
 #include "ndbc/ndbc_converter.h"
@@ -142,28 +143,30 @@ void ConvertTenYears() {
 }
 
 void BM_NdbcTenYearsToKelmarin(benchmark::State& state) {
-  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
+  const quellan::bench::RunThreads threads(static_cast<int>(state.range(0)));
   const BuoyFolder folder;
   if (state.range(0) < 0) {
     quellan::bench::RunReferenceProgram(state, folder.path, std::string("1\n") + kTenYearsAnswers + "9\n");
     return;
   }
   const long rss_before = quellan::bench::MaxResidentKilobytes();
-  for (auto _ : state) ConvertTenYears();
+  quellan::bench::TimeAgainstGoal(state, static_cast<double>(folder.observations) * kBands, folder.path,
+                                  folder.path / "46042_years.11", ConvertTenYears);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * folder.observations);
   state.counters["observations"] = static_cast<double>(folder.observations);
   state.counters["file_MB"] = static_cast<double>(fs::file_size("46042_years.11")) / 1e6;
   state.counters["rss_growth_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes() - rss_before) / 1024.0;
 }
-// Argument: threads (0: every core; -1: the earlier release named by QUELLAN_REFERENCE, through its menu).
-BENCHMARK(BM_NdbcTenYearsToKelmarin)->Arg(1)->Arg(0)->Arg(-1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The same run's own I/O alone: its input read and its output files written.
-void BM_NdbcTenYearsInputOutput(benchmark::State& state) {
-  const BuoyFolder folder;
-  ConvertTenYears();
-  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "46042_years.11");
-}
-BENCHMARK(BM_NdbcTenYearsInputOutput)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Argument: threads, each on as many cores (0: every thread and core; -1: the
+// earlier release named by QUELLAN_REFERENCE, through its menu). The counters set
+// the run beside its goal (bench/run_goal.h).
+BENCHMARK(BM_NdbcTenYearsToKelmarin)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Arg(-1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

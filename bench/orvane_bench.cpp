@@ -13,6 +13,7 @@
 #include "bench/io_reference.h"
 #include "bench/peak_memory.h"
 #include "bench/reference_program.h"
+#include "bench/run_goal.h"
 #include "formats/dravok_format_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -119,13 +120,14 @@ void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&),
                   bool discard = false) {
   StationFolder folder;
   if (discard) DiscardOutputs(folder.path);
-  for (auto _ : state) {
+  // No estimate: the goal is the run's own I/O.
+  quellan::bench::TimeAgainstGoal(state, 0.0, folder.path, folder.path / "station.txt", [&] {
     std::istringstream in(answers);
     std::ostringstream out;
     quellan::Console console{in, out, false};
     converter(console);
     benchmark::DoNotOptimize(out.str().size());
-  }
+  });
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTenYearsHourly);
   state.counters["peak_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
 }
@@ -148,25 +150,16 @@ void BM_OrvaneToKelmarinTenYears(benchmark::State& state) {
     quellan::bench::RunReferenceProgram(state, folder.path, std::string("3\n") + kKelmarinAnswers + "9\n");
     return;
   }
-  quellan::bench::UseThreads(static_cast<int>(state.range(0)));
+  const quellan::bench::RunThreads threads(static_cast<int>(state.range(0)));
   RunConverter(state, quellan::RunOrvaneToKelmarin, kKelmarinAnswers, discard);
 }
-// First argument: threads (0: every core; -1: the earlier release named by
-// QUELLAN_REFERENCE, through its menu); second: 1 when the outputs go to /dev/null.
+// First argument: threads, each on as many cores (0: every thread and core; -1:
+// the earlier release named by QUELLAN_REFERENCE, through its menu); second: 1
+// when the outputs go to /dev/null. The counters set the run beside its goal
+// (bench/run_goal.h); with its outputs discarded the goal is only the input read.
 BENCHMARK(BM_OrvaneToKelmarinTenYears)
-    ->ArgsProduct({{1, 0, -1}, {0, 1}})
+    ->ArgsProduct({{1, 2, 0, -1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// Item 3's own I/O alone: the station file read and the five output files written.
-void BM_OrvaneToKelmarinInputOutput(benchmark::State& state) {
-  StationFolder folder;
-  std::istringstream in(kKelmarinAnswers);
-  std::ostringstream out;
-  quellan::Console console{in, out, false};
-  quellan::RunOrvaneToKelmarin(console);
-  quellan::bench::TimeReadAndWrite(state, folder.path, folder.path / "station.txt");
-}
-BENCHMARK(BM_OrvaneToKelmarinInputOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -19,6 +19,22 @@ OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, c
 
 }  // namespace
 
+std::optional<std::string> BuoyNothingWritten(const BuoyOutputs& outputs, const std::string& input, int start,
+                                              int end, const std::function<std::optional<StampRange>()>& held) {
+  const OutputFile* files[] = {&outputs.parameters, &outputs.spectrum, &outputs.table, &outputs.half_plane};
+  const OutputFile* empty = nullptr;
+  bool any_record = false;
+  for (const OutputFile* file : files) {
+    if (file->name().empty()) continue;  // not a file of this run
+    if (file->records() > 0) any_record = true;
+    else if (empty == nullptr) empty = file;
+  }
+  if (empty == nullptr) return std::nullopt;
+  if (!any_record) return NoRecordInWindow(input, "record", start, end, held());
+  return empty->name() + " holds no record: " + NoRecordInWindow(input, "spectrum", start, end, held()) +
+         " at the output hours";
+}
+
 BuoyOutputChoice BuoyOutputChoiceFromAnswer(int answer) {
   if (answer == 0) return BuoyOutputChoice::kParametersOnly;
   if (answer == 1) return BuoyOutputChoice::kFullPlane;
@@ -40,15 +56,21 @@ BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& ty
 }
 
 BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice, const BuoyOutputNames& names,
-                              const char* parameter_label, const OutputAnnouncer& announce) {
-  std::vector<std::string> names_of_choice = {names.parameters};
+                              const char* parameter_label, const OutputAnnouncer& announce,
+                              const BoundaryOutputOptions& models, bool wind) {
+  std::vector<std::string> names_of_choice;
+  if (choice != BuoyOutputChoice::kNone) names_of_choice.push_back(names.parameters);
   if (choice == BuoyOutputChoice::kFullPlane) names_of_choice.push_back(names.spectrum);
   if (choice == BuoyOutputChoice::kKelmarin) {
     names_of_choice.insert(names_of_choice.end(), {names.table, names.spectrum, names.half_plane});
   }
+  const std::vector<std::string> model_names = BoundaryOutputNames(models);
+  names_of_choice.insert(names_of_choice.end(), model_names.begin(), model_names.end());
   CheckOutputNames(input, names_of_choice);
   BuoyOutputs outputs;
-  outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters);
+  if (choice != BuoyOutputChoice::kNone) {
+    outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters);
+  }
   if (choice == BuoyOutputChoice::kFullPlane) {
     outputs.spectrum =
         CreateAnnounced(announce, "*** Output full-plane 2-D wave spectral file", names.spectrum);
@@ -59,10 +81,15 @@ BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
     outputs.half_plane =
         CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane);
   }
+  if (WantsBoundaryOutputs(models)) outputs.models = BoundaryOutputSet(models, wind);
   return outputs;
 }
 
-void CloseBuoyOutputs(BuoyOutputs& outputs) {
+void CloseBuoyOutputs(BuoyOutputs& outputs, const BoundaryGrid& grid, NoticeSink* notices) {
+  if (!outputs.models.empty()) {
+    NoNotices none;
+    outputs.models.End(grid, notices ? *notices : none);
+  }
   CloseOutputFile(outputs.parameters);
   CloseOutputFile(outputs.spectrum);
   CloseOutputFile(outputs.table);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/text_files.h"
+#include "core/time_stamps.h"
+#include "formats/boundary_outputs.h"
 #include "formats/spectral_table_file.h"
 #include "spectral/half_plane.h"
 
@@ -16,7 +18,8 @@ namespace quellan {
 
 /// What the output answer asks for; answers other than 0, 1 and 2 are not
 /// rejected: they write the full-plane parameter file only, under the "out" companion.
-enum class BuoyOutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther };
+/// kNone (the command line with model files only) writes none of these files.
+enum class BuoyOutputChoice { kParametersOnly, kFullPlane, kKelmarin, kOther, kNone };
 
 /// The choice of an output answer.
 [[nodiscard]] BuoyOutputChoice BuoyOutputChoiceFromAnswer(int answer);
@@ -39,19 +42,30 @@ struct BuoyOutputs {
   OutputFile spectrum;    // full 2-D or Kelmarin spectrum file
   OutputFile table;       // spectral table
   OutputFile half_plane;  // half-plane parameter file
+  BoundaryOutputSet models;  // the model boundary files (SWAN, TPAR, WW3, netCDF)
 };
 
 /// Told of each output file just before it is created: what it holds and its name.
 using OutputAnnouncer = std::function<void(const char* label, const std::string& name)>;
 
 /// Creates the files of `choice` in order, announcing each first, the parameter file
-/// under `parameter_label`; no file may be the input file.
+/// under `parameter_label`, then the model files of `models`; no file may be the
+/// input file or another of the run.
 [[nodiscard]] BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
                                             const BuoyOutputNames& names, const char* parameter_label,
-                                            const OutputAnnouncer& announce);
+                                            const OutputAnnouncer& announce, const BoundaryOutputOptions& models = {},
+                                            bool wind = false);
 
-/// Closes every file of the run (reporting a failure with the file's name).
-void CloseBuoyOutputs(BuoyOutputs& outputs);
+/// The line of a run that left one of its files without a record, for the command
+/// line to end with and the menu to tell on standard error; nothing when each file
+/// created holds a record. `held` reads the stamps the input holds (asked only then).
+[[nodiscard]] std::optional<std::string> BuoyNothingWritten(const BuoyOutputs& outputs, const std::string& input,
+                                                            int start, int end,
+                                                            const std::function<std::optional<StampRange>()>& held);
+
+/// Closes every file of the run (reporting a failure with the file's name); the
+/// model files get the headers of `grid` when no record reached them.
+void CloseBuoyOutputs(BuoyOutputs& outputs, const BoundaryGrid& grid = {}, NoticeSink* notices = nullptr);
 
 /// The spectral table row of one half-plane record, spreading exponent 20. A
 /// record without energy has no direction, period or peak shape to give: those

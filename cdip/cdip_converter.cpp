@@ -22,6 +22,10 @@
 #include "formats/wave_parameter_file.h"
 #include "spectral/depth.h"
 #include "spectral/half_plane.h"
+#include "core/time_stamps.h"
+#include "formats/boundary_outputs.h"
+#include <string_view>
+#include <tuple>
 
 namespace quellan {
 namespace {
@@ -43,8 +47,8 @@ struct KelmarinSetup {
 
 // A worker's spectra (large: held on the heap), reused from record to record.
 struct CdipWork {
-  FullPlaneSpectrum spectrum;
-  std::array<DirectionRow, kCdipOutputFrequencies> rows{};
+  std::array<DirectionRow, kCdipBands> nautical{};  // full 2-D and model files: every band, nautical going to
+  std::array<DirectionRow, kCdipOutputFrequencies> rows{};  // Kelmarin set: the grid's Cartesian rows
   HalfPlaneSpectrum half_plane;
   HalfPlaneSpectrum scaled;
 };
@@ -67,8 +71,12 @@ struct CdipSlot {
   std::string half_plane_row;      // Kelmarin set: the half-plane parameter row
   std::string table_row;           // Kelmarin set: the spectral table row
   HalfPlaneParameters parameters;  // Kelmarin set: for the totals
-  std::array<float, kCdipBands> frequency{};  // full 2-D: the band frequencies, for the header
+  std::array<float, kCdipBands> frequency{};  // full 2-D and model files: the band frequencies
+  std::vector<float> model_density;  // model files: coming-from densities, m^2/Hz/degree
+  BoundaryRecord model;              // model files: the record handed to their writers
+  std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;        // what stopped the worker on this record
+  RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
 };
 
 struct CdipTotals {
@@ -77,7 +85,37 @@ struct CdipTotals {
   int full_plane_written = 0;  // full 2-D records written
   HalfPlaneTotals half_plane;  // records written to the Kelmarin set
   std::optional<int> last_stamp;  // of the last record read
+  std::optional<RunDiagnostics> diagnostics;  // of the spectra written, when the job diagnoses
+  std::optional<BoundaryGrid> model_grid;  // of the model files, from the first record written
 };
+
+// The station's position in a gauge record, degrees north and east.
+std::pair<float, float> GaugePosition(const CdipRecord& record) {
+  float latitude = static_cast<float>(record.latitude_degrees) + record.latitude_minutes / 60.0f;
+  float longitude = static_cast<float>(record.longitude_degrees) + record.longitude_minutes / 60.0f;
+  if (record.latitude_hemisphere == 'S' || record.latitude_hemisphere == 's') latitude = -latitude;
+  if (record.longitude_hemisphere == 'W' || record.longitude_hemisphere == 'w') longitude = -longitude;
+  return {latitude, longitude};
+}
+
+// Whether a gauge record gives a position: a latitude hemisphere letter and a longitude one.
+bool HasGaugePosition(const CdipRecord& record) {
+  const auto letter = [](char c, const char* letters) { return c != ' ' && std::string_view(letters).find(c) != std::string_view::npos; };
+  return letter(record.latitude_hemisphere, "NnSs") && letter(record.longitude_hemisphere, "EeWw");
+}
+
+// The grid of the model files: the record's bands, its position (or the job's) and depth.
+BoundaryGrid ModelGrid(const CdipJob& job, int directions, const CdipSlot& slot) {
+  BoundaryGrid grid;
+  grid.frequencies.assign(slot.frequency.begin(), slot.frequency.end());
+  grid.directions = directions;
+  grid.latitude = job.models.latitude;
+  grid.longitude = job.models.longitude;
+  if (!grid.latitude && HasGaugePosition(slot.record)) std::tie(grid.latitude, grid.longitude) = GaugePosition(slot.record);
+  if (slot.record.depth > 0.0f) grid.depth = slot.record.depth;
+  grid.station = job.input;
+  return grid;
+}
 
 bool IsOutputHour(int h, int previous_h, int interval) {
   if (interval == 0 || h == previous_h || h == 24) return false;
@@ -101,8 +139,8 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
 }
 
 // The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSpectrum& spectrum) {
-  for (const DirectionRow& row : spectrum.nautical) {
+void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const std::array<DirectionRow, kCdipBands>& nautical) {
+  for (const DirectionRow& row : nautical) {
     RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
   }
   SpectrumRecordHeader header;
@@ -110,10 +148,10 @@ void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const FullPlaneSp
   // A record without a peak period has no peak frequency: 0 rather than 1/0.
   header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
   WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
-  for (int band = 0; band < kCdipBands; ++band) {
-    WriteSpectrumDensities(slot.spectrum_text, spectrum.nautical[static_cast<size_t>(band)]);
+  for (size_t band = 0; band < kCdipBands; ++band) {
+    WriteSpectrumDensities(slot.spectrum_text, nautical[band]);
+    slot.frequency[band] = slot.record.bands[band].frequency;
   }
-  std::copy_n(spectrum.frequency.begin(), kCdipBands, slot.frequency.begin());
 }
 
 // The Kelmarin set's lines of a slot, estimated and projected.
@@ -151,16 +189,40 @@ void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& 
   slot.parameters = parameters;
 }
 
+// The model files' record of a slot, from its full-plane spectrum.
+void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSlot& slot,
+                     const std::array<DirectionRow, kCdipBands>& nautical) {
+  for (const DirectionRow& row : nautical) {
+    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
+  }
+  for (size_t band = 0; band < kCdipBands; ++band) slot.frequency[band] = slot.record.bands[band].frequency;
+  slot.model.time = StampSeconds(slot.stamp);
+  // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
+  FillBoundaryRecord(models, slot.frequency,
+                     std::span<const float>(nautical[0].data(), static_cast<size_t>(kCdipBands * kDirectionBins)),
+                     kDirectionBins, 1, slot.model_density, slot.model, slot.model_bytes);
+}
+
 // A worker's part: the spectrum of one slot and its lines.
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
-                  CdipSlot& slot, CdipWork& work) {
+                  const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
   try {
-    EstimateCdipSpectrum(tables, slot.record, work.spectrum);
+    // Every band where the full 2-D output, a model file, a diagnosis or another
+    // estimator needs them; the Kelmarin set alone, by the closed form, needs
+    // only the bands its grid's rows come from.
+    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty() || job.diagnose ||
+                            job.estimator != DirectionalEstimator::kClosedForm;
+    if (every_band) {
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
+                               job.diagnose ? &slot.diagnostics : nullptr);
+    }
+    if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
     if (!kelmarin) {
-      FormatFullPlaneRecord(job, slot, work.spectrum);
+      if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
       return;
     }
-    CdipHalfPlaneRows(work.spectrum, kelmarin->projection.grid, work.rows);
+    if (every_band) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin->projection.grid, work.rows);
+    else (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
@@ -172,12 +234,22 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
 
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
-void WriteSlot(const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot, BuoyOutputs& outputs,
-               CdipTotals& totals) {
+void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot,
+               BuoyOutputs& outputs, CdipTotals& totals) {
   if (slot.band_error) std::rethrow_exception(slot.band_error);
-  if (!slot.parameter_row.empty()) WriteLine(outputs.parameters, slot.parameter_row);
+  if (!slot.parameter_row.empty() && outputs.parameters.is_open()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
+  if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
+  if (!outputs.models.empty()) {
+    const BoundaryGrid grid = ModelGrid(job, outputs.models.directions(), slot);
+    if (!totals.model_grid) totals.model_grid = grid;
+    (void)outputs.models.Write(*totals.model_grid, slot.model, slot.model_bytes);  // 64 bands in every block
+  }
+  if (job.choice == BuoyOutputChoice::kNone || job.choice == BuoyOutputChoice::kParametersOnly ||
+      job.choice == BuoyOutputChoice::kOther) {
+    return;
+  }
   if (!kelmarin) {
     if (totals.full_plane_written == 0) {
       WriteSpectrumCountLine(GatheredText(outputs.spectrum), kCdipBands, kDirectionBins, kFullPlaneCountWidth);
@@ -206,7 +278,8 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<CdipWork>());
   // Only a spectrum that is written is estimated: nothing else uses it.
   const std::optional<KelmarinSetup>& projection = job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt;
-  const bool spectra = job.choice == BuoyOutputChoice::kFullPlane || projection.has_value();
+  const bool spectra =
+      job.choice == BuoyOutputChoice::kFullPlane || projection.has_value() || !outputs.models.empty();
 
   CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
   int previous_h = kNoPreviousHour;
@@ -262,10 +335,10 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       slot.band_error = std::current_exception();
       return;
     }
-    if (slot.spectrum) EstimateSlot(job, projection, tables, slot, *work[static_cast<size_t>(worker)]);
+    if (slot.spectrum) EstimateSlot(job, projection, tables, outputs.models, slot, *work[static_cast<size_t>(worker)]);
   };
   const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(projection, batch[i], outputs, totals);
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, projection, batch[i], outputs, totals);
   };
   RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
@@ -284,10 +357,10 @@ void RequireCdipBlock(const std::string& input) {
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
-  return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce);
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce, job.models, false);
 }
 
-CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
+CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices) {
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
   if (job.choice == BuoyOutputChoice::kKelmarin) {
@@ -303,8 +376,9 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
   }
 
   CdipTotals totals;
+  if (job.diagnose) totals.diagnostics.emplace(job.estimator);
   if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
-  CloseBuoyOutputs(outputs);
+  CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &notices);
 
   CdipSummary summary;
   summary.input = job.input;
@@ -314,7 +388,17 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs) {
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
   summary.half_plane_average = AverageReportedHeight(totals.half_plane);
   summary.reduction = ReductionFactor(totals.half_plane, BuoyAverage(totals.height_sum, totals.count));
+  if (totals.diagnostics) summary.diagnostics = totals.diagnostics->SummaryLines();
   return summary;
+}
+
+std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs) {
+  const auto held = [&job] { return CdipStampRange(job.input); };
+  const std::optional<std::string> empty = BuoyNothingWritten(outputs, job.input, job.start, job.end, held);
+  if (empty && !FirstRecordDepth(job.input)) {
+    return "no CDIP gauge block in " + job.input + " (the file is empty or blank): nothing to convert";
+  }
+  return empty;
 }
 
 std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
@@ -331,6 +415,7 @@ std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
   if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
+  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
   return lines;
 }
 

@@ -2,11 +2,14 @@
 // The CDIP converter: one run from a gauge file to the full-plane parameter
 // file, the full 2-D spectral file or the Kelmarin set, configured by a job.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
+#include "core/notices.h"
 #include "core/progress.h"
+#include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -35,8 +38,11 @@ struct CdipJob {
   float orientation = 0.0f;   // grid x-axis, Cartesian degrees, as typed (brought into range once)
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  BoundaryOutputOptions models;  // model boundary files at the output hours (command line only)
   ProgressSink progress;      // told of the records done now and then (may be empty)
   int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
+  bool diagnose = false;      // the summary tells how the estimate honours the gauge
 };
 
 /// The interval a choice writes at: spectra are written at whole hours only, so an
@@ -51,6 +57,7 @@ struct CdipSummary {
   bool kelmarin = false;           // the Kelmarin set was asked for: the two lines below are shown
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
+  std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
 /// Ends the run when the gauge file holds no block (it is empty, or blank): there is
@@ -66,7 +73,12 @@ void RequireCdipBlock(const std::string& input);
 /// Kelmarin run of a file without a block writes nothing at all, not even headers.
 /// The converter has no notice of its own: a missing buoy depth is told by the
 /// caller when it asks for the boundary depth (kCdipNoDepthNotice).
-[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs);
+[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+
+/// Why the run left a file it created without a record (a file without a block, a
+/// window that matches nothing), in one line; nothing when every file holds one.
+/// The command line ends with it, the menu tells it on standard error.
+[[nodiscard]] std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> CdipSummaryLines(const CdipSummary& summary);

@@ -155,4 +155,21 @@ int TimeStampOf(const CdipRecord& record) {
   return MakeTimeStamp(record.yy, record.mo, record.dd, RoundedHour(record));
 }
 
+std::optional<StampRange> CdipStampRange(const std::string& name) {
+  try {
+    CdipGaugeReader reader = OpenCdipGaugeReader(name);
+    CdipRecord record;
+    CdipBandLines lines;
+    std::optional<StampRange> range;
+    while (ReadCdipRecordLines(reader, record, lines)) {
+      const int stamp = TimeStampOf(record);
+      if (!range) range = StampRange{stamp, stamp};
+      range->last = stamp;
+    }
+    return range;
+  } catch (const FatalError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace quellan

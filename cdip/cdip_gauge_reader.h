@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/text_files.h"
+#include "core/time_stamps.h"
 
 namespace quellan {
 
@@ -97,5 +98,9 @@ void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, Cdi
 
 /// yy·1000000 + mo·10000 + dd·100 + rounded hour (the hour part can be 24).
 [[nodiscard]] int TimeStampOf(const CdipRecord& record);
+
+/// The stamps of the first and last block of gauge file `name`; nothing when it
+/// holds none or a block does not read.
+[[nodiscard]] std::optional<StampRange> CdipStampRange(const std::string& name);
 
 }  // namespace quellan

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "cdip/cdip_gauge_reader.h"
+#include "spectral/directional_estimators.h"
+#include "spectral/estimator_diagnostics.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/full_plane_spectrum.h"
 #include "spectral/mem_estimator.h"
@@ -34,9 +36,32 @@ inline constexpr std::array<int, kCdipOutputFrequencies> kCdipBandTable = {
 /// band frequencies); a renormalised band is not reported.
 void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum);
 
+/// The same with `estimator`; with `diagnostics`, tells it how the rows honour
+/// the gauge's coefficients.
+void EstimateCdipSpectrum(const MemTables& tables, const CdipRecord& record, FullPlaneSpectrum& spectrum,
+                          DirectionalEstimator estimator, RecordDiagnostics* diagnostics);
+
+/// The nautical copy alone of EstimateCdipSpectrum, band b in nautical[b]: what the
+/// full 2-D output and the model files take.
+void EstimateCdipNauticalRows(const MemTables& tables, const CdipRecord& record,
+                              std::array<DirectionRow, kCdipBands>& nautical, DirectionalEstimator estimator,
+                              RecordDiagnostics* diagnostics);
+
 /// The Cartesian row of each output frequency of `grid` by the band table
 /// (rows[j] for frequency j, grid.nf rows, at most 42).
 void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& grid,
                        std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+
+/// The rows of CdipHalfPlaneRows with only their bands estimated by the closed
+/// form, straight from `record`: the same values, without the bands the grid does
+/// not use (a diagnosis, or another estimator, takes every band). Returns
+/// the number of rows (grid.nf, at most 42 less the table offset).
+int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
+                              std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+
+/// The rows of CdipHalfPlaneRows from the nautical copy of every band, where that
+/// is estimated anyway (EstimateCdipNauticalRows): the same values.
+void CdipHalfPlaneRowsOfNautical(const std::array<DirectionRow, kCdipBands>& nautical, const FrequencyGrid& grid,
+                                 std::array<DirectionRow, kCdipOutputFrequencies>& rows);
 
 }  // namespace quellan

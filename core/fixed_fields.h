@@ -43,17 +43,23 @@ struct FieldColumns {
   return field.substr(first, end - first);
 }
 
-/// The common fields, read here without the general parser (inline: the buoy
-/// readers read hundreds a record). A real: a plain decimal (ReadPlainDecimal)
+/// The common fields, read here without the general parser (inlined at every
+/// call, into a variable rather than an optional: see ReadPlainDecimalInto; the
+/// buoy readers read hundreds a record). A real: a plain decimal (ReadPlainDecimal)
 /// between blanks, zero as +0. A whole number: up to nine digits with an optional
 /// minus before them and blanks anywhere, an all-blank field 0. Nothing for any
 /// other field, which ParseFixedReal and ParseFixedInt read the same way or refuse.
+[[nodiscard]] [[gnu::always_inline]] inline bool ReadPlainRealFieldInto(std::string_view field, float& value) {
+  if (!ReadPlainDecimalInto(WithoutOuterBlanks(field), value)) return false;
+  if (value == 0.0f) value = 0.0f;  // -0 as +0
+  return true;
+}
 [[nodiscard]] inline std::optional<float> ReadPlainRealField(std::string_view field) {
-  const std::optional<float> value = ReadPlainDecimal<float>(WithoutOuterBlanks(field));
-  if (value && *value == 0.0f) return 0.0f;
+  float value = 0.0f;
+  if (!ReadPlainRealFieldInto(field, value)) return std::nullopt;
   return value;
 }
-[[nodiscard]] inline std::optional<int> ReadPlainIntField(std::string_view field) {
+[[nodiscard]] [[gnu::always_inline]] inline bool ReadPlainIntFieldInto(std::string_view field, int& result) {
   const char* at = field.data();
   const char* const end = at + field.size();
   while (at < end && *at == ' ') ++at;
@@ -67,12 +73,18 @@ struct FieldColumns {
       value = value * 10 + digit;
       ++digits;
     } else if (*at != ' ') {
-      return std::nullopt;
+      return false;
     }
   }
-  if (digits > 9 || (negative && digits == 0)) return std::nullopt;
+  if (digits > 9 || (negative && digits == 0)) return false;
   const int whole = static_cast<int>(value);
-  return negative ? -whole : whole;
+  result = negative ? -whole : whole;
+  return true;
+}
+[[nodiscard]] inline std::optional<int> ReadPlainIntField(std::string_view field) {
+  int value = 0;
+  if (!ReadPlainIntFieldInto(field, value)) return std::nullopt;
+  return value;
 }
 
 /// Where a line came from, for the error of a field that does not read: a line
@@ -93,11 +105,13 @@ namespace field_detail {
 /// The field read from `line` of `file`; a field that does not read ends the program:
 /// `buoy.txt:17: columns 43-46 (wind speed): "x712" is not a whole number`.
 [[nodiscard]] inline int ReadIntField(LineOrigin origin, std::string_view line, FieldColumns columns) {
-  if (const std::optional<int> plain = ReadPlainIntField(FieldText(line, columns))) return *plain;
+  int plain = 0;
+  if (ReadPlainIntFieldInto(FieldText(line, columns), plain)) return plain;
   return field_detail::ReadIntField(origin, line, columns);
 }
 [[nodiscard]] inline float ReadRealField(LineOrigin origin, std::string_view line, FieldColumns columns) {
-  if (const std::optional<float> plain = ReadPlainRealField(FieldText(line, columns))) return *plain;
+  float plain = 0.0f;
+  if (ReadPlainRealFieldInto(FieldText(line, columns), plain)) return plain;
   return field_detail::ReadRealField(origin, line, columns);
 }
 [[nodiscard]] inline int ReadIntField(const InputFile& file, std::string_view line, FieldColumns columns) {

@@ -36,8 +36,14 @@ using NumberBuffer = std::array<char, kMaxNumberLength>;
 /// correctly rounded value of the decimal, as std::from_chars does (Clinger 1990,
 /// "How to read floating point numbers accurately": the fast path). Nothing for any
 /// other text, which then goes to LexReal and std::from_chars.
+///
+/// This form reads into `result` and says whether the text is such a decimal. The
+/// hot readers call it, inlined at every call: each field then has branches of its
+/// own, which the processor learns from that field's usual form, and the value
+/// stays in a register (a returned std::optional<float> went through the stack as
+/// two stores and one wider load, which the processor cannot forward: a stall a field).
 template <typename T>
-[[nodiscard]] std::optional<T> ReadPlainDecimal(std::string_view text) {
+[[nodiscard]] [[gnu::always_inline]] inline bool ReadPlainDecimalInto(std::string_view text, T& result) {
   constexpr int kDigits = sizeof(T) == 4 ? 7 : 15;   // below 2^24 and 2^53
   constexpr int kShift = sizeof(T) == 4 ? 10 : 22;   // 5^10 < 2^24, 5^22 < 2^53
   // Exact as doubles; exact in T up to kShift.
@@ -60,24 +66,33 @@ template <typename T>
     decimals = static_cast<int>(at - first_decimal);
     count += decimals;
   }
-  if (count == 0 || count > kDigits) return std::nullopt;
+  if (count == 0 || count > kDigits) return false;
   int exponent = 0;
   if (at < end) {
     const char letter = static_cast<char>(*at | 0x20);  // either case
-    if (letter != 'e' && letter != 'd') return std::nullopt;
+    if (letter != 'e' && letter != 'd') return false;
     ++at;
     const bool below = at < end && *at == '-';
     if (at < end && (*at == '-' || *at == '+')) ++at;
     const char* const first = at;
     for (; at < end && digit(*at) <= 9 && at - first < 3; ++at) exponent = exponent * 10 + static_cast<int>(digit(*at));
-    if (at == first || at != end) return std::nullopt;
+    if (at == first || at != end) return false;
     if (below) exponent = -exponent;
   }
   const int shift = decimals - exponent;  // the value is digits / 10^shift
-  if (shift > kShift || shift < -kShift) return std::nullopt;
+  if (shift > kShift || shift < -kShift) return false;
   const T whole = static_cast<T>(digits);
   const T value = shift >= 0 ? whole / static_cast<T>(kPowers[shift]) : whole * static_cast<T>(kPowers[-shift]);
-  return negative ? -value : value;
+  result = negative ? -value : value;
+  return true;
+}
+
+/// The same as a value, or nothing.
+template <typename T>
+[[nodiscard]] std::optional<T> ReadPlainDecimal(std::string_view text) {
+  T value{};
+  if (!ReadPlainDecimalInto(text, value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace quellan

@@ -36,6 +36,9 @@ class OutputFile {
 
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  /// The complete records written or waiting to be, the header not counted; still
+  /// told once the file is closed.
+  [[nodiscard]] long records() const { return written_records_ + pending_records_; }
 
  private:
   friend OutputFile CreateOutputFile(const std::string& name);

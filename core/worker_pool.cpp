@@ -4,20 +4,39 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
 
+#include "core/errors.h"
 #include "core/float_mode.h"
 
 namespace quellan {
 
+namespace {
+
+// QUELLAN_THREADS as a number of 1 or more; nothing when it is unset or not such a number.
+std::optional<long> ThreadsVariable() {
+  const char* text = std::getenv("QUELLAN_THREADS");
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long threads = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || threads < 1) return std::nullopt;
+  return threads;
+}
+
+}  // namespace
+
 int DefaultThreads() {
-  if (const char* text = std::getenv("QUELLAN_THREADS")) {
-    char* end = nullptr;
-    const long threads = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && threads >= 1) return static_cast<int>(std::min(threads, 256L));
-  }
+  if (const std::optional<long> threads = ThreadsVariable()) return static_cast<int>(std::min(*threads, 256L));
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+std::optional<std::string> ThreadsVariableError() {
+  const char* text = std::getenv("QUELLAN_THREADS");
+  if (text == nullptr || ThreadsVariable()) return std::nullopt;
+  return "QUELLAN_THREADS=\"" + Printable(text) + "\" is not a number of threads (a whole number of 1 or more)";
 }
 
 WorkerPool::WorkerPool(int threads) {

@@ -8,6 +8,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,8 +17,12 @@
 namespace quellan {
 
 /// The threads a run uses when nothing else is said: QUELLAN_THREADS when it is a
-/// number of 1 or more, else every core.
+/// number of 1 or more (at most 256), else every core.
 [[nodiscard]] int DefaultThreads();
+
+/// What is wrong with QUELLAN_THREADS, when it is set to anything but a whole
+/// number of 1 or more: the program refuses to start rather than ignore it.
+[[nodiscard]] std::optional<std::string> ThreadsVariableError();
 
 class WorkerPool {
  public:

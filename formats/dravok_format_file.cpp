@@ -15,6 +15,8 @@ std::string FormatDravokRecord(const DravokRecord& record) {
   constexpr RealField kFields[] = {{0, 11, 2}, {0, 11, 2}, {0, 11, 2}, {0, 11, 2},
                                    {0, 6, 0, true}, {0, 10, 1}, {0, 8, 0}};
   static const PreparedLine kLine = PrepareLine(kFields);
+  static const PreparedLine kWave = PrepareLine(std::span(kFields).first(4));
+  static const PreparedLine kWind = PrepareLine(std::span(kFields).subspan(5));
   // The exponent goes with the reals as a float where a float holds it exactly.
   if (ExactInFloat(record.nn)) {
     const float values[] = {record.direction, record.height, record.peak_period, record.gamma,
@@ -23,10 +25,10 @@ std::string FormatDravokRecord(const DravokRecord& record) {
     return line;
   }
   const float wave[] = {record.direction, record.height, record.peak_period, record.gamma};
-  AppendRealLine(line, wave, std::span(kFields).first(4));
+  AppendPreparedLine(line, wave, kWave);
   AppendInt(line, record.nn, 6);
   const float wind[] = {record.wind_speed, record.wind_direction};
-  AppendRealLine(line, wind, std::span(kFields).subspan(5));
+  AppendPreparedLine(line, wind, kWind);
   return line;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/fixed_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -118,11 +119,39 @@ void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, in
   out.resize(start + static_cast<size_t>(width));
 }
 
-}  // namespace
+// AppendReal after `blanks` blanks, inlined into both callers.
+[[gnu::always_inline]] inline void WriteReal(std::string& out, int blanks, float value, int width, int decimals) {
+  const auto stars = [&] {
+    AppendBlanks(out, blanks);
+    AppendStars(out, width);
+  };
+  if (!std::isfinite(value) || decimals < 0 || decimals > 5) return stars();
+  const bool negative = std::signbit(value);
+  // A float times 10^d is exact in double for d <= 5 (24 + 17 bits), so rounding
+  // that product to an integer rounds the decimal value itself correctly.
+  const double scaled = RoundHalfEven(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
+  // Anything of 18 digits or more is far wider than any field we write.
+  if (scaled >= 1e18) return stars();
+  std::uint64_t fraction = 0;
+  const std::uint64_t whole = SplitUnits(static_cast<std::uint64_t>(scaled), decimals, fraction);
 
-void AppendBlanks(std::string& out, int count) {
-  if (count > 0) out.append(static_cast<size_t>(count), ' ');
+  const int sign_width = negative ? 1 : 0;
+  const int fixed_width = sign_width + 1 + decimals;  // sign, point and decimals
+  int whole_digits = whole != 0 ? CountDigits(whole) : 0;
+  // The zero before the point is written only when the field has room for it;
+  // with no decimals it is the whole number and always stays.
+  if (whole == 0 && (fixed_width + 1 <= width || decimals == 0)) whole_digits = 1;
+  if (fixed_width + whole_digits > width) return stars();
+
+  // The blanks before the field and its own blanks in one step.
+  char* begin = AppendBlankField(out, std::max(blanks, 0) + width);
+  if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
+  *--begin = '.';
+  begin = WriteDigitsBackwards(begin, whole, whole_digits);
+  if (negative) *--begin = '-';
 }
+
+}  // namespace
 
 void AppendInt(std::string& out, long long value, int width) {
   const bool negative = value < 0;
@@ -135,30 +164,10 @@ void AppendInt(std::string& out, long long value, int width) {
   if (negative) *--begin = '-';
 }
 
-void AppendReal(std::string& out, float value, int width, int decimals) {
-  if (!std::isfinite(value) || decimals < 0 || decimals > 5) return AppendStars(out, width);
-  const bool negative = std::signbit(value);
-  // A float times 10^d is exact in double for d <= 5 (24 + 17 bits), so rounding
-  // that product to an integer rounds the decimal value itself correctly.
-  const double scaled = RoundHalfEven(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
-  // Anything of 18 digits or more is far wider than any field we write.
-  if (scaled >= 1e18) return AppendStars(out, width);
-  std::uint64_t fraction = 0;
-  const std::uint64_t whole = SplitUnits(static_cast<std::uint64_t>(scaled), decimals, fraction);
+void AppendReal(std::string& out, float value, int width, int decimals) { WriteReal(out, 0, value, width, decimals); }
 
-  const int sign_width = negative ? 1 : 0;
-  const int fixed_width = sign_width + 1 + decimals;  // sign, point and decimals
-  int whole_digits = whole != 0 ? CountDigits(whole) : 0;
-  // The zero before the point is written only when the field has room for it;
-  // with no decimals it is the whole number and always stays.
-  if (whole == 0 && (fixed_width + 1 <= width || decimals == 0)) whole_digits = 1;
-  if (fixed_width + whole_digits > width) return AppendStars(out, width);
-
-  char* begin = AppendBlankField(out, width);
-  if (decimals > 0) begin = WriteDigitsBackwards(begin, fraction, decimals);
-  *--begin = '.';
-  begin = WriteDigitsBackwards(begin, whole, whole_digits);
-  if (negative) *--begin = '-';
+void AppendBlanksAndReal(std::string& out, int blanks, float value, int width, int decimals) {
+  WriteReal(out, blanks, value, width, decimals);
 }
 
 }  // namespace quellan

@@ -18,7 +18,14 @@ void AppendInt(std::string& out, long long value, int width);
 /// Negative values that round to zero keep their sign ("-0.0").
 void AppendReal(std::string& out, float value, int width, int decimals);
 
-/// Appends `count` blanks.
-void AppendBlanks(std::string& out, int count);
+/// AppendBlanks(out, blanks) and AppendReal(out, value, width, decimals), the
+/// string grown once for both.
+void AppendBlanksAndReal(std::string& out, int blanks, float value, int width, int decimals);
+
+/// Appends `count` blanks. One at a time, inline: the counts are a few, and
+/// append(count, ' ') costs more than the blanks themselves.
+inline void AppendBlanks(std::string& out, int count) {
+  for (; count > 0; --count) out.push_back(' ');
+}
 
 }  // namespace quellan

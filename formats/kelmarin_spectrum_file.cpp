@@ -25,11 +25,25 @@ void WriteSpectrumCountLine(std::string& text, int count, int directions, int wi
 
 void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies) {
   static const PreparedRun kFrequency = PrepareRun({0, 8, 5});
-  for (size_t start = 0; start < frequencies.size(); start += 10) {
-    const size_t end = std::min(start + 10, frequencies.size());
-    AppendPreparedRun(text, frequencies.subspan(start, end - start), kFrequency);
-    text += '\n';
+  AppendPreparedRunLines(text, frequencies, kFrequency, 10);
+}
+
+std::optional<std::string> FrequencyFieldMisfit(std::span<const float> frequencies) {
+  std::string previous;
+  for (size_t i = 0; i < frequencies.size(); ++i) {
+    std::string field;
+    AppendReal(field, frequencies[i], 8, 5);
+    const std::string_view shown = std::string_view(field).substr(field.find_first_not_of(' '));
+    if (field.find('*') != std::string::npos) {
+      return "frequency " + std::to_string(i + 1) + " is too wide for its field of 8 columns with 5 decimals";
+    }
+    if (i > 0 && std::stod(field) <= std::stod(previous)) {
+      return "frequencies " + std::to_string(i) + " and " + std::to_string(i + 1) + " both show as " +
+             std::string(shown) + " at 5 decimals";
+    }
+    previous = field;
   }
+  return std::nullopt;
 }
 
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions) {

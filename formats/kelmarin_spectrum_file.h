@@ -3,6 +3,7 @@
 // step a record header line and the density lines. The full 2-D variant of the
 // buoy converters writes its count and frequency lines with its first record.
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,11 @@ void WriteSpectrumCountLine(std::string& text, int count, int directions, int wi
 void WriteSpectrumFrequencyLines(std::string& text, std::span<const float> frequencies);
 
 /// Count line and frequency lines of the Kelmarin variant (counts in 3 columns): the header.
+/// Why `frequencies` cannot stand in the header's fields of eight columns with five
+/// decimals, the form a model reads them in: one is too wide for its field, or two
+/// neighbours show as the same number. Nothing when every one fits and they rise.
+[[nodiscard]] std::optional<std::string> FrequencyFieldMisfit(std::span<const float> frequencies);
+
 void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> frequencies, int directions);
 
 /// The record header line alone.

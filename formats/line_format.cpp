@@ -32,17 +32,33 @@ size_t Columns(RealField field) {
   return static_cast<size_t>(std::max(field.blanks, 0) + std::max(field.width, 0));
 }
 
-void AppendExactly(std::string& out, float value, RealField field) {
-  AppendBlanks(out, field.blanks);
-  if (!field.integer) return AppendReal(out, value, field.width, field.decimals);
+// An integer field's value, rounded to the nearest integer, ties to even.
+void AppendIntegerField(std::string& out, float value, int width) {
   // Past 2^62 (and for NaN and infinities) no field we write is wide enough.
   const float rounded = std::nearbyint(value);
   if (!(std::fabs(rounded) < 4.611686e18f)) {
-    if (field.width > 0) out.append(static_cast<size_t>(field.width), '*');
+    if (width > 0) out.append(static_cast<size_t>(width), '*');
     return;
   }
-  AppendInt(out, static_cast<long long>(rounded), field.width);
+  AppendInt(out, static_cast<long long>(rounded), width);
 }
+
+// The exact path of one value: what field-by-field formatting writes for it.
+void AppendExactly(std::string& out, float value, RealField field) {
+  if (!field.integer) return AppendBlanksAndReal(out, field.blanks, value, field.width, field.decimals);
+  AppendBlanks(out, field.blanks);
+  AppendIntegerField(out, value, field.width);
+}
+
+// A run's values on the exact path: the field's kind looked at once.
+void AppendRunExactly(std::string& out, std::span<const float> values, RealField field) {
+  if (field.integer) {
+    for (const float value : values) AppendExactly(out, value, field);
+    return;
+  }
+  for (const float value : values) AppendBlanksAndReal(out, field.blanks, value, field.width, field.decimals);
+}
+
 
 
 // Blanks and number exactly as AppendBlanks and AppendReal write them, at `at`.
@@ -129,24 +145,6 @@ struct VectorLanes {
   __m256d scale, inverse, fraction_scale, limit_positive, limit_negative;
   __m256i layout01, layout23, fill01, fill23;  // fields 0 and 1, 2 and 3, one in each half
 };
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TwoRows(const void* first, const void* second) {
-  return _mm256_setr_m128i(_mm_loadu_si128(static_cast<const __m128i*>(first)),
-                           _mm_loadu_si128(static_cast<const __m128i*>(second)));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline VectorLanes Lanes(const VectorField& a, const VectorField& b,
-                                                                     const VectorField& c, const VectorField& d) {
-  return {_mm256_setr_pd(a.scale, b.scale, c.scale, d.scale),
-          _mm256_setr_pd(a.inverse, b.inverse, c.inverse, d.inverse),
-          _mm256_setr_pd(a.fraction_scale, b.fraction_scale, c.fraction_scale, d.fraction_scale),
-          _mm256_setr_pd(a.limit[0], b.limit[0], c.limit[0], d.limit[0]),
-          _mm256_setr_pd(a.limit[1], b.limit[1], c.limit[1], d.limit[1]),
-          TwoRows(kLayouts + a.layout, kLayouts + b.layout),
-          TwoRows(kLayouts + c.layout, kLayouts + d.layout),
-          TwoRows(kFills + a.layout, kFills + b.layout),
-          TwoRows(kFills + c.layout, kFills + d.layout)};
-}
 
 [[gnu::target("avx2"), gnu::always_inline]] inline VectorLanes LoadLanes(const PreparedGroup& group) {
   const auto* layout = reinterpret_cast<const __m256i*>(group.layout);
@@ -331,11 +329,6 @@ template <size_t kPerLine>
       [&](size_t k) { WriteExactField(place(k), values[k], run_field); });
 }
 
-[[gnu::target("avx2")]] void WriteRunVector(char* at, std::span<const float> values, RealField run_field,
-                                            const VectorField& field) {
-  WriteRunLanes<0>(at, values, run_field, Lanes(field, field, field, field));
-}
-
 [[gnu::target("avx2")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
   WriteRunLanes<0>(at, values, run.field, LoadLanes(run.group));
 }
@@ -344,33 +337,6 @@ template <size_t kPerLine>
 template <size_t kPerLine>
 [[gnu::target("avx2")]] void WritePreparedRunLines(char* at, std::span<const float> values, const PreparedRun& run) {
   WriteRunLanes<kPerLine>(at, values, run.field, LoadLanes(run.group));
-}
-
-[[gnu::target("avx2")]] void WriteLineVector(char* at, std::span<const float> values,
-                                             std::span<const RealField> fields) {
-  for (size_t i = 0; i < values.size(); i += 4) {
-    const int count = static_cast<int>(std::min<size_t>(4, values.size() - i));
-    // A short group repeats its last field in the unused lanes.
-    const RealField* field[4];
-    char* where[4];
-    for (int k = 0; k < 4; ++k) {
-      field[k] = &fields[i + static_cast<size_t>(std::min(k, count - 1))];
-      where[k] = at;
-      if (k < count) at += Columns(*field[k]);
-    }
-    const VectorLanes lanes = Lanes(MakeVectorField(*field[0]), MakeVectorField(*field[1]), MakeVectorField(*field[2]),
-                                    MakeVectorField(*field[3]));
-    const float* const first[1] = {&values[i]};
-    const int counts[1] = {count};
-    const VectorLanes* const group_lanes[1] = {&lanes};
-    char* const group_at[1][4] = {{where[0], where[1], where[2], where[3]}};
-    unsigned group_exact[1];
-    WriteGroups<1>(first, counts, group_lanes, group_at, group_exact);
-    for (unsigned exact = group_exact[0]; exact != 0; exact &= exact - 1) {
-      const int lane = std::countr_zero(exact);
-      WriteExactField(where[lane], values[i + static_cast<size_t>(lane)], fields[i + static_cast<size_t>(lane)]);
-    }
-  }
 }
 
 // A prepared line: every field's column and every group's constants are known.
@@ -404,37 +370,6 @@ inline bool UseVectorPath() {
 }
 
 }  // namespace
-
-void AppendRealRun(std::string& out, std::span<const float> values, RealField field) {
-#if defined(__x86_64__)
-  const VectorField vector_field = MakeVectorField(field);
-  if (UseVectorPath() && vector_field.limit[0] > 0.0 && !values.empty()) {
-    const size_t start = out.size();
-    const size_t length = Columns(field) * values.size();
-    out.resize(start + length + kOverrun);
-    WriteRunVector(out.data() + start, values, field, vector_field);
-    out.resize(start + length);
-    return;
-  }
-#endif
-  for (const float value : values) AppendExactly(out, value, field);
-}
-
-void AppendRealLine(std::string& out, std::span<const float> values, std::span<const RealField> fields) {
-  const size_t count = std::min(values.size(), fields.size());
-#if defined(__x86_64__)
-  if (UseVectorPath() && count > 0) {
-    size_t length = 0;
-    for (size_t i = 0; i < count; ++i) length += Columns(fields[i]);
-    const size_t start = out.size();
-    out.resize(start + length + kOverrun);
-    WriteLineVector(out.data() + start, values.first(count), fields.first(count));
-    out.resize(start + length);
-    return;
-  }
-#endif
-  for (size_t i = 0; i < count; ++i) AppendExactly(out, values[i], fields[i]);
-}
 
 PreparedLine PrepareLine(std::span<const RealField> fields) {
   PreparedLine line{{fields.begin(), fields.end()}, {0}, {}};
@@ -473,7 +408,7 @@ void AppendPreparedRun(std::string& out, std::span<const float> values, const Pr
     return;
   }
 #endif
-  for (const float value : values) AppendExactly(out, value, run.field);
+  AppendRunExactly(out, values, run.field);
 }
 
 void AppendPreparedRunLines(std::string& out, std::span<const float> values, const PreparedRun& run, size_t per_line) {
@@ -506,9 +441,7 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
   }
 #endif
   for (size_t first = 0; first < values.size(); first += per_line) {
-    for (const float value : values.subspan(first, std::min(per_line, values.size() - first))) {
-      AppendExactly(out, value, run.field);
-    }
+    AppendRunExactly(out, values.subspan(first, std::min(per_line, values.size() - first)), run.field);
     out += '\n';
   }
 }

@@ -28,19 +28,6 @@ struct RealField {
 /// Whether a whole number goes to an integer field as a float unchanged: below 2^24.
 [[nodiscard]] constexpr bool ExactInFloat(long long value) { return value > -16777216 && value < 16777216; }
 
-/// Appends every value of `values` in `field`, one after the other: the same
-/// text as AppendBlanks(out, field.blanks) and AppendReal(out, value,
-/// field.width, field.decimals) for each value in turn. An integer field
-/// writes AppendInt(out, v, field.width) instead, v the value rounded to the
-/// nearest integer, ties to even (asterisks for NaN, infinities and
-/// magnitudes of 2^62 or more): small integers given as floats, so that a
-/// line's integer columns go with its reals in one call.
-void AppendRealRun(std::string& out, std::span<const float> values, RealField field);
-
-/// Appends values[i] in fields[i] for every i, as AppendRealRun does for one
-/// field. Extra values or extra fields are ignored.
-void AppendRealLine(std::string& out, std::span<const float> values, std::span<const RealField> fields);
-
 /// Four fields' constants of the vector path side by side, as its registers
 /// take them; fields it does not cover have limits below zero.
 struct PreparedGroup {
@@ -76,11 +63,17 @@ PreparedLine PrepareLine(std::span<const RealField> fields);
 /// Prepares `field` for AppendPreparedRun.
 PreparedRun PrepareRun(RealField field);
 
-/// AppendRealLine(out, values, line.fields), the same text, without working
-/// out the fields' constants again.
+/// Appends values[i] in line.fields[i] for every i: the same text as
+/// AppendBlanks(out, field.blanks) and AppendReal(out, value, field.width,
+/// field.decimals) for each in turn. An integer field writes AppendInt(out, v,
+/// field.width) instead, v the value rounded to the nearest integer, ties to
+/// even (asterisks for NaN, infinities and magnitudes of 2^62 or more): small
+/// integers given as floats, so that a line's integer columns go with its reals
+/// in one call. Extra values or extra fields are ignored.
 void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line);
 
-/// AppendRealRun(out, values, run.field), the same text.
+/// Appends every value of `values` in run.field, one after the other, as
+/// AppendPreparedLine does for a line of that field throughout.
 void AppendPreparedRun(std::string& out, std::span<const float> values, const PreparedRun& run);
 
 /// Appends `values` as lines of `per_line` values each (the last may hold fewer),

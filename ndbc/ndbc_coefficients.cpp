@@ -19,6 +19,11 @@ int NauticalBin(int cartesian_bin) {
 }
 
 int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows) {
+  return EstimateNdbcBands(tables, spectrum, rows, DirectionalEstimator::kClosedForm, nullptr);
+}
+
+int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows,
+                      DirectionalEstimator estimator, RecordDiagnostics* diagnostics) {
   const size_t n = static_cast<size_t>(spectrum.n);
   std::array<MemBand, kNdbcMaxBands> bands;
   for (size_t at = 0; at < n; ++at) {
@@ -26,7 +31,16 @@ int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, Ndb
         ToCartesian(spectrum.r1[at], spectrum.r2[at], spectrum.alpha1[at], spectrum.alpha2[at]);
     bands[at] = {spectrum.E[at], c.a1, c.b1, c.a2, c.b2};
   }
-  return EstimateBands(tables, std::span(bands.data(), n), std::span(rows.data(), n));
+  const std::span<const MemBand> some(bands.data(), n);
+  const std::span<DirectionRow> estimated(rows.data(), n);
+  if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
+    return EstimateBands(tables, some, estimated);
+  }
+  std::array<BandOutcome, kNdbcMaxBands> outcomes;
+  const std::span<BandOutcome> told(outcomes.data(), n);
+  const int renormalised = EstimateBandsWith(estimator, tables, some, estimated, told);
+  if (diagnostics != nullptr) *diagnostics = DiagnoseRecord(tables, some, estimated, told);
+  return renormalised;
 }
 
 void NoticeNoMemSolution(int renormalised, int stamp, std::optional<int>& last_notice_stamp, NoticeSink& notices) {

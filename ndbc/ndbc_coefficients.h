@@ -9,6 +9,8 @@
 
 #include "core/notices.h"
 #include "ndbc/ndbc_reader.h"
+#include "spectral/directional_estimators.h"
+#include "spectral/estimator_diagnostics.h"
 #include "spectral/mem_estimator.h"
 
 namespace quellan {
@@ -33,6 +35,11 @@ using NdbcDirectionRows = std::array<DirectionRow, kNdbcMaxBands>;
 /// Estimates every band of `spectrum` into `rows` (Cartesian going-to bins) and
 /// returns how many bands were renormalised; no notice.
 [[nodiscard]] int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows);
+
+/// The same with `estimator`; with `diagnostics`, tells it how the rows honour
+/// the buoy's coefficients.
+[[nodiscard]] int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows,
+                                    DirectionalEstimator estimator, RecordDiagnostics* diagnostics);
 
 /// The notice of a spectrum with renormalised bands: "no MEM soluation at" with the
 /// stamp, once per stamp (`last_notice_stamp` remembers the last one told).

@@ -24,7 +24,9 @@
 #include "ndbc/wind_adjustment.h"
 #include "spectral/depth.h"
 #include "spectral/half_plane.h"
+#include "core/missing.h"
 #include "core/time_stamps.h"
+#include "formats/boundary_outputs.h"
 
 namespace quellan {
 namespace {
@@ -54,6 +56,8 @@ struct NdbcRunState {
   float Tb = 0.0f;                       // buoy peak period, s, carried between spectra (0: none yet)
   int full_plane_written = 0;            // full 2-D records written
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
+  std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
+  std::optional<BoundaryGrid> model_grid;  // of the model files, from the first spectrum
 };
 
 // Events read at a time: enough to keep every worker busy.
@@ -70,10 +74,14 @@ struct NdbcSlot {
   float Tb = 0.0f;                   // kSpectrum: the buoy peak period carried to it, s
   long line = 0;                     // kSpectrum: the line that completed it, for its errors
   int renormalised = 0;              // kSpectrum: bands the estimator renormalised
+  RecordDiagnostics diagnostics;     // kSpectrum, when the job diagnoses
   std::string spectrum_text;         // kSpectrum: the record's lines
   std::string table_row;             // Kelmarin set
   std::string half_plane_row;        // Kelmarin set
   HalfPlaneParameters parameters;    // Kelmarin set: for the totals
+  std::vector<float> model_density;  // model files: coming-from densities, m^2/Hz/degree
+  BoundaryRecord model;              // model files: the record handed to their writers
+  std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;          // what stopped the worker on this spectrum
 };
 
@@ -175,15 +183,61 @@ void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float
   slot.parameters = parameters;
 }
 
+// The model files' record of a slot, from its full-plane spectrum.
+void FillModelRecord(const NdbcJob& job, const BoundaryOutputSet& models, NdbcSlot& slot, NdbcWork& work) {
+  const NdbcSpectrum& spectrum = slot.spectrum;
+  const size_t n = static_cast<size_t>(spectrum.n);
+  for (size_t b = 0; b < n; ++b) {
+    RequireFiniteRecord(job.input, slot.line, work.cartesian[b], "the spectrum", "the energy densities");
+    NauticalRow(work.cartesian[b], work.nautical[b]);
+  }
+  slot.model.time = StampSeconds(spectrum.stamp);
+  slot.model.wind_speed.reset();
+  slot.model.wind_direction.reset();
+  if (!IsMissingSpeed(slot.last.U) && !IsMissingDirection(slot.last.Udir)) {
+    slot.model.wind_speed = slot.last.U;
+    slot.model.wind_direction = slot.last.Udir;
+  }
+  // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
+  FillBoundaryRecord(models, std::span<const float>(spectrum.f.data(), n),
+                     std::span<const float>(work.nautical[0].data(), n * kDirectionBins), kDirectionBins, 1,
+                     slot.model_density, slot.model, slot.model_bytes);
+}
+
 // A worker's part: the estimate of one spectrum and its lines.
 void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
-                  const MemTables& tables, NdbcSlot& slot, NdbcWork& work) {
+                  const MemTables& tables, const BoundaryOutputSet& models, NdbcSlot& slot, NdbcWork& work) {
   try {
-    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian);
+    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian, job.estimator,
+                                          job.diagnose ? &slot.diagnostics : nullptr);
+    if (!models.empty()) FillModelRecord(job, models, slot, work);
     if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
     if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
   } catch (...) {
     slot.error = std::current_exception();
+  }
+}
+
+// The grid of the model files: the bands of a spectrum, the job's position and depth.
+BoundaryGrid ModelGrid(const NdbcJob& job, const BoundaryOutputSet& models, const NdbcSpectrum& spectrum) {
+  BoundaryGrid grid;
+  grid.frequencies.assign(spectrum.f.begin(), spectrum.f.begin() + spectrum.n);
+  grid.directions = models.directions();
+  grid.latitude = job.models.latitude;
+  grid.longitude = job.models.longitude;
+  if (job.buoy_depth > 0.0f) grid.depth = job.buoy_depth;
+  grid.station = job.input;
+  return grid;
+}
+
+// Hands a spectrum to the model files, in input order.
+void WriteModelRecord(const NdbcJob& job, NdbcSlot& slot, BuoyOutputs& outputs, NdbcRunState& state) {
+  const BoundaryGrid grid = ModelGrid(job, outputs.models, slot.spectrum);
+  if (!state.model_grid) state.model_grid = grid;
+  if (outputs.models.Write(grid, slot.model, slot.model_bytes) == BoundaryWrite::kOtherBands) {
+    Fail(LocatedError(job.input, slot.line,
+                      "the spectrum's bands differ from the first spectrum's; a model boundary file holds one "
+                      "frequency grid: convert the two parts apart (--start, --end)"));
   }
 }
 
@@ -192,12 +246,16 @@ void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup
 void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state) {
   for (const std::string& line : slot.notices) notices.Notice(line);
   if (slot.kind == NdbcEventKind::kParameters) {
-    if (slot.outcome.write_row) WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
+    if (slot.outcome.write_row && outputs.parameters.is_open()) {
+      WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
+    }
     return;
   }
   if (slot.kind != NdbcEventKind::kSpectrum) return;
   NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
   if (slot.error) std::rethrow_exception(slot.error);
+  if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
+  if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
   if (job.choice == BuoyOutputChoice::kFullPlane) {
     if (state.full_plane_written == 0) {
       const std::span<const float> f(slot.spectrum.f.data(), static_cast<size_t>(slot.spectrum.n));
@@ -218,7 +276,8 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
 }  // namespace
 
 BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce) {
-  return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce);
+  // The archive's parameter lines carry a wind: the model files that have room keep it.
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce, job.models, true);
 }
 
 NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices) {
@@ -235,6 +294,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   const MemTables tables = MakeMemTables();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
+  if (job.diagnose) state.diagnostics.emplace(job.estimator);
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<NdbcWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<NdbcWork>());
@@ -288,7 +348,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
     // Every spectrum is estimated, whatever the output choice: the estimate tells
     // "no MEM soluation" on the console even when no spectrum is written.
     if (slot.kind == NdbcEventKind::kSpectrum) {
-      EstimateSlot(job, setup, table_depth, tables, slot, *work[static_cast<size_t>(worker)]);
+      EstimateSlot(job, setup, table_depth, tables, outputs.models, slot, *work[static_cast<size_t>(worker)]);
     }
   };
   const auto write = [&](std::vector<NdbcSlot>& batch, size_t count) {
@@ -297,18 +357,35 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   RunInBatches<NdbcSlot>(pool, kBatchEvents, fill, estimate, write);
 
   reader->file.stream.close();
-  CloseBuoyOutputs(outputs);
+  CloseBuoyOutputs(outputs, state.model_grid.value_or(BoundaryGrid{}), &notices);
 
   NdbcSummary summary;
   summary.station = reader->station;
   summary.last_parameter_stamp = reader->last_parameter_stamp;
   summary.last_spectrum_stamp = reader->last_spectrum_stamp;
+  summary.lines = reader->file.line_number;
+  summary.archive_lines = reader->archive_lines;
   summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;
   summary.half_plane_average = AverageReportedHeight(state.half_plane);
   summary.reduction =
       ReductionFactor(state.half_plane, BuoyAverage(state.buoy_height_sum, state.buoy_height_count));
+  if (state.diagnostics) summary.diagnostics = state.diagnostics->SummaryLines();
   return summary;
+}
+
+std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSummary& summary,
+                                              const BuoyOutputs& outputs) {
+  const auto held = [&job] { return NdbcStampRange(job.input); };
+  const std::optional<std::string> empty =
+      BuoyNothingWritten(outputs, job.input, job.window.start, job.window.end, held);
+  if (!empty) return std::nullopt;
+  if (summary.lines == 0) return job.input + " is empty: nothing to convert";
+  if (summary.archive_lines == 0) {
+    return "no NDBC archive line in " + job.input +
+           ": NDBC's own files are imported first: quellan import ndbc " + job.input + " ... -o station.arc";
+  }
+  return empty;
 }
 
 std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
@@ -322,6 +399,7 @@ std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
       TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
   if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
+  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
   return lines;
 }
 

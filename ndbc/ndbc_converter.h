@@ -2,6 +2,7 @@
 // The NDBC converter: one run from a CD-ROM archive file to the full-plane
 // parameter file, the buoy's 2-D spectra or the Kelmarin set, configured by a job.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/notices.h"
 #include "core/progress.h"
 #include "ndbc/ndbc_reader.h"
+#include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
 
@@ -33,8 +35,11 @@ struct NdbcJob {
   float boundary_depth = 0.0f;              // seaward grid boundary, m; below 0.01 takes the buoy depth
   bool include_wind = false;                // wind in the Kelmarin record headers and the table
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
+  BoundaryOutputOptions models;             // model boundary files of every spectrum (command line only)
   ProgressSink progress;                    // told of the records done now and then (may be empty)
   int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
+  DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
+  bool diagnose = false;                    // the summary tells how the estimate honours the buoy
 };
 
 /// What the run reports at its end.
@@ -46,6 +51,9 @@ struct NdbcSummary {
   bool kelmarin = false;           // the Kelmarin set was written: the two lines below are shown
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
+  long lines = 0;                  // lines read, for telling an empty file
+  long archive_lines = 0;          // A, B, I and K lines among them
+  std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
 /// Creates the files of the job's choice, announcing each; no file may be the input.
@@ -54,6 +62,13 @@ struct NdbcSummary {
 /// Reads the archive file, writes every record to `outputs` and closes them.
 /// Notices (conflicts, the line limit, "no MEM soluation at") go to `notices`.
 [[nodiscard]] NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+
+/// Why the run left a file it created without a record (an empty file, a file of
+/// another kind, a window that matches nothing), in one line; nothing when every
+/// file holds a record. The command line ends with it, the menu tells it on
+/// standard error after its summary.
+[[nodiscard]] std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSummary& summary,
+                                                            const BuoyOutputs& outputs);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary);

@@ -350,4 +350,21 @@ NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices) {
   return NdbcEventKind::kEnd;
 }
 
+std::optional<StampRange> NdbcStampRange(const std::string& input) {
+  try {
+    NdbcReader reader = StartNdbcReader(OpenInputFile(input), NdbcWindow{});
+    NoNotices notices;
+    std::optional<StampRange> range;
+    for (NdbcEventKind kind = NextNdbcEvent(reader, notices); kind != NdbcEventKind::kEnd;
+         kind = NextNdbcEvent(reader, notices)) {
+      const int stamp = kind == NdbcEventKind::kSpectrum ? reader.spectrum.stamp : reader.observation.time.stamp;
+      if (!range) range = StampRange{stamp, stamp};
+      range->last = stamp;
+    }
+    return range;
+  } catch (const FatalError&) {
+    return std::nullopt;  // a line that does not read: the range is not told
+  }
+}
+
 }  // namespace quellan

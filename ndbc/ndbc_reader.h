@@ -15,7 +15,10 @@
 #include <array>
 #include <string>
 
+#include <optional>
+
 #include "core/notices.h"
+#include "core/time_stamps.h"
 #include "core/text_files.h"
 
 namespace quellan {
@@ -130,5 +133,10 @@ struct NdbcReader {
 /// kind of file, or a shifted layout) and when it ended inside an observation
 /// whose spectrum is then not written. After kEnd every further call returns kEnd again.
 [[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices);
+
+/// The stamps of the first and last parameter line or spectrum of the archive file
+/// `input`, read with no window (up to a conflict, where the reader stops);
+/// nothing when it holds none or cannot be read to its end.
+[[nodiscard]] std::optional<StampRange> NdbcStampRange(const std::string& input);
 
 }  // namespace quellan

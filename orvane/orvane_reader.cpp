@@ -1,6 +1,7 @@
 #include "orvane/orvane_reader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -33,10 +34,7 @@ std::string ValueFault(int position, std::string_view field, std::string_view re
 // optional exponent (E or the Fortran D). Words such as "inf" or "nan" are not
 // numbers here, and neither is a value beyond the single-precision range.
 LineParseResult ParseField(std::string_view field, int position, double& value) {
-  if (const std::optional<double> plain = ReadPlainDecimal<double>(field)) {
-    value = *plain;
-    return {};
-  }
+  if (ReadPlainDecimalInto(field, value)) return {};
   NumberBuffer buffer;
   const std::optional<std::string_view> number = LexReal(field, buffer);
   if (!number) return {LineParse::kUnparsable, ValueFault(position, field, "is not a number")};
@@ -274,5 +272,40 @@ WaveParameterRow OrvaneParameterRow(const OrvaneRecord& record, float height, fl
 }
 
 bool OnOutputInterval(int hour, int interval) { return interval == 0 || hour % interval == 0; }
+
+std::optional<StampRange> OrvaneStampRange(const std::string& name, const OrvaneColumnLayout& layout,
+                                           OrvaneTool tool) {
+  try {
+    OrvaneReader reader = OpenOrvaneReader(name, layout, tool);
+    OrvaneRecord record;
+    std::optional<StampRange> range;
+    while (ReadOrvaneRecord(reader, record)) {
+      if (!range) range = StampRange{record.stamp, record.stamp};
+      range->last = record.stamp;
+    }
+    return range;
+  } catch (const FatalError&) {
+    return std::nullopt;
+  }
+}
+
+bool AnyCreatedFileEmpty(std::initializer_list<const OutputFile*> files) {
+  return std::any_of(files.begin(), files.end(),
+                     [](const OutputFile* file) { return !file->name().empty() && file->records() == 0; });
+}
+
+std::string OrvaneNothingWritten(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool,
+                                 int start, int end) {
+  std::error_code error;
+  if (std::filesystem::file_size(name, error) == 0 && !error) {
+    return name + " is empty: nothing to convert";
+  }
+  const std::optional<StampRange> held = OrvaneStampRange(name, layout, tool);
+  if (!held) {
+    return "no line of " + name + " reads as a record with the column count and columns given (" +
+           std::to_string(layout.count) + " numbers a line)";
+  }
+  return NoRecordInWindow(name, "record", start, end, held);
+}
 
 }  // namespace quellan

@@ -5,6 +5,7 @@
 // layout). The two Orvane converters read it alike except where OrvaneTool says.
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/notices.h"
 #include "core/text_files.h"
+#include "core/time_stamps.h"
 #include "formats/wave_parameter_file.h"
 
 namespace quellan {
@@ -118,6 +120,20 @@ void CheckOrvaneColumns(const OrvaneColumnLayout& layout);
 /// (LooksLikeDecimalComma), once a file, and an input that ended without any
 /// good record (another kind of file, or a wrong column count).
 [[nodiscard]] bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record);
+
+/// The stamps of the first and last good record of station file `name` read with
+/// `layout`; nothing when it holds none or a line ends the reading with an error.
+[[nodiscard]] std::optional<StampRange> OrvaneStampRange(const std::string& name, const OrvaneColumnLayout& layout,
+                                                         OrvaneTool tool);
+
+/// Why a run left a file it created without a record: an empty station file, no
+/// line that reads with the layout, or a window that matches nothing; in one line,
+/// for the command line to end with and the menu to tell on standard error.
+[[nodiscard]] std::string OrvaneNothingWritten(const std::string& name, const OrvaneColumnLayout& layout,
+                                               OrvaneTool tool, int start, int end);
+
+/// Whether a file of `files` that was created holds no record.
+[[nodiscard]] bool AnyCreatedFileEmpty(std::initializer_list<const OutputFile*> files);
 
 /// The wave parameter row of `record` with the given height and direction: its
 /// date and hour, Tp, 0.9 Tp as the mean period, and its wind as screened.

@@ -26,7 +26,7 @@ std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, c
   return OrvaneParameterRow(record, adjusted.height, adjusted.direction);
 }
 
-void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices) {
+long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices) {
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &notices);
   OutputFile dravok_file = CreateOutputFile(job.output);
   int previous_stamp = 0;
@@ -62,6 +62,14 @@ void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
   reader.file.stream.close();
   CloseOutputFile(dravok_file);
   CloseOutputFile(parameter_file);
+  return dravok_file.records();
+}
+
+std::optional<std::string> DravokNothingWritten(const OrvaneDravokJob& job, const OutputFile& parameter_file,
+                                                long dravok_lines) {
+  const bool rows = job.adjustments.outside_range_option >= 0 || job.adjustments.direction_option <= 0;
+  if (dravok_lines > 0 && (!rows || parameter_file.records() > 0)) return std::nullopt;
+  return OrvaneNothingWritten(job.input, job.layout, OrvaneTool::kDravok, job.start, job.end);
 }
 
 }  // namespace quellan

@@ -49,6 +49,13 @@ void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
 /// window to it and to `parameter_file` (created beforehand), then closes both. The
 /// reader's notices go to `notices`; a record whose adjusted values leave single
 /// precision (a height correction factor of 1e38) ends the run before it is written.
-void ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices);
+/// Returns the Dravok lines written.
+[[nodiscard]] long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices);
+
+/// Why the run left the Dravok file or the parameter file without a record, in one
+/// line (OrvaneNothingWritten); nothing when both hold one. An outside-range option
+/// below 0 writes no parameter row by design: only the Dravok file counts then.
+[[nodiscard]] std::optional<std::string> DravokNothingWritten(const OrvaneDravokJob& job,
+                                                              const OutputFile& parameter_file, long dravok_lines);
 
 }  // namespace quellan

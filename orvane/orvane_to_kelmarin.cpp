@@ -20,6 +20,7 @@
 #include "orvane/parametric_spectrum.h"
 #include "orvane/record_adjustments.h"
 #include "spectral/depth.h"
+#include "core/time_stamps.h"
 
 namespace quellan {
 namespace {
@@ -36,12 +37,42 @@ struct OrvaneSlot {
   std::string dravok_row;       // Kelmarin mode: the Dravok input line
   std::string table_row;        // Kelmarin mode: the spectral table row
   std::string boundary_row;     // Kelmarin mode: the boundary parameter row
+  std::vector<float> model_density;      // model files: coming-from densities, m^2/Hz/degree
+  BoundaryRecord model;                  // model files: the record handed to their writers
+  std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;     // what stopped the worker on this record
 };
 
+// A worker's spectra: the run's own and, for the model files in Kelmarin mode, the full circle.
+struct OrvaneWork {
+  ParametricSpectrum spectrum;
+  ParametricSpectrum full_circle;
+};
+
+// The model files' record of a slot: the station's spectrum over the full circle
+// (nautical going-to bins of 5 degrees from 0), without the depth weight.
+void FillModelRecord(const OrvaneKelmarinJob& job, const DirectionBins& full_circle, const BoundaryOutputSet& models,
+                     const ParametricSpectrum* built, OrvaneSlot& slot, ParametricSpectrum& spectrum) {
+  const OrvaneRecord& record = slot.record;
+  if (!built) {
+    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, 0, DirectionLayout::kFullCircle);
+    SynthesizeDirectionalSpectrum(record.height * job.height_factor, record.peak_period, theta_m, job.spreading, job.grid,
+                                  full_circle, spectrum);
+    built = &spectrum;
+  }
+  slot.model.time = StampSeconds(record.stamp);
+  slot.model.wind_speed = record.wind_speed;
+  slot.model.wind_direction = record.wind_direction;
+  const std::span<const float> f = Frequencies(job.grid);
+  const size_t values = static_cast<size_t>(built->nf * built->directions);
+  FillBoundaryRecord(models, f, std::span<const float>(built->density.data(), values), built->directions, 0,
+                     slot.model_density, slot.model, slot.model_bytes);
+}
+
 // A worker's part: the spectrum of one record and every line it gives.
-void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const std::string& input, OrvaneSlot& slot,
-               ParametricSpectrum& spectrum) {
+void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const DirectionBins& full_circle,
+               const BoundaryOutputSet& models, const std::string& input, OrvaneSlot& slot, OrvaneWork& work) {
+  ParametricSpectrum& spectrum = work.spectrum;
   try {
     const OrvaneRecord& record = slot.record;
     const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
@@ -57,6 +88,10 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const st
                         "factor and the depths"));
     }
 
+    if (!models.empty()) {
+      const bool own = job.mode == DirectionLayout::kFullCircle;
+      FillModelRecord(job, full_circle, models, own ? &spectrum : nullptr, slot, work.full_circle);
+    }
     slot.offshore_row = FormatWaveParameterRow(OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
     SpectrumRecordHeader header;
     header.stamp = record.stamp;
@@ -99,8 +134,10 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const st
 
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
-void WriteSlot(const OrvaneKelmarinJob& job, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
   if (slot.error) std::rethrow_exception(slot.error);
+  if (!files.models.empty()) (void)files.models.Write(grid, slot.model, slot.model_bytes);  // one grid a run
+  if (job.spectrum_name.empty()) return;
   WriteLine(files.offshore, slot.offshore_row);
   WriteRecord(files.spectrum, slot.spectrum_text);
   if (job.mode != DirectionLayout::kHalfPlane) return;
@@ -119,16 +156,19 @@ OrvaneKelmarinNames OrvaneKelmarinNamesOf(const std::string& spectrum_name) {
 }
 
 void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) {
-  const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-  if (job.mode != DirectionLayout::kHalfPlane) {
-    CheckOutputNames(job.input, std::vector<std::string>{names.spectrum, names.offshore});
-    return;
+  std::vector<std::string> all = BoundaryOutputNames(job.models);
+  if (!job.spectrum_name.empty()) {
+    const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
+    all.insert(all.end(), {names.spectrum, names.offshore});
+    if (job.mode == DirectionLayout::kHalfPlane) all.insert(all.end(), {names.table, names.boundary, names.dravok});
   }
-  CheckOutputNames(job.input,
-                   std::vector<std::string>{names.spectrum, names.offshore, names.table, names.boundary, names.dravok});
+  CheckOutputNames(job.input, all);
 }
 
 void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+  // Every Orvane line carries a wind: the model files that have room keep it.
+  if (WantsBoundaryOutputs(job.models)) files.models = BoundaryOutputSet(job.models, true);
+  if (job.spectrum_name.empty()) return;
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
   files.offshore = CreateOutputFile(names.offshore);
   files.spectrum = CreateOutputFile(names.spectrum);
@@ -157,11 +197,20 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
+  const DirectionBins full_circle = MakeDirectionBins(DirectionLayout::kFullCircle, 0.0f);
+  BoundaryGrid grid;
+  const std::span<const float> grid_frequencies = Frequencies(job.grid);
+  grid.frequencies.assign(grid_frequencies.begin(), grid_frequencies.end());
+  grid.directions = files.models.directions();
+  grid.latitude = job.models.latitude;
+  grid.longitude = job.models.longitude;
+  if (job.station_depth > 0.0f) grid.depth = job.station_depth;
+  grid.station = job.input;
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &notices);
   OrvaneKelmarinSummary summary;
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
-  std::vector<std::unique_ptr<ParametricSpectrum>> spectra;
-  for (int worker = 0; worker < pool.size(); ++worker) spectra.push_back(std::make_unique<ParametricSpectrum>());
+  std::vector<std::unique_ptr<OrvaneWork>> work;
+  for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<OrvaneWork>());
   long records = 0;
   const auto fill = [&](std::vector<OrvaneSlot>& batch) {
     BatchFill filled;
@@ -190,22 +239,31 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
     return filled;
   };
   const auto build = [&](OrvaneSlot& slot, int worker) {
-    BuildSlot(job, bins, reader.file.name, slot, *spectra[static_cast<size_t>(worker)]);
+    BuildSlot(job, bins, full_circle, files.models, reader.file.name, slot, *work[static_cast<size_t>(worker)]);
   };
   const auto write = [&](std::vector<OrvaneSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], files);
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, grid, batch[i], files);
   };
   // Records are read in order, in batches; the spectra of a batch are built on
   // every worker while the batch before is written in input order: the files
   // are those of one thread.
   RunInBatches<OrvaneSlot>(pool, kBatchRecords, fill, build, write);
   reader.file.stream.close();
+  if (!files.models.empty()) files.models.End(grid, notices);
   CloseOutputFile(files.spectrum);
   CloseOutputFile(files.offshore);
   CloseOutputFile(files.table);
   CloseOutputFile(files.boundary);
   CloseOutputFile(files.dravok);
   return summary;
+}
+
+std::optional<std::string> OrvaneKelmarinNothingWritten(const OrvaneKelmarinJob& job,
+                                                        const OrvaneKelmarinFiles& files) {
+  if (!AnyCreatedFileEmpty({&files.spectrum, &files.offshore, &files.table, &files.boundary, &files.dravok})) {
+    return std::nullopt;
+  }
+  return OrvaneNothingWritten(job.input, job.layout, OrvaneTool::kKelmarin, job.start, job.end);
 }
 
 std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary) {

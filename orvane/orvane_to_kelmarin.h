@@ -10,6 +10,7 @@
 
 #include "core/progress.h"
 #include "core/text_files.h"
+#include "formats/boundary_outputs.h"
 #include "orvane/orvane_reader.h"
 #include "orvane/parametric_spectrum.h"
 #include "spectral/frequency_grid.h"
@@ -31,7 +32,8 @@ struct OrvaneKelmarinJob {
   int direction_option = 0;           // Kelmarin mode: 1 limit ±70, 2 limit ±30, above 2 only into -180..180
   SpreadingChoice spreading = SpreadingChoice::kWider;  // asked in Kelmarin mode; full 2-D mode keeps the wider spread
   float height_factor = 1.0f;         // applied to every height (asked with the wider spread only)
-  std::string spectrum_name;          // output spectrum file; the others are its companions
+  std::string spectrum_name;          // output spectrum file; the others are its companions (empty: none)
+  BoundaryOutputOptions models;       // model boundary files from the full-circle spectra (command line only)
   // Kelmarin mode only:
   float grid_orientation = 0.0f;      // grid x-axis, degrees, brought into 0..360
   float station_depth = 0.0f;         // m
@@ -59,12 +61,14 @@ struct OrvaneKelmarinFiles {
   OutputFile table;
   OutputFile boundary;
   OutputFile dravok;
+  BoundaryOutputSet models;  // the model boundary files (SWAN, TPAR, netCDF)
 };
 
 /// Ends the run when a file the job writes would replace its input; nothing is created.
 void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job);
 
-/// Creates the offshore parameter file and the spectrum file with its header.
+/// Creates the offshore parameter file and the spectrum file with its header (when
+/// the job names one), and the model files.
 void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
 
 /// Kelmarin mode: creates the spectral table (with its header), the boundary
@@ -85,6 +89,11 @@ struct OrvaneKelmarinSummary {
 /// reader's notices go to `notices`.
 [[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
                                                             NoticeSink& notices);
+
+/// Why the run left a file it created without a record, in one line
+/// (OrvaneNothingWritten); nothing when each holds one.
+[[nodiscard]] std::optional<std::string> OrvaneKelmarinNothingWritten(const OrvaneKelmarinJob& job,
+                                                                      const OrvaneKelmarinFiles& files);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> OrvaneKelmarinSummaryLines(const OrvaneKelmarinSummary& summary);

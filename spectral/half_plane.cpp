@@ -33,6 +33,13 @@ float OrientationInRange(float typed_degrees) {
   float x = typed_degrees;
   if (x < 0.0f) x += 360.0f;
   if (x >= 360.0f) x -= 360.0f;
+  if (x >= 0.0f && x < 360.0f) return x;
+  // Beyond one turn either way: the remainder of whole turns, exact in float, so
+  // that -800 is the axis of 280 (one step alone left -440, outside every bracket).
+  if (!std::isfinite(typed_degrees)) return typed_degrees;
+  x = std::fmod(typed_degrees, 360.0f);
+  if (x < 0.0f) x += 360.0f;
+  if (x >= 360.0f) x -= 360.0f;
   return x;
 }
 

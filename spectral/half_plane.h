@@ -46,8 +46,9 @@ enum class HeightMatchOption {
 /// The option of a typed answer: 1 and 2 as such, anything else kNone.
 [[nodiscard]] HeightMatchOption HeightMatchOptionFromAnswer(int answer);
 
-/// The orientation as typed brought into range with one step each way:
-/// below 0 add 360, then 360 or more subtract 360 (800 stays 440).
+/// The orientation as typed brought into 0..360: below 0 add 360, then 360 or more
+/// subtract 360, and what is still outside (beyond one turn) takes the remainder of
+/// whole turns (800 gives 80, -800 gives 280). Infinities and NaN come back unchanged.
 [[nodiscard]] float OrientationInRange(float typed_degrees);
 
 /// The bracket of the Cartesian going-to direction a (0..360 degrees): a bin

@@ -22,18 +22,7 @@ MemTables MakeMemTables() {
   return tables;
 }
 
-namespace {
-
-// The Lagrange multipliers of a band's distribution, after renormalisation.
-struct Multipliers {
-  float lambda1 = 0.0f;       // of cos θ
-  float lambda2 = 0.0f;       // of sin θ
-  float lambda3 = 0.0f;       // of cos 2θ
-  float lambda4 = 0.0f;       // of sin 2θ
-  bool renormalised = false;  // scaled to length 1, or zero when not finite
-};
-
-Multipliers MultipliersOf(float a1, float b1, float a2, float b2) {
+MemMultipliers ClosedFormMultipliers(float a1, float b1, float a2, float b2) {
   // Damping of the coefficients: g runs from 0.75 (sum of squares 1) to 1
   // (sum of squares 0 or 2), which keeps the closed form away from its poles.
   const float sum_of_squares = a1 * a1 + b1 * b1 + a2 * a2 + b2 * b2;
@@ -44,7 +33,7 @@ Multipliers MultipliersOf(float a1, float b1, float a2, float b2) {
   const float b2g = g * b2;
   const float D = 1.0f + a1g * a1g + b1g * b1g + a2g * a2g + b2g * b2g;
 
-  Multipliers m;
+  MemMultipliers m;
   m.lambda1 = 2.0f * a1g * (a2g - D) + 2.0f * b1g * b2g;
   m.lambda2 = -2.0f * b1g * (a2g + D) + 2.0f * a1g * b2g;
   m.lambda3 = a1g * a1g - b1g * b1g - 2.0f * a2g * D;
@@ -67,9 +56,11 @@ Multipliers MultipliersOf(float a1, float b1, float a2, float b2) {
   return m;
 }
 
+namespace {
+
 // The exponential loops one band at a time; mem_avx2::FillEightRows repeats
 // them operation for operation.
-void FillRow(const MemTables& tables, float E, const Multipliers& m, DirectionRow& density) {
+void FillRow(const MemTables& tables, float E, const MemMultipliers& m, DirectionRow& density) {
   const float lambda1 = m.lambda1;
   const float lambda2 = m.lambda2;
   const float lambda3 = m.lambda3;
@@ -91,7 +82,7 @@ void FillRow(const MemTables& tables, float E, const Multipliers& m, DirectionRo
 
 bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
                   DirectionRow& density) {
-  const Multipliers m = MultipliersOf(a1, b1, a2, b2);
+  const MemMultipliers m = ClosedFormMultipliers(a1, b1, a2, b2);
   FillRow(tables, E, m, density);
   return m.renormalised;
 }

@@ -32,6 +32,19 @@ struct MemTables {
 /// Builds the four direction tables (once per run or per spectrum: the values are the same).
 [[nodiscard]] MemTables MakeMemTables();
 
+/// The Lagrange multipliers of a band's closed-form distribution, after renormalisation.
+struct MemMultipliers {
+  float lambda1 = 0.0f;       // of cos θ
+  float lambda2 = 0.0f;       // of sin θ
+  float lambda3 = 0.0f;       // of cos 2θ
+  float lambda4 = 0.0f;       // of sin 2θ
+  bool renormalised = false;  // scaled to length 1, or zero when not finite
+};
+
+/// The closed-form multipliers of a1, b1, a2, b2, as EstimateBand uses them
+/// (also the start of the exact maximum-entropy solution).
+[[nodiscard]] MemMultipliers ClosedFormMultipliers(float a1, float b1, float a2, float b2);
+
 /// Fills `density` (m^2/Hz/rad, bins in the frame of the coefficients) with
 /// E (m^2/Hz) times the maximum entropy distribution of a1, b1, a2, b2, which
 /// integrates to 1 over the circle. Returns true when the multipliers were

@@ -106,7 +106,7 @@ QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
 
 }  // namespace
 
-// MultipliersOf (mem_estimator.cpp) eight bands at once, operation for
+// ClosedFormMultipliers (mem_estimator.cpp) eight bands at once, operation for
 // operation, the cosine bit for bit the C library's.
 QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands& lanes) {
   alignas(32) float a1_lanes[8] = {}, b1_lanes[8] = {}, a2_lanes[8] = {}, b2_lanes[8] = {};

@@ -18,7 +18,7 @@ struct EightBands {
 };
 
 /// The multipliers (after renormalisation) and energies of bands[0 .. count - 1]
-/// (count 1..8) into `lanes`, lanes past them zero, with MultipliersOf's bits in
+/// (count 1..8) into `lanes`, lanes past them zero, with ClosedFormMultipliers' bits in
 /// every lane; returns how many of the bands were renormalised.
 [[nodiscard]] int SetMultipliers(const MemBand* bands, int count, EightBands& lanes);
 

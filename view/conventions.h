@@ -22,12 +22,24 @@ inline constexpr const char* kNauticalParameterConvention =
 inline constexpr const char* kGridAngleConvention =
     "ANGLE(1) of the spectral table is Cartesian, going to, in degrees counterclockwise from the grid's x-axis.";
 
+/// The wind directions, whose frame each converter chose.
+inline constexpr const char* kWindConvention =
+    "Wind directions are as each file holds them: in Kelmarin spectra Cartesian, going to, from the grid's x-axis; "
+    "in full 2-D spectra of buoys nautical, coming from, and of stations Cartesian, going to, counterclockwise from "
+    "east; in the wave parameter files and the Dravok format file as the source gives them (nautical, coming from).";
+
+/// The frames of the spectrum headers' wind direction, in a record's table.
+inline constexpr const char* kModelWindFrame = "going to, counterclockwise from the grid's x-axis";
+inline constexpr const char* kBuoyWindFrame = "nautical, coming from";
+inline constexpr const char* kStationWindFrame = "going to, counterclockwise from east";
+
 /// The missing markers.
 inline constexpr const char* kMissingConvention =
-    "The missing markers 99 and 999 (99.0 and 999.0) are gaps in the series, never values.";
+    "The missing markers 99 and 999 (99.0 and 999.0) are gaps in the series, never values, and \"missing\" in a "
+    "record's table; so are hours without a record beyond a file's own interval.";
 
 inline constexpr const char* kConventions[] = {kModelFrameConvention, kNauticalSpectrumConvention,
                                                kNauticalParameterConvention, kGridAngleConvention,
-                                               kMissingConvention};
+                                               kWindConvention, kMissingConvention};
 
 }  // namespace quellan

@@ -1,5 +1,6 @@
 #include "view/gather.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "formats/output_layout.h"
 #include "formats/spectral_table_reader.h"
 #include "formats/wave_parameter_reader.h"
+#include "view/conventions.h"
 #include "view/record_picker.h"
 #include "view/spectrum_sums.h"
 #include "view/time_series.h"
@@ -198,6 +200,7 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
   grid.frame = SpectrumFrameOf(reader.directions);
   grid.frequencies = reader.frequencies;
   grid.directions = SpectrumDirections(reader.directions);
+  const bool model = grid.frame == SpectrumFrame::kModel;
   const std::vector<float> edges = FrequencyEdges(grid.frequencies);
   const int nf = static_cast<int>(grid.frequencies.size());
   const long values = static_cast<long>(nf) * reader.directions;
@@ -220,8 +223,14 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
     PolarRecord kept;
     kept.stamp = record.header.stamp;
     kept.line = record.line;
-    kept.wind_speed = record.header.wind_speed;
-    kept.wind_direction = record.header.wind_direction;
+    // A header's wind is missing as the buoy's markers (full 2-D), as a speed of 0 with
+    // the Kelmarin variant's -90 or with 0 (no wind asked, or none in the source).
+    const float speed = record.header.wind_speed;
+    const float direction = record.header.wind_direction;
+    const bool no_wind = speed == kMissingValue || direction == kMissingDirection ||
+                         (speed == 0.0f && (direction == 0.0f || (model && direction == -90.0f)));
+    kept.wind_speed = no_wind ? std::nanf("") : speed;
+    kept.wind_direction = no_wind ? std::nanf("") : direction;
     kept.peak_frequency = fp;
     kept.height = height;
     kept.densities = record.densities;
@@ -229,6 +238,9 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
     OfferRecord(picker, std::move(kept));
   }
   grid.record_count = summary.records;
+  grid.wind_frame = model ? kModelWindFrame
+                    : reader.layout == SpectrumHeaderLayout::kOrvane ? kStationWindFrame
+                                                                     : kBuoyWindFrame;
   grid.records = PickedRecords(picker);
   if (!picker.left_off.empty()) {
     notices.Notice(name + ": " + std::to_string(picker.left_off.size()) + " more asked records are left off: a page draws at most " +
@@ -302,23 +314,41 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
       if (!files[i].used[static_cast<size_t>(q)]) continue;
       const SeriesReducer& reducer = files[i].reducers[static_cast<size_t>(q)];
       page.series.push_back({job.files[i], static_cast<Quantity>(q), planes[i], SeriesPoints(reducer),
-                             reducer.values, reducer.missing});
+                             SeriesGaps(reducer), reducer.shortest_step, reducer.values, reducer.missing});
     }
   }
 
-  // The summary's reduction factor: the mean height of the first half-plane parameter
-  // file over that of the first full-plane one.
-  const FileSeries* full = nullptr;
-  const FileSeries* half = nullptr;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (layouts[i] != OutputLayout::kWaveParameters || files[i].height_count == 0) continue;
-    const FileSeries*& slot = planes[i] == Plane::kFull ? full : half;
-    if (!slot) slot = &files[i];
+  // Files of one name are one boundary; each has its own reduction factor, the summary's:
+  // the mean height of its first half-plane parameter file over that of its first
+  // full-plane one.
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    const std::string name = SetName(job.files[i]);
+    auto set = std::find_if(page.sets.begin(), page.sets.end(), [&](const BoundarySet& s) { return s.name == name; });
+    if (set == page.sets.end()) set = page.sets.insert(page.sets.end(), BoundarySet{name, {}, std::nullopt});
+    set->files.push_back(i);
   }
-  if (full && half && full->height_sum > 0.0) {
-    const double full_mean = full->height_sum / static_cast<double>(full->height_count);
-    const double half_mean = half->height_sum / static_cast<double>(half->height_count);
-    page.reduction_factor = static_cast<float>(half_mean / full_mean);
+  for (BoundarySet& set : page.sets) {
+    const FileSeries* full = nullptr;
+    const FileSeries* half = nullptr;
+    for (size_t i : set.files) {
+      if (layouts[i] != OutputLayout::kWaveParameters || files[i].height_count == 0) continue;
+      const FileSeries*& slot = planes[i] == Plane::kFull ? full : half;
+      if (!slot) slot = &files[i];
+    }
+    if (full && half && full->height_sum > 0.0) {
+      const double full_mean = full->height_sum / static_cast<double>(full->height_count);
+      const double half_mean = half->height_sum / static_cast<double>(half->height_count);
+      set.reduction_factor = static_cast<float>(half_mean / full_mean);
+    }
+  }
+  if (page.sets.size() > 1) {
+    std::string names;
+    for (const BoundarySet& set : page.sets) names += (names.empty() ? "" : ", ") + set.name;
+    const std::string warning = "the files are of " + std::to_string(page.sets.size()) + " boundaries (" + names +
+                                "), drawn as separate boundaries, each with its own reduction factor: a boundary is "
+                                "one conversion's files, which share a name";
+    page.notes.push_back(warning);
+    notices.Notice(warning);
   }
   return page;
 }

@@ -2,6 +2,13 @@
 
 namespace quellan {
 
+std::string SetName(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find('.', start);
+  return name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+}
+
 const char* QuantityName(Quantity quantity) {
   switch (quantity) {
     case Quantity::kHeight: return "height";

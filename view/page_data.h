@@ -33,6 +33,13 @@ struct SeriesPoint {
   double hours = 0.0;  // start of the column, hours since 1970-01-01 00:00
   float min = 0.0f;    // smallest value in the column; NaN: the column holds only missing values (a gap)
   float max = 0.0f;    // largest value in the column; NaN with min
+  bool gap_before = false;  // hours are missing between the previous point's records and this one's
+};
+
+/// Hours with no record where the file's own interval called for one.
+struct TimeGap {
+  double from = 0.0;  // hours since 1970 of the record before the gap
+  double to = 0.0;    // of the record after it
 };
 
 struct Series {
@@ -40,6 +47,8 @@ struct Series {
   Quantity quantity = Quantity::kHeight;
   Plane plane = Plane::kFull;
   std::vector<SeriesPoint> points;   // in time order, one per column that has any record
+  std::vector<TimeGap> gaps;         // in time order, at most one ending in each column
+  double interval_hours = 0.0;       // the file's own interval: the shortest step between its records (0: one record)
   long values = 0;                   // records with a value
   long missing = 0;                  // records with a missing marker, a field of asterisks or no time
 };
@@ -56,8 +65,8 @@ struct PolarRecord {
   int stamp = 0;                         // TimeStamp yymmddhh (-1: unreadable)
   long line = 0;                         // line of its header in the file
   std::string reason;                    // why it was chosen: "highest sea", "first", "spaced", "asked"
-  float wind_speed = 0.0f;               // m/s, as in the header
-  float wind_direction = 0.0f;           // degrees, as in the header
+  float wind_speed = 0.0f;               // m/s, as in the header (NaN: missing or unreadable)
+  float wind_direction = 0.0f;           // degrees, as in the header (NaN: missing or unreadable)
   float peak_frequency = 0.0f;           // Hz, as in the header
   float height = 0.0f;                   // 4 sqrt(m0) of the densities, m
   std::vector<float> densities;          // m^2/Hz/rad, frequency after frequency (NaN: asterisks)
@@ -70,6 +79,7 @@ struct PolarGrid {
   SpectrumFrame frame = SpectrumFrame::kModel;
   std::vector<float> frequencies;   // Hz
   std::vector<float> directions;    // degrees in the frame, file order
+  std::string wind_frame;           // the frame of the headers' wind direction, as the page states it
   std::vector<PolarRecord> records; // in file order
   long record_count = 0;            // records in the file
 };
@@ -83,14 +93,27 @@ struct FileSummary {
   int last_stamp = 0;  // of the last
 };
 
+/// The files of one boundary: a conversion writes its files under one name with their
+/// own extensions (sw.eng, sw.txt, sw.dat, sw.out), and no file names its station, so
+/// files of one name are one boundary.
+struct BoundarySet {
+  std::string name;                       // the files' shared name without folder and extension
+  std::vector<size_t> files;              // indexes into PageData::files
+  std::optional<float> reduction_factor;  // mean half-plane over mean full-plane height
+};
+
 struct PageData {
   std::vector<FileSummary> files;
   TimeAxis axis;
   std::vector<Series> series;
   std::vector<PolarGrid> spectra;
-  std::optional<float> reduction_factor;  // mean half-plane over mean full-plane height
+  std::vector<BoundarySet> sets;          // in the order of their first file
   std::vector<std::string> notes;         // located notices of the readers, shown on the page
 };
+
+/// The boundary a file belongs to: its name without folder and extension ("sw" of
+/// "runs/sw.eng"); a conversion writes every file of one boundary under one name.
+[[nodiscard]] std::string SetName(const std::string& name);
 
 /// "height", "peak period", ... as the page labels the quantity.
 [[nodiscard]] const char* QuantityName(Quantity quantity);

@@ -16,7 +16,8 @@ svg text { font-size: 11px; fill: #333; }
 .plot-area { fill: #fafafa; stroke: #999; }
 .grid-line { stroke: #e2e2e2; } .tick { stroke: #666; }
 .series { stroke-width: 1.2; stroke-linejoin: round; }
-.gap { fill: #aaa; }
+.gap { fill: #aaa; } .hour-gap { fill: #bbb; fill-opacity: 0.35; }
+.empty-panel { color: #666; font-style: italic; } .polar-frame { font-weight: bold; }
 .panel-title { font-weight: bold; }
 .ring { fill: none; stroke: #888; stroke-opacity: 0.6; } .spoke { stroke: #888; stroke-opacity: 0.5; }
 .outside-half-plane { fill: #ddd; fill-opacity: 0.6; }
@@ -67,10 +68,23 @@ inline constexpr const char* kPageScript = R"js((function () {
       for (var i = 0; i < factors.length; i++) if (factors[i] * power >= raw) return factors[i] * power;
       return 10 * power;
     };
-    var fixed = function (v, d) { return v === null ? 'unreadable' : v.toFixed(d); };
+    var fixed = function (v, d) { return v === null ? 'missing' : v.toFixed(d); };
+    // The same words as the C++ writer's PolarFrameTitle.
+    var frameTitle = function (grid, from) {
+      return 'drawn ' + (from ? 'coming from' : 'going to') + ', degrees ' +
+             (grid.frame === 'model' ? "counterclockwise from the grid's x-axis" : 'clockwise from north');
+    };
     var draw = function (section, grid, index) {
       var record = grid.records[index];
       var svg = section.querySelector('svg.polar');
+      // Coming from: each cell drawn opposite its going-to direction, the spokes' labels kept.
+      var from = svg.getAttribute('data-sense') === 'from', turn = from ? 180 : 0;
+      svg.querySelector('text.polar-frame').textContent = frameTitle(grid, from);
+      var shade = svg.querySelector('g.half-plane-shade');
+      if (shade) {
+        if (from) shade.setAttribute('transform', 'rotate(180 ' + polar.cx + ' ' + polar.cy + ')');
+        else shade.removeAttribute('transform');
+      }
       var cells = svg.querySelector('g.cells');
       while (cells.firstChild) cells.removeChild(cells.firstChild);
       var nd = grid.directions.length, half = grid.direction_step / 2;
@@ -80,7 +94,7 @@ inline constexpr const char* kPageScript = R"js((function () {
       for (var f = 0; f < grid.frequencies.length; f++) {
         var r0 = radius * grid.edges[f] / outer, r1 = radius * grid.edges[f + 1] / outer;
         for (var j = 0; j < nd; j++) {
-          var a0 = grid.directions[j] - half, a1 = grid.directions[j] + half;
+          var a0 = grid.directions[j] + turn - half, a1 = grid.directions[j] + turn + half;
           var v = record.densities[f * nd + j];
           var path = document.createElementNS(SVG, 'path');
           path.setAttribute('d', 'M' + point(grid.frame, r0, a0) + ' L' + point(grid.frame, r1, a0) + ' L' +
@@ -117,7 +131,7 @@ inline constexpr const char* kPageScript = R"js((function () {
       });
 
       var cellsOfTable = section.querySelectorAll('table.parameters td');
-      var values = [record.stamp < 0 ? 'unreadable' : String(record.stamp), record.reason, String(record.line),
+      var values = [record.date, record.reason, String(record.line),
                     fixed(record.height, 3), fixed(record.peak_frequency, 5),
                     record.peak_frequency > 0 ? (1 / record.peak_frequency).toFixed(2) : 'none',
                     fixed(record.wind_speed, 1), fixed(record.wind_direction, 2)];
@@ -126,12 +140,23 @@ inline constexpr const char* kPageScript = R"js((function () {
       section.querySelector('.record-list').value = String(index);
     };
     var hash = /record=(\d+)/.exec(window.location.hash);
+    var senseAsked = /sense=from/.test(window.location.hash);
     document.querySelectorAll('section.spectrum').forEach(function (section) {
       var grid = data.spectra[Number(section.getAttribute('data-grid'))];
       if (!grid.records.length) return;
       var slider = section.querySelector('.record-slider'), list = section.querySelector('.record-list');
       slider.addEventListener('input', function () { draw(section, grid, Number(slider.value)); });
       list.addEventListener('change', function () { draw(section, grid, Number(list.value)); });
+      section.querySelectorAll('.sense-switch input').forEach(function (input) {
+        input.addEventListener('change', function () {
+          section.querySelector('svg.polar').setAttribute('data-sense', input.value);
+          draw(section, grid, Number(list.value));
+        });
+      });
+      if (senseAsked) {
+        section.querySelector('svg.polar').setAttribute('data-sense', 'from');
+        section.querySelector('.sense-switch input[value="from"]').checked = true;
+      }
       draw(section, grid, hash ? Math.min(Number(hash[1]), grid.records.length - 1) : grid['default']);
     });
     document.body.setAttribute('data-ready', '1');

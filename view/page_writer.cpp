@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "core/angles.h"
 #include "view/conventions.h"
@@ -52,7 +53,31 @@ std::string Number(float value, int decimals) {
   return text;
 }
 
-std::string StampText(int stamp) { return stamp < 0 ? "unreadable" : std::to_string(stamp); }
+// A stamp as the page shows it: its date ("2008-05-27 02:00"), or the digits of a stamp
+// that is no date.
+std::string StampDate(int stamp) {
+  if (stamp < 0) return "unreadable";
+  if (const std::optional<double> hours = StampHours(stamp)) return DateText(*hours);
+  return std::to_string(stamp);
+}
+
+// A value of a record's table; NaN (a marker or asterisks) is "missing".
+std::string ValueText(float value, int decimals) {
+  return std::isnan(value) ? "missing" : Number(value, decimals);
+}
+
+// Tick values low, low + step, ... up to high, each computed from its index so that no
+// sum drifts past the top or prints "-0".
+std::vector<float> Ticks(float low, float high, float step) {
+  std::vector<float> ticks;
+  for (int k = 0;; ++k) {
+    float v = low + static_cast<float>(k) * step;
+    if (v > high + 1e-3f * step) break;
+    if (std::fabs(v) < 1e-3f * step) v = 0.0f;
+    ticks.push_back(v);
+  }
+  return ticks;
+}
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
 float NiceStep(float raw) {
@@ -118,6 +143,7 @@ size_t DefaultRecord(const PolarGrid& grid) {
 void AppendHalfPlaneShade(std::string& out, const PolarGrid& grid) {
   // The half plane the model takes is -90 to +90 degrees; the other half is shaded.
   if (grid.frame != SpectrumFrame::kModel) return;
+  out += "<g class=\"half-plane-shade\">\n";
   std::string d = "M";
   AppendCoordinate(d, kPolarCx);
   d += ' ';
@@ -134,6 +160,14 @@ void AppendHalfPlaneShade(std::string& out, const PolarGrid& grid) {
   AddPath(out, d, "class=\"outside-half-plane\"");
   AddText(out, kPolarCx - 0.55f * kPolarRadius, kPolarCy - 0.6f * kPolarRadius, "middle",
           "outside the half plane", "class=\"note-label\"");
+  out += "</g>\n";
+}
+
+// The polar plot's own title: what its directions mean, going to or coming from. The
+// script writes the same words when the switch turns the plot.
+std::string PolarFrameTitle(const PolarGrid& grid, bool coming_from) {
+  return std::string("drawn ") + (coming_from ? "coming from" : "going to") + ", degrees " +
+         (grid.frame == SpectrumFrame::kModel ? "counterclockwise from the grid's x-axis" : "clockwise from north");
 }
 
 // Rings of frequency, spokes of direction and their labels, drawn over the cells.
@@ -169,11 +203,10 @@ void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequ
     AddLine(out, kPolarCx, kPolarCy - kPolarRadius, kPolarCx, kPolarCy + kPolarRadius, "half-plane-edge");
     AddLine(out, kPolarCx, kPolarCy, kPolarCx + kPolarRadius + 4.0f, kPolarCy, "grid-axis");
     AddText(out, kPolarCx + kPolarRadius - 4.0f, kPolarCy + 16.0f, "end", "grid x-axis", "class=\"axis-name\"");
-  } else {
-    AddText(out, kPolarCx, kPolarCy + kPolarRadius + 34.0f, "middle", "north up, clockwise, going to",
-            "class=\"axis-name\"");
   }
-  AddText(out, 8.0f, 16.0f, "start", "frequency outward (Hz), direction around (deg)", "class=\"axis-name\"");
+  AddText(out, 8.0f, 14.0f, "start", PolarFrameTitle(grid, false), "class=\"polar-frame\"");
+  AddText(out, 8.0f, static_cast<float>(kPolarHeight) - 6.0f, "start",
+          "frequency outward (Hz), direction around (deg)", "class=\"axis-name\"");
 }
 
 void AppendColourScale(std::string& out, float largest) {
@@ -234,8 +267,9 @@ void AppendCells(std::string& out, const PolarGrid& grid, const PolarRecord& rec
 void AppendPolar(std::string& out, const PolarGrid& grid, const PolarRecord& record, size_t index) {
   const float outer = FrequencyEdges(grid.frequencies).back();
   OpenSvg(out, kPolarWidth, kPolarHeight,
-          "class=\"polar\" data-frame=\"" + std::string(grid.frame == SpectrumFrame::kModel ? "model" : "nautical") +
-              "\" data-stamp=\"" + StampText(record.stamp) + "\" data-index=\"" + std::to_string(index) + "\"");
+          "class=\"polar\" data-sense=\"to\" data-frame=\"" +
+              std::string(grid.frame == SpectrumFrame::kModel ? "model" : "nautical") +
+              "\" data-stamp=\"" + std::to_string(record.stamp) + "\" data-index=\"" + std::to_string(index) + "\"");
   AppendHalfPlaneShade(out, grid);
   AppendCells(out, grid, record, outer);
   AppendPolarFrame(out, grid, outer);
@@ -292,19 +326,19 @@ void AppendFrequencySpectrum(std::string& out, const PolarGrid& grid, const Pola
   CloseSvg(out);
 }
 
-void AppendParameters(std::string& out, const PolarRecord& record) {
+void AppendParameters(std::string& out, const PolarGrid& grid, const PolarRecord& record) {
   auto row = [&out](const std::string& name, const std::string& value) {
     out += "<tr><th>" + EscapeMarkup(name) + "</th><td>" + EscapeMarkup(value) + "</td></tr>\n";
   };
   out += "<table class=\"parameters\">\n";
-  row("time stamp", StampText(record.stamp));
+  row("time", StampDate(record.stamp));
   row("chosen as", record.reason);
   row("line", std::to_string(record.line));
-  row("height 4\u221am0 (m)", Number(record.height, 3));
-  row("peak frequency (Hz)", Number(record.peak_frequency, 5));
+  row("height 4\u221am0 (m)", ValueText(record.height, 3));
+  row("peak frequency (Hz)", ValueText(record.peak_frequency, 5));
   row("peak period (s)", record.peak_frequency > 0.0f ? Number(1.0f / record.peak_frequency, 2) : "none");
-  row("wind speed (m/s)", Number(record.wind_speed, 1));
-  row("wind direction (deg)", Number(record.wind_direction, 2));
+  row("wind speed (m/s)", ValueText(record.wind_speed, 1));
+  row("wind direction (deg, " + grid.wind_frame + ")", ValueText(record.wind_direction, 2));
   out += "</table>\n";
 }
 
@@ -326,17 +360,32 @@ void AppendSpectrumSection(std::string& out, const PolarGrid& grid, size_t grid_
          last + "\" value=\"" + std::to_string(shown) + "\"></label> <select class=\"record-list\">";
   for (size_t i = 0; i < grid.records.size(); ++i) {
     out += "<option value=\"" + std::to_string(i) + "\"" + (i == shown ? " selected" : "") + ">" +
-           StampText(grid.records[i].stamp) + " (" + grid.records[i].reason + ")</option>";
+           StampDate(grid.records[i].stamp) + " (" + grid.records[i].reason + ")</option>";
   }
-  out += "</select></div>\n<div class=\"plots\">\n";
+  const std::string sense = "sense-" + std::to_string(grid_index);
+  out += "</select> <span class=\"sense-switch\"><label><input type=\"radio\" name=\"" + sense +
+         "\" value=\"to\" checked> going to</label> <label><input type=\"radio\" name=\"" + sense +
+         "\" value=\"from\"> coming from</label></span></div>\n<div class=\"plots\">\n";
   AppendPolar(out, grid, grid.records[shown], shown);
   out += "<div class=\"side\">\n";
   AppendFrequencySpectrum(out, grid, grid.records[shown]);
-  AppendParameters(out, grid.records[shown]);
+  AppendParameters(out, grid, grid.records[shown]);
   out += "</div>\n</div>\n</section>\n";
 }
 
 // ---------------------------------------------------------------- the time series
+
+bool IsCompass(Quantity quantity) { return quantity == Quantity::kDirection || quantity == Quantity::kWindDirection; }
+
+bool IsWind(Quantity quantity) { return quantity == Quantity::kWindSpeed || quantity == Quantity::kWindDirection; }
+
+// Whether a series holds anything to draw: a wind of 0 throughout is a file without
+// wind (the converters write 0.0 when none was asked or the source has none).
+bool HasValues(const Series& series) {
+  return std::any_of(series.points.begin(), series.points.end(), [&series](const SeriesPoint& p) {
+    return !std::isnan(p.min) && (!IsWind(series.quantity) || p.min != 0.0f || p.max != 0.0f);
+  });
+}
 
 struct Range {
   float low = 0.0f;
@@ -347,7 +396,7 @@ Range QuantityRange(const PageData& page, Quantity quantity) {
   bool any = false;
   Range range;
   for (const Series& series : page.series) {
-    if (series.quantity != quantity) continue;
+    if (series.quantity != quantity || !HasValues(series)) continue;
     for (const SeriesPoint& point : series.points) {
       if (std::isnan(point.min)) continue;
       range.low = any ? std::min(range.low, point.min) : point.min;
@@ -371,6 +420,45 @@ size_t FileIndex(const PageData& page, const std::string& name) {
   return 0;
 }
 
+// The path of one series: columns joined in time order, broken at a gap (a marker or
+// hours without a record) and, for compass directions, wherever the line would cross
+// the 0/360 wrap (a jump of more than 180 degrees).
+struct SeriesPath {
+  std::string d;
+  long drawn = 0;  // points with a value
+};
+
+template <typename X, typename Y>
+SeriesPath PathOf(const Series& series, bool compass, float column_width, X x_of, Y y_of) {
+  SeriesPath path;
+  bool drawing = false;
+  float last = 0.0f;  // the value the line ends at
+  for (const SeriesPoint& point : series.points) {
+    if (std::isnan(point.min)) {
+      drawing = false;
+      continue;
+    }
+    ++path.drawn;
+    const float x = x_of(point.hours) + 0.5f * column_width;
+    if (compass && point.max - point.min > 180.0f) {
+      // The column straddles the wrap: its extremes as marks, joined to nothing.
+      MoveTo(path.d, x - 1.0f, y_of(point.min));
+      LineTo(path.d, x + 1.0f, y_of(point.min));
+      MoveTo(path.d, x - 1.0f, y_of(point.max));
+      LineTo(path.d, x + 1.0f, y_of(point.max));
+      drawing = false;
+      continue;
+    }
+    const bool joins = drawing && !point.gap_before && (!compass || std::fabs(point.min - last) <= 180.0f);
+    if (joins) LineTo(path.d, x, y_of(point.min));
+    else MoveTo(path.d, x, y_of(point.min));
+    if (point.max != point.min || !joins) LineTo(path.d, x, y_of(point.max));
+    last = point.max;
+    drawing = true;
+  }
+  return path;
+}
+
 void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plane plane) {
   const Range range = QuantityRange(page, quantity);
   const float w = static_cast<float>(kPanelWidth) - kPanelLeft - kPanelRight;
@@ -392,46 +480,42 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   // Compass directions tick by quarters.
   const bool compass = range.low == 0.0f && range.high == 360.0f;
   const float step = compass ? 90.0f : NiceStep((range.high - range.low) / 4.0f);
-  for (float v = range.low; v <= range.high + 0.5f * step; v += step) {
+  for (float v : Ticks(range.low, range.high, step)) {
     const float y = y_of(v);
     AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
-    AddText(out, kPanelLeft - 6.0f, y + 4.0f, "end", Number(v, step < 0.1f ? 2 : step < 1.0f ? 1 : 0));
+    AddText(out, kPanelLeft - 6.0f, y + 4.0f, "end", Number(v, step < 0.1f ? 2 : step < 1.0f ? 1 : 0),
+            "class=\"value-tick\"");
   }
   // Three dates: the start, the middle and the end of the axis, each readable apart.
   for (int k = 0; k <= 2; ++k) {
     const double hours = page.axis.start_hours + span * k / 2.0;
     const float x = x_of(hours);
     AddLine(out, x, kPanelTop + h, x, kPanelTop + h + 4.0f, "tick");
-    AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours));
+    AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours),
+            "class=\"date-tick\"");
   }
   const float column_width = w * static_cast<float>(page.axis.column_hours / span);
   bool any = false;
   for (const Series& series : page.series) {
-    if (series.quantity != quantity || series.plane != plane) continue;
+    if (series.quantity != quantity || series.plane != plane || !HasValues(series)) continue;
     any = true;
-    std::string d;
     std::string gaps;
-    bool drawing = false;
-    long drawn = 0;
     for (const SeriesPoint& point : series.points) {
-      const float x = x_of(point.hours) + 0.5f * column_width;
-      if (std::isnan(point.min)) {
-        drawing = false;
-        AddRect(gaps, x - 0.5f * column_width, kPanelTop + h - 3.0f, std::max(column_width, 1.0f), 3.0f,
-                "class=\"gap\"");
-        continue;
-      }
-      if (drawing) LineTo(d, x, y_of(point.min));
-      else MoveTo(d, x, y_of(point.min));
-      LineTo(d, x, y_of(point.max));
-      drawing = true;
-      ++drawn;
+      if (!std::isnan(point.min)) continue;
+      AddRect(gaps, x_of(point.hours), kPanelTop + h - 3.0f, std::max(column_width, 1.0f), 3.0f, "class=\"gap\"");
     }
+    for (const TimeGap& gap : series.gaps) {
+      const float x0 = x_of(gap.from);
+      AddRect(gaps, x0, kPanelTop, std::max(x_of(gap.to) - x0, 1.0f), h,
+              "class=\"hour-gap\" data-from=\"" + DateText(gap.from) + "\" data-to=\"" + DateText(gap.to) + "\"");
+    }
+    const SeriesPath path = PathOf(series, IsCompass(quantity), column_width, x_of, y_of);
     const char* colour = kFileColours[FileIndex(page, series.file) % kFileColours.size()];
     out += gaps;
-    AddPath(out, d,
+    AddPath(out, path.d,
             "class=\"series\" stroke=\"" + std::string(colour) + "\" fill=\"none\" data-file=\"" +
-                EscapeMarkup(series.file) + "\" data-quantity=\"" + QuantityName(quantity) + "\" data-points=\"" + std::to_string(drawn) + "\"");
+                EscapeMarkup(series.file) + "\" data-quantity=\"" + QuantityName(quantity) + "\" data-points=\"" +
+                std::to_string(path.drawn) + "\"");
   }
   if (!any) AddText(out, kPanelLeft + 0.5f * w, kPanelTop + 0.5f * h, "middle", "no file of this plane");
   CloseSvg(out);
@@ -443,9 +527,11 @@ bool HasPlane(const PageData& page, Plane plane) {
 
 void AppendSeriesSection(std::string& out, const PageData& page) {
   out += "<section id=\"series\">\n<h2>Time series</h2>\n";
-  if (page.reduction_factor) {
-    out += "<p class=\"reduction\">Reduction factor (mean half-plane height over mean full-plane height): <b>" +
-           Number(*page.reduction_factor, 3) + "</b></p>\n";
+  for (const BoundarySet& set : page.sets) {
+    if (!set.reduction_factor) continue;
+    out += "<p class=\"reduction\">Reduction factor of " + EscapeMarkup(set.name) +
+           " (mean half-plane height over mean full-plane height): <b>" + Number(*set.reduction_factor, 3) +
+           "</b></p>\n";
   }
   out += "<p class=\"legend\">";
   for (size_t i = 0; i < page.files.size(); ++i) {
@@ -453,12 +539,27 @@ void AppendSeriesSection(std::string& out, const PageData& page) {
            EscapeMarkup(page.files[i].name) + "</span> ";
   }
   out += "</p>\n<p class=\"axis-note\">Each column of " + Number(static_cast<float>(page.axis.column_hours), 0) +
-         " h draws the smallest and largest value in it; grey marks at the bottom are gaps.</p>\n";
+         " h draws the smallest and largest value in it; grey marks at the bottom are missing values, grey bands "
+         "hours without a record.</p>\n";
+  bool wind_said = false;
   for (int q = 0; q < kQuantityCount; ++q) {
     const Quantity quantity = static_cast<Quantity>(q);
     const bool present = std::any_of(page.series.begin(), page.series.end(),
                                      [quantity](const Series& s) { return s.quantity == quantity; });
     if (!present) continue;
+    const bool drawn = std::any_of(page.series.begin(), page.series.end(), [quantity](const Series& s) {
+      return s.quantity == quantity && HasValues(s);
+    });
+    if (!drawn) {
+      // A panel without values would only draw an axis around nothing.
+      if (IsWind(quantity) && wind_said) continue;
+      wind_said = wind_said || IsWind(quantity);
+      out += std::string("<p class=\"empty-panel\" data-quantity=\"") + QuantityName(quantity) + "\">" +
+             (IsWind(quantity) ? std::string("no wind in these files")
+                               : "no " + std::string(QuantityName(quantity)) + " in these files") +
+             "</p>\n";
+      continue;
+    }
     out += "<div class=\"row\">\n";
     for (Plane plane : {Plane::kFull, Plane::kHalf}) {
       if (HasPlane(page, plane)) AppendPanel(out, page, quantity, plane);
@@ -475,7 +576,8 @@ void AppendNumbers(std::string& out, const std::vector<T>& values) {
   out += '[';
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ',';
-    AppendJsonNumber(out, values[i]);
+    if constexpr (std::is_integral_v<T>) out += std::to_string(values[i]);
+    else AppendJsonNumber(out, values[i]);
   }
   out += ']';
 }
@@ -499,6 +601,18 @@ void AppendSeriesJson(std::string& out, const Series& series) {
   AppendKey(out, "plane");
   AppendJsonString(out, series.plane == Plane::kFull ? "full" : "half");
   out += ",\"values\":" + std::to_string(series.values) + ",\"missing\":" + std::to_string(series.missing);
+  out += ",\"interval_hours\":";
+  AppendJsonNumber(out, series.interval_hours);
+  out += ",\"gaps\":[";
+  for (size_t i = 0; i < series.gaps.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    AppendJsonNumber(out, series.gaps[i].from);
+    out += ',';
+    AppendJsonNumber(out, series.gaps[i].to);
+    out += ']';
+  }
+  out += ']';
   out += ",\"points\":[";
   for (size_t i = 0; i < series.points.size(); ++i) {
     if (i > 0) out += ',';
@@ -520,6 +634,9 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
   out += ',';
   AppendKey(out, "frame");
   AppendJsonString(out, grid.frame == SpectrumFrame::kModel ? "model" : "nautical");
+  out += ',';
+  AppendKey(out, "wind_frame");
+  AppendJsonString(out, grid.wind_frame);
   out += ",\"record_count\":" + std::to_string(grid.record_count) + ",\"frequencies\":";
   AppendNumbers(out, grid.frequencies);
   out += ",\"edges\":";
@@ -532,7 +649,9 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
   for (size_t i = 0; i < grid.records.size(); ++i) {
     const PolarRecord& r = grid.records[i];
     if (i > 0) out += ",\n";
-    out += "{\"stamp\":" + std::to_string(r.stamp) + ",\"line\":" + std::to_string(r.line) + ",\"reason\":";
+    out += "{\"stamp\":" + std::to_string(r.stamp) + ",\"date\":";
+    AppendJsonString(out, StampDate(r.stamp));
+    out += ",\"line\":" + std::to_string(r.line) + ",\"reason\":";
     AppendJsonString(out, r.reason);
     out += ",\"height\":";
     AppendJsonNumber(out, r.height);
@@ -573,10 +692,25 @@ std::string PageJson(const PageData& page) {
   AppendJsonNumber(out, page.axis.end_hours);
   out += ",\"column_hours\":";
   AppendJsonNumber(out, page.axis.column_hours);
+  // The reduction factor of the first boundary, and each boundary's own.
   out += "},\n\"reduction_factor\":";
-  if (page.reduction_factor) AppendJsonNumber(out, *page.reduction_factor);
+  if (!page.sets.empty() && page.sets[0].reduction_factor) AppendJsonNumber(out, *page.sets[0].reduction_factor);
   else out += "null";
-  out += ",\n\"notes\":[";
+  out += ",\n\"sets\":[";
+  for (size_t i = 0; i < page.sets.size(); ++i) {
+    const BoundarySet& set = page.sets[i];
+    if (i > 0) out += ',';
+    out += '{';
+    AppendKey(out, "name");
+    AppendJsonString(out, set.name);
+    out += ",\"files\":";
+    AppendNumbers(out, set.files);
+    out += ",\"reduction_factor\":";
+    if (set.reduction_factor) AppendJsonNumber(out, *set.reduction_factor);
+    else out += "null";
+    out += '}';
+  }
+  out += "],\n\"notes\":[";
   for (size_t i = 0; i < page.notes.size(); ++i) {
     if (i > 0) out += ',';
     AppendJsonString(out, page.notes[i]);
@@ -622,31 +756,37 @@ std::string PageJson(const PageData& page) {
   return out;
 }
 
-std::string RenderPage(const PageData& page) {
-  int first = 0;
-  int last = 0;
+// The boundaries and the period the files cover: "sw: 2019-02-06 01:00 to 2019-02-10 11:00".
+std::string PageTitle(const PageData& page) {
+  std::optional<double> first;
+  std::optional<double> last;
   for (const FileSummary& f : page.files) {
     if (f.records == 0) continue;
-    if (first == 0 || (StampHours(f.first_stamp) && StampHours(first) && *StampHours(f.first_stamp) < *StampHours(first)))
-      first = f.first_stamp;
-    if (last == 0 || (StampHours(f.last_stamp) && StampHours(last) && *StampHours(f.last_stamp) > *StampHours(last)))
-      last = f.last_stamp;
+    const std::optional<double> a = StampHours(f.first_stamp);
+    const std::optional<double> b = StampHours(f.last_stamp);
+    if (a && (!first || *a < *first)) first = a;
+    if (b && (!last || *b > *last)) last = b;
   }
   std::string names;
-  for (size_t i = 0; i < page.files.size(); ++i) names += (i > 0 ? ", " : "") + page.files[i].name;
-  const std::string stamps = first == 0 ? "no records" : StampText(first) + " to " + StampText(last);
-  const std::string title = names + ": " + stamps;
+  for (const BoundarySet& set : page.sets) names += (names.empty() ? "" : ", ") + set.name;
+  return names + ": " + (first && last ? DateText(*first) + " to " + DateText(*last) : std::string("no dated records"));
+}
+
+std::string RenderPage(const PageData& page) {
+  const std::string title = PageTitle(page);
 
   std::string out;
   out.reserve(1 << 20);
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeMarkup(title) +
          "</title>\n<style>\n" + std::string(kPageStyle) + "</style>\n</head>\n<body>\n";
   out += "<h1>" + EscapeMarkup(title) + "</h1>\n";
-  out += "<table class=\"files\"><tr><th>file</th><th>layout</th><th>records</th><th>first</th><th>last</th></tr>\n";
+  out += "<table class=\"files\"><tr><th>file</th><th>boundary</th><th>layout</th><th>records</th><th>first</th>"
+         "<th>last</th></tr>\n";
   for (const FileSummary& f : page.files) {
-    out += "<tr><td>" + EscapeMarkup(f.name) + "</td><td>" + EscapeMarkup(f.layout) + "</td><td>" +
-           std::to_string(f.records) + "</td><td>" + (f.records ? StampText(f.first_stamp) : "") + "</td><td>" +
-           (f.records ? StampText(f.last_stamp) : "") + "</td></tr>\n";
+    out += "<tr><td>" + EscapeMarkup(f.name) + "</td><td>" + EscapeMarkup(SetName(f.name)) + "</td><td>" +
+           EscapeMarkup(f.layout) + "</td><td>" +
+           std::to_string(f.records) + "</td><td>" + (f.records ? StampDate(f.first_stamp) : "") + "</td><td>" +
+           (f.records ? StampDate(f.last_stamp) : "") + "</td></tr>\n";
   }
   out += "</table>\n<section id=\"conventions\">\n<h2>Conventions</h2>\n<ul>\n";
   for (const char* convention : kConventions) out += "<li>" + EscapeMarkup(convention) + "</li>\n";

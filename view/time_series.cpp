@@ -43,10 +43,20 @@ long long ColumnOf(double hours, double column_hours) {
   return static_cast<long long>(std::floor(hours / column_hours));
 }
 
+// A step is a gap when it exceeds the file's interval by more than rounding: records at
+// hh:40 of an hourly file are an hour apart in float hours to a few microseconds.
+bool IsGap(const ColumnRange& column, double interval) { return interval > 0.0 && column.step > interval + 1e-3; }
+
 void Merge(ColumnRange& into, const ColumnRange& from) {
+  if (from.step > into.step) {
+    into.step = from.step;
+    into.step_from = from.step_from;
+  }
   if (!from.any_value) return;
   if (!into.any_value) {
-    into = from;
+    into.min = from.min;
+    into.max = from.max;
+    into.any_value = true;
     return;
   }
   into.min = std::min(into.min, from.min);
@@ -80,12 +90,22 @@ std::string DateText(double hours) {
   int day = 0;
   CivilFromDays(days, year, month, day);
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lldh", year, month, day, whole - days * 24);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lld:00", year, month, day, whole - days * 24);
   return text;
 }
 
 void AddToSeries(SeriesReducer& reducer, double hours, float value) {
   ColumnRange& column = reducer.columns[ColumnOf(hours, reducer.column_hours)];
+  // Steps run from the latest record so far: one out of time order or at the same time makes none.
+  if (reducer.last_hours && hours > *reducer.last_hours) {
+    const double step = hours - *reducer.last_hours;
+    if (reducer.shortest_step == 0.0 || step < reducer.shortest_step) reducer.shortest_step = step;
+    if (step > column.step) {
+      column.step = step;
+      column.step_from = *reducer.last_hours;
+    }
+  }
+  if (!reducer.last_hours || hours > *reducer.last_hours) reducer.last_hours = hours;
   if (std::isnan(value)) {
     ++reducer.missing;
   } else {
@@ -142,10 +162,19 @@ std::vector<SeriesPoint> SeriesPoints(const SeriesReducer& reducer) {
   points.reserve(reducer.columns.size());
   for (const auto& [index, range] : reducer.columns) {
     const double start = static_cast<double>(index) * reducer.column_hours;
-    if (range.any_value) points.push_back({start, range.min, range.max});
-    else points.push_back({start, std::nanf(""), std::nanf("")});
+    const bool gap = IsGap(range, reducer.shortest_step);
+    if (range.any_value) points.push_back({start, range.min, range.max, gap});
+    else points.push_back({start, std::nanf(""), std::nanf(""), gap});
   }
   return points;
+}
+
+std::vector<TimeGap> SeriesGaps(const SeriesReducer& reducer) {
+  std::vector<TimeGap> gaps;
+  for (const auto& [index, range] : reducer.columns) {
+    if (IsGap(range, reducer.shortest_step)) gaps.push_back({range.step_from, range.step_from + range.step});
+  }
+  return gaps;
 }
 
 }  // namespace quellan

@@ -18,7 +18,7 @@ namespace quellan {
 /// The same for a TimeStamp yymmddhh, or yyyymmddhh when it has ten digits.
 [[nodiscard]] std::optional<double> StampHours(int stamp);
 
-/// "1995-01-31 06h" for hours since 1970 (whole hours), for axis labels.
+/// "1995-01-31 06:00" for hours since 1970 (whole hours).
 [[nodiscard]] std::string DateText(double hours);
 
 /// The most columns a series keeps while it is read, and the most the axis draws.
@@ -29,6 +29,8 @@ struct ColumnRange {
   float min = 0.0f;
   float max = 0.0f;
   bool any_value = false;  // false: only missing values fell here
+  double step_from = 0.0;  // the longest step between records that ends in this column: its start,
+  double step = 0.0;       // and its length in hours
 };
 
 /// A series being gathered: columns of `column_hours`, doubled whenever more than
@@ -38,6 +40,8 @@ struct SeriesReducer {
   std::map<long long, ColumnRange> columns;  // by column index floor(hours / column_hours)
   long values = 0;
   long missing = 0;
+  std::optional<double> last_hours;  // the latest time of a record so far
+  double shortest_step = 0.0;        // between records in time, the file's own interval (0: none yet)
 };
 
 /// Adds one record: a value, or NaN for a missing one (it makes a gap unless its
@@ -54,7 +58,11 @@ void WidenColumns(SeriesReducer& reducer, double column_hours);
 /// The reducers are widened to it.
 [[nodiscard]] TimeAxis CommonAxis(std::vector<SeriesReducer*> reducers);
 
-/// The points of a reducer on its present columns.
+/// The points of a reducer on its present columns, each marked when hours are missing
+/// before it: a step between records longer than the file's own interval.
 [[nodiscard]] std::vector<SeriesPoint> SeriesPoints(const SeriesReducer& reducer);
+
+/// The gaps of missing hours, one at most ending in each column (the longest).
+[[nodiscard]] std::vector<TimeGap> SeriesGaps(const SeriesReducer& reducer);
 
 }  // namespace quellan

@@ -1,6 +1,8 @@
 #include "cdip/cdip_spectrum.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -64,6 +66,44 @@ TEST(CdipSpectrumTest, EstimatesEveryBandIntoBothCopies) {
   }
   EXPECT_EQ(PeakBin(spectrum->cartesian[19]), 108);  // travelling south, 270 Cartesian
   EXPECT_EQ(PeakBin(spectrum->nautical[19]), 72);    // 180 nautical going to
+}
+
+// The converter's shortcuts give the rows of the whole spectrum, bit for bit:
+// the table's bands alone estimated, or the rows turned from the nautical copy.
+TEST(CdipSpectrumTest, HalfPlaneRowsFromTheirBandsAloneAreThoseOfTheWholeSpectrum) {
+  const MemTables tables = MakeMemTables();
+  auto record = std::make_unique<CdipRecord>();
+  for (int b = 0; b < kCdipBands; ++b) {
+    CdipBand& band = record->bands[static_cast<size_t>(b)];
+    const float t = 0.1f * static_cast<float>(b);
+    band.frequency = 0.025f + 0.0075f * static_cast<float>(b);
+    band.E = 0.01f + static_cast<float>(b % 9);
+    band.a1 = 0.7f * std::cos(t);
+    band.b1 = 0.7f * std::sin(t);
+    band.a2 = 0.4f * std::cos(2.0f * t);
+    band.b2 = 0.4f * std::sin(2.0f * t);
+  }
+  record->bands[20].a1 = 2.5f;  // renormalised
+  auto spectrum = std::make_unique<FullPlaneSpectrum>();
+  EstimateCdipSpectrum(tables, *record, *spectrum);
+  auto nautical = std::make_unique<std::array<DirectionRow, kCdipBands>>();
+  EstimateCdipNauticalRows(tables, *record, *nautical, DirectionalEstimator::kClosedForm, nullptr);
+  for (int answer = 1; answer <= 3; ++answer) {
+    SCOPED_TRACE(answer);
+    const FrequencyGrid grid = FixedFrequencyGrid(answer);
+    auto want = std::make_unique<std::array<DirectionRow, kCdipOutputFrequencies>>();
+    auto alone = std::make_unique<std::array<DirectionRow, kCdipOutputFrequencies>>();
+    auto turned = std::make_unique<std::array<DirectionRow, kCdipOutputFrequencies>>();
+    CdipHalfPlaneRows(*spectrum, grid, *want);
+    const int rows = EstimateCdipHalfPlaneRows(tables, *record, grid, *alone);
+    CdipHalfPlaneRowsOfNautical(*nautical, grid, *turned);
+    EXPECT_EQ(rows, std::min(grid.nf, kCdipOutputFrequencies - CdipBandTableOffset(grid)));
+    for (size_t j = 0; j < static_cast<size_t>(rows); ++j) {
+      EXPECT_EQ(std::memcmp((*alone)[j].data(), (*want)[j].data(), sizeof(DirectionRow)), 0) << j;
+      EXPECT_EQ(std::memcmp((*turned)[j].data(), (*want)[j].data(), sizeof(DirectionRow)), 0) << j;
+    }
+  }
+  EXPECT_EQ(std::memcmp(nautical->data(), spectrum->nautical.data(), sizeof(*nautical)), 0);
 }
 
 TEST(CdipSpectrumTest, BandTableServesEachGridFromItsBands) {

@@ -225,23 +225,28 @@ TEST(CdipE2eTest, WindowCutsTheFileAndStopsAtTheFirstRecordPastItsEnd) {
   EXPECT_TRUE(Contains(run.out, " ending wave parameter stamp = 5123123\n\n Average full-plane  (Buoy)  wave height = 1.1500001\n"));  // (1.1f + 1.2f) / 2 in float
 }
 
-TEST(CdipE2eTest, GaugeFileWithoutABlockEndsTheRunBeforeAnyQuestion) {
-  // With no block the questions that need one (depth, grid) could not be asked:
-  // the run stops at the name, so that answers typed ahead never reach the
-  // menu or another converter. Nothing is created. (Whitespace-only lines,
-  // a DOS end-of-file mark and a byte-order mark are no block either.)
+TEST(CdipE2eTest, GaugeFileWithoutABlockGoesStraightToTheEndOfTheRun) {
+  // With no block the questions that need one (depth, grid) are not asked: after
+  // the orientation the run ends with its summary, the files it created stay
+  // empty, and standard error says why. (Whitespace-only lines, a DOS end-of-file
+  // mark and a byte-order mark are no block either.) The command line refuses it.
   const char* const texts[] = {"", "\n\n", " \t\n\f\n", "\x1a", "\xEF\xBB\xBF\r\n"};
+  const std::string why = "no CDIP gauge block in empty.txt (the file is empty or blank): nothing to convert\n";
   for (const char* text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
     TempFolder folder;
     WriteText(folder / "empty.txt", text);
     const RunResult run = RunQuellan(folder, Script({"empty.txt", "0", "99999999", "3", "2", "0", "e.eng", "15"}));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quellan: no CDIP gauge block in empty.txt (the file is empty or blank): nothing to convert\n");
-    EXPECT_EQ(run.out, MenuText() +
-                           " Type in an CDIP (SCRIPPS) gauge data filename\n"
-                           "         (e.g., sp098_c32b201.txt)\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.work), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quellan: " + why);
+    EXPECT_TRUE(Contains(run.out, " Cartesian cooridinates (deg, as in *.sim)\n\n station id = empty.txt"));
+    EXPECT_FALSE(Contains(run.out, "CDIP buoy location depth"));
+    EXPECT_TRUE(Contains(run.out, " Finished. Press any key to continue.\n"));
+    for (const char* name : {"e.eng", "e.txt", "e.dat", "e.out"}) EXPECT_EQ(ReadText(folder / name), "") << name;
+
+    const RunResult line = RunQuellan(folder, "", {"cdip", "empty.txt", "--parameters", "p.out"});
+    EXPECT_EQ(line.status, 1);
+    EXPECT_EQ(line.err, "quellan: " + why);
   }
 }
 

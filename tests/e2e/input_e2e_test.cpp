@@ -226,18 +226,25 @@ TEST(InputE2eTest, ARunThatConvertsNothingSaysWhy) {
     std::string input;
     std::string answers;
     std::string notice;  // the console line, just before the summary or "Finished"
+    std::string err;     // beside the dialogue, on standard error: a file left without a record
   };
+  const std::string not_archive =
+      "quellan: no NDBC archive line in data.txt: NDBC's own files are imported first: quellan import ndbc data.txt "
+      "... -o station.arc\n";
   const Case cases[] = {
       {"ndbc given a station file", ReadText(ExamplesPath("ST81113-1995.txt")), ndbc,
-       " no NDBC archive line in data.txt (A, B, I or K in column 10): is this an archive file?\n"},
+       " no NDBC archive line in data.txt (A, B, I or K in column 10): is this an archive file?\n", not_archive},
       {"ndbc given a tab-indented archive", tab_indented, ndbc,
-       " no NDBC archive line in data.txt (A, B, I or K in column 10): is this an archive file?\n"},
+       " no NDBC archive line in data.txt (A, B, I or K in column 10): is this an archive file?\n", not_archive},
       {"ndbc cut in its last observation", cut, ndbc,
        " data.txt:" + std::to_string(lines.size() - 2) +
-           ": the file ends before the spectrum of the observation of 95110105 is complete: it is not written\n"},
+           ": the file ends before the spectrum of the observation of 95110105 is complete: it is not written\n",
+       ""},
       {"item 4 given an archive file", archive, dravok,
        " no line of data.txt holds the 17 values of the stated layout: is this an Orvane station file, and the "
-       "column count right?\n"},
+       "column count right?\n",
+       "quellan: no line of data.txt reads as a record with the column count and columns given (17 numbers a "
+       "line)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +252,7 @@ TEST(InputE2eTest, ARunThatConvertsNothingSaysWhy) {
     WriteText(folder / "data.txt", c.input);
     const RunResult run = RunQuellan(folder, c.answers);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(Contains(run.out, c.notice)) << run.out;
   }
 }

@@ -23,8 +23,8 @@ TEST(ViewE2eTest, ThePageOfTheCdipKelmarinSet) {
   EXPECT_EQ(run.out, " Page bound.html drawn from 4 files\n");
   EXPECT_EQ(run.err, "");
   const std::string page = ReadText(folder / "bound.html");
-  EXPECT_NE(page.find("<title>bound.eng, bound.out, bound.txt, bound.dat: 5123121 to 5123122</title>"),
-            std::string::npos);
+  // The boundary (the files' shared name) and the period, in dates.
+  EXPECT_NE(page.find("<title>bound: 2005-12-31 21:00 to 2005-12-31 22:00</title>"), std::string::npos);
   // No address outside the page: no link, no script or style from elsewhere.
   EXPECT_EQ(page.find("src="), std::string::npos);
   EXPECT_EQ(page.find("href="), std::string::npos);

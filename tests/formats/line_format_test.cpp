@@ -79,28 +79,20 @@ int CompareFields(const std::string& got, const std::string& want, const std::ve
   return failures;
 }
 
-// Formats `values` as one run in `field`, prepared and not, and compares every
-// field with the C library's text; returns the number of mismatches.
+// Formats `values` as one run in `field` and compares every field with the C
+// library's text; returns the number of mismatches.
 int CompareRun(const std::vector<float>& values, RealField field) {
   const std::vector<RealField> fields(values.size(), field);
-  const std::string want = Reference(values, fields);
-  std::string line = "#";  // the run must append to what is there
-  AppendRealRun(line, values, field);
-  std::string prepared = "#";
-  AppendPreparedRun(prepared, values, PrepareRun(field));
-  return CompareFields(line, want, values, fields, "run") +
-         CompareFields(prepared, want, values, fields, "prepared run");
+  std::string run = "#";  // the run must append to what is there
+  AppendPreparedRun(run, values, PrepareRun(field));
+  return CompareFields(run, Reference(values, fields), values, fields, "run");
 }
 
-// The same for a line of `fields`, one value each, prepared and not.
+// The same for a line of `fields`, one value each.
 int CompareLine(const std::vector<float>& values, const std::vector<RealField>& fields) {
-  const std::string want = Reference(values, fields);
   std::string line = "#";
-  AppendRealLine(line, values, fields);
-  std::string prepared = "#";
-  AppendPreparedLine(prepared, values, PrepareLine(fields));
-  return CompareFields(line, want, values, fields, "line") +
-         CompareFields(prepared, want, values, fields, "prepared line");
+  AppendPreparedLine(line, values, PrepareLine(fields));
+  return CompareFields(line, Reference(values, fields), values, fields, "line");
 }
 
 // Values that stress each part of the vector path: every float pattern
@@ -213,9 +205,6 @@ TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
     SCOPED_TRACE(count);
     size_t length = 1;
     for (size_t i = 0; i < count; ++i) length += static_cast<size_t>(std::max(fields[i].blanks, 0) + std::max(fields[i].width, 0));
-    std::string got = "x";
-    AppendRealLine(got, std::span(values).first(count), fields);
-    EXPECT_EQ(got, want.substr(0, length));
     std::string got_prepared = "x";
     AppendPreparedLine(got_prepared, std::span(values).first(count), prepared);
     EXPECT_EQ(got_prepared, want.substr(0, length));
@@ -225,7 +214,6 @@ TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
   AppendPreparedLine(got_extra, more, PrepareLine(std::span(fields).first(2)));
   EXPECT_EQ(got_extra, "x    1.00000  2.0");
   std::string empty_run = "x";
-  AppendRealRun(empty_run, {}, {1, 10, 5});
   AppendPreparedRun(empty_run, {}, PrepareRun({1, 10, 5}));
   EXPECT_EQ(empty_run, "x");
 }
@@ -256,11 +244,8 @@ TEST_P(LineFormatTest, RunLinesAreTheRunsOfEachLine) {
 TEST_P(LineFormatTest, DensityLineWorkedExample) {
   const float densities[] = {0.01592f, 0.0f, 12.5f, 1234.56f, 12345.6f, -0.000001f, 9.999996f};
   std::string line;
-  AppendRealRun(line, densities, {1, 10, 5});
+  AppendPreparedRun(line, densities, PrepareRun({1, 10, 5}));
   EXPECT_EQ(line, "    0.01592    0.00000   12.50000 1234.56006 **********   -0.00000   10.00000");
-  std::string prepared;
-  AppendPreparedRun(prepared, densities, PrepareRun({1, 10, 5}));
-  EXPECT_EQ(prepared, line);
 }
 
 }  // namespace

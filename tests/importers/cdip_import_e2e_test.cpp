@@ -80,7 +80,7 @@ TEST(CdipImportCommandTest, FailuresAndUsageErrorsEndWithTheirStatus) {
        "quellan: --start 2019021300 is after --end 2019020100\nRun with --help for more information.\n"},
       {{"import", "cdip", "041p1_d01.nc", "-o", "sp.txt", "--end", "2019023124"},
        2,
-       "--end: \"2019023124\" is not yyyymmddhh (month 01-12, day 01-31, hour 00-23)\n"
+       "--end: \"2019023124\" is no time stamp: month 1-12, day 1-31 and hour 0-23 in yymmddhh or yyyymmddhh\n"
        "Run with --help for more information.\n"},
   };
   for (const Case& c : cases) {

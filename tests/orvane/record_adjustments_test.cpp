@@ -11,7 +11,7 @@ TEST(RecordAdjustmentsTest, GridOrientationIsBroughtIntoRangeOnce) {
   struct Case {
     float typed, expected;
   };
-  const Case cases[] = {{-30.0f, 330.0f}, {370.0f, 10.0f}, {-400.0f, -40.0f}, {-90.0f, 270.0f},
+  const Case cases[] = {{-30.0f, 330.0f}, {370.0f, 10.0f}, {-400.0f, 320.0f}, {-90.0f, 270.0f},
                         {360.0f, 0.0f},   {0.0f, 0.0f},     {359.5f, 359.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -27,12 +27,13 @@ bool AllFinite(const HalfPlaneParameters& p) {
   return true;
 }
 
-TEST(HalfPlaneTest, OrientationIsBroughtIntoRangeWithOneStepEachWay) {
+TEST(HalfPlaneTest, OrientationIsBroughtIntoRangeByWholeTurns) {
   struct Case {
     float typed, expected;
   };
-  const Case cases[] = {{0.0f, 0.0f},     {-30.0f, 330.0f}, {400.0f, 40.0f}, {360.0f, 0.0f},
-                        {800.0f, 440.0f}, {-400.0f, -40.0f}, {359.5f, 359.5f}};
+  const Case cases[] = {{0.0f, 0.0f},     {-30.0f, 330.0f},  {400.0f, 40.0f},   {360.0f, 0.0f},
+                        {800.0f, 80.0f},  {-400.0f, 320.0f}, {359.5f, 359.5f},  {-800.0f, 280.0f},
+                        {1000.0f, 280.0f}, {-1e-6f, 0.0f},   {-1e30f, std::fmod(-1e30f, 360.0f) + 360.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(OrientationInRange(c.typed), c.expected);
@@ -81,9 +82,9 @@ TEST(HalfPlaneTest, SetupRotatesTheDirectionsByTheOrientation) {
   EXPECT_EQ(setup.brackets[kAlongAxis + 6].lower, 1);
   EXPECT_EQ(setup.brackets[kAlongAxis + 6].upper, 144);
   EXPECT_EQ(setup.brackets[kAlongAxis + 6].lower_weight, 0.0f);
-  // x typed 800 stays 440: θ = 0 gives 440 - 360 = 80 degrees, bin 32.
+  // x typed 800 is two turns and 80 degrees: θ = 0 lands on 80 degrees, bin 32.
   setup = MakeHalfPlaneSetup(800.0f, 0.0f, grid);
-  EXPECT_EQ(setup.orientation, 440.0f);
+  EXPECT_EQ(setup.orientation, 80.0f);
   EXPECT_EQ(setup.brackets[kAlongAxis].lower, 32);
   EXPECT_EQ(setup.brackets[kAlongAxis].lower_weight, 1.0f);
 }

@@ -6,9 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,29 @@ std::vector<Attributes> ElementsOf(const std::string& dom, const std::string& cs
   return elements;
 }
 
+// Every joined step of a compass-direction path stays within half the panel's height
+// (180 degrees of 0 to 360): no line across the 0/360 wrap.
+void CheckDirectionsDoNotCrossTheWrap(const std::string& dom) {
+  constexpr double kHalfPlot = (170.0 - 22.0 - 30.0) / 2.0;
+  for (const std::string quantity : {"mean direction", "wind direction"}) {
+    for (const Attributes& path : ElementsOf(dom, "series")) {
+      if (path.at("data-quantity") != quantity) continue;
+      std::istringstream d(path.at("d"));
+      std::string command;
+      double x = 0.0;
+      double y = 0.0;
+      double last_y = 0.0;
+      while (d >> command >> y) {  // "M12.5" or "L12.5" then y
+        x = std::stod(command.substr(1));
+        if (command[0] == 'L') {
+          EXPECT_LE(std::abs(y - last_y), kHalfPlot + 1.0) << quantity << " at x " << x;
+        }
+        last_y = y;
+      }
+    }
+  }
+}
+
 size_t Count(const std::string& text, const std::string& piece) {
   size_t n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
@@ -81,8 +108,17 @@ json PageNumbers(const std::string& html) {
 
 struct Example {
   const char* name;
-  const char* input;                 // the example file
-  std::vector<std::string> answers;  // the menu choice first, Enter and 9 follow
+  const char* input;                 // the example file or folder
+  std::vector<std::string> answers;  // the menu choice first, Enter and 9 follow; empty: `commands`
+  std::vector<std::vector<std::string>> commands = {};  // command lines run in turn instead
+};
+
+// The README's quick start: NDBC's own files of 41010, imported and converted.
+const std::vector<std::vector<std::string>> k41010Commands = {
+    {"import", "ndbc", "41010/41010w2019part.txt.gz", "41010/41010d2019part.txt.gz", "41010/41010i2019part.txt.gz",
+     "41010/41010j2019part.txt.gz", "41010/41010k2019part.txt.gz", "-o", "41010.arc"},
+    {"ndbc", "41010.arc", "--kelmarin", "41010.eng", "--orientation", "0", "--buoy-depth", "870", "--boundary-depth",
+     "20"},
 };
 
 // The answers of examples/README.md.
@@ -100,18 +136,35 @@ const Example kExamples[] = {
      {"3", "ST81113-short.txt", "0 0 0", "-11", "2 3 4 5 9 6 7 8 10 11", "0 99999999", "0", "1", "short.eng"}},
     {"orvane_dravok", "ST81113-1995.txt",
      {"4", "ST81113-1995.txt", "ST81113.out", "17", "1 16 10 11 5 6", "1", "0 99999999", "0", "1", "1", "0", "0"}},
+    {"ndbc_41010", "41010", {}, k41010Commands},
 };
 
 // Runs the converter of `example` and returns the files it wrote, by name.
 std::vector<std::string> ConvertedFiles(const TempFolder& folder, const Example& example) {
-  e2e::CopyInto(folder, e2e::ExamplesPath(example.input), example.input);
-  std::string script;
-  for (const std::string& answer : example.answers) script += answer + "\n";
-  const e2e::RunResult run = e2e::RunQuellan(folder, script + "\n9\n");
-  EXPECT_EQ(run.status, 0) << run.err;
+  const fs::path input = e2e::ExamplesPath(example.input);
+  if (fs::is_directory(input)) {
+    fs::create_directories(folder / example.input);
+    for (const fs::directory_entry& entry : fs::directory_iterator(input)) {
+      e2e::CopyInto(folder, entry.path(), std::string(example.input) + "/" + entry.path().filename().string());
+    }
+  } else {
+    e2e::CopyInto(folder, input, example.input);
+  }
+  if (example.answers.empty()) {
+    for (const std::vector<std::string>& command : example.commands) {
+      const e2e::RunResult run = e2e::RunQuellan(folder, "", command);
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+  } else {
+    std::string script;
+    for (const std::string& answer : example.answers) script += answer + "\n";
+    const e2e::RunResult run = e2e::RunQuellan(folder, script + "\n9\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
   std::vector<std::string> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder.work)) {
-    if (entry.path().filename() != example.input) files.push_back(entry.path().filename().string());
+    const fs::path name = entry.path().filename();
+    if (name != example.input && name.extension() != ".arc") files.push_back(name.string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -160,25 +213,61 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     }
     EXPECT_EQ(Count(dom, "class=\"cell\""), cells);
 
-    // One path per series, with a point for every column that holds a value.
+    // One path per series that holds values (a wind of 0 throughout is none), with a
+    // point for every column that holds a value.
     std::map<std::string, std::string> drawn;  // data-points by file and quantity
     for (const Attributes& path : ElementsOf(dom, "series")) {
       drawn[path.at("data-file") + " " + path.at("data-quantity")] = path.at("data-points");
     }
-    ASSERT_EQ(drawn.size(), numbers["series"].size());
+    size_t with_values = 0;
     for (const json& series : numbers["series"]) {
       const std::string key = series["file"].get<std::string>() + " " + series["quantity"].get<std::string>();
+      const bool wind = series["quantity"].get<std::string>().starts_with("wind");
       const json& points = series["points"];
-      const auto with_value = std::count_if(points.begin(), points.end(), [](const json& p) { return !p[1].is_null(); });
-      EXPECT_EQ(drawn[key], std::to_string(with_value)) << key;
+      const auto valued = std::count_if(points.begin(), points.end(), [wind](const json& p) {
+        return !p[1].is_null() && (!wind || p[1] != 0 || p[2] != 0);
+      });
+      if (valued == 0) {
+        EXPECT_EQ(drawn.count(key), 0u) << key;
+        continue;
+      }
+      ++with_values;
+      EXPECT_EQ(drawn[key], std::to_string(std::count_if(points.begin(), points.end(),
+                                                         [](const json& p) { return !p[1].is_null(); })))
+          << key;
+    }
+    EXPECT_EQ(drawn.size(), with_values);
+    // Every date on the time axes is a date, every value tick a number without "-0".
+    const std::regex date_tick("class=\"date-tick\">([^<]*)<");
+    size_t dates = 0;
+    for (auto it = std::sregex_iterator(dom.begin(), dom.end(), date_tick); it != std::sregex_iterator(); ++it) {
+      EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:00"))) << (*it)[1];
+      ++dates;
+    }
+    EXPECT_GT(dates, 0u);
+    EXPECT_EQ(Count(dom, ">-0<"), 0u);
+    CheckDirectionsDoNotCrossTheWrap(dom);
+    if (std::string(example.name) == "ndbc_41010") {
+      // The 7 hours without a record on 8-9 February 2019 are a gap, not a line.
+      const std::vector<Attributes> gaps = ElementsOf(dom, "hour-gap");
+      EXPECT_TRUE(std::any_of(gaps.begin(), gaps.end(), [](const Attributes& gap) {
+        return gap.at("data-from") == "2019-02-08 18:00" && gap.at("data-to") == "2019-02-09 02:00";
+      }));
+      EXPECT_NE(dom.find("<h1>41010: 2019-02-06 01:00 to 2019-02-10 11:00</h1>"), std::string::npos);
     }
 
-    // The first chosen record through the page's address, drawn by the script alone.
+    // Each polar plot says its frame in its own title.
+    EXPECT_EQ(Count(dom, "class=\"polar-frame\">drawn going to, degrees "), spectra.size());
+    // The first chosen record through the page's address, drawn by the script alone, and
+    // turned to "coming from" by the switch.
     if (!spectra.empty()) {
-      ASSERT_EQ(RunChromium(folder, "file://" + page.string() + "#record=0", "--dump-dom", dom_file, log), 0);
+      ASSERT_EQ(RunChromium(folder, "file://" + page.string() + "#record=0&sense=from", "--dump-dom", dom_file, log),
+                0);
       const std::string first = test::ReadText(dom_file);
       EXPECT_EQ(ElementsOf(first, "polar").at(0).at("data-stamp"),
                 std::to_string(spectra[0]["records"][0]["stamp"].get<int>()));
+      EXPECT_EQ(ElementsOf(first, "polar").at(0).at("data-sense"), "from");
+      EXPECT_EQ(Count(first, "class=\"polar-frame\">drawn coming from, degrees "), spectra.size());
       EXPECT_EQ(first.find("data-script-error=\""), std::string::npos);
     }
 

@@ -189,11 +189,14 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
       spectrum + ":35: the last record is cut: 0 of its 15 density lines; left out",
       "1 field too wide in " + spectrum + ", first at line 25; drawn as gaps",
       empty + ": the file is empty; it holds no record to draw",
+      "the files are of 2 boundaries (bad, empty), drawn as separate boundaries, each with its own reduction "
+      "factor: a boundary is one conversion's files, which share a name",
   };
   EXPECT_EQ(page.numbers["notes"], expected_notes);
   for (const json& note : expected_notes) {
     std::string shown = note.get<std::string>();
     for (size_t at = shown.find('"'); at != std::string::npos; at = shown.find('"', at)) shown.replace(at, 1, "&quot;");
+    for (size_t at = shown.find('\''); at != std::string::npos; at = shown.find('\'', at)) shown.replace(at, 1, "&#39;");
     EXPECT_NE(page.html.find("<li class=\"note\">" + shown + "</li>"), std::string::npos) << shown;
   }
   // The record with asterisks has no height: a gap, not a value.
@@ -214,11 +217,12 @@ TEST(ViewPageTest, ConventionsAreStatedInTheReadmesWords) {
   const Page page = ViewOf(folder, Golden({"cdip/bound.eng"}));
   const std::string readme = test::ReadText(e2e::ExamplesPath("../README.md"));
   ASSERT_FALSE(readme.empty());
-  ASSERT_EQ(page.numbers["conventions"].size(), 5u);
+  ASSERT_EQ(page.numbers["conventions"].size(), 6u);
   for (const json& convention : page.numbers["conventions"]) {
     const std::string words = convention.get<std::string>();
     EXPECT_NE(readme.find("- " + words + "\n"), std::string::npos) << words;
     std::string shown = words;
+    for (size_t at = shown.find('"'); at != std::string::npos; at = shown.find('"', at)) shown.replace(at, 1, "&quot;");
     for (size_t at = shown.find('\''); at != std::string::npos; at = shown.find('\'', at)) shown.replace(at, 1, "&#39;");
     EXPECT_NE(page.html.find("<li>" + shown + "</li>"), std::string::npos) << words;
   }

@@ -37,7 +37,7 @@ TEST(TimeAxisTest, StampsToHours) {
     SCOPED_TRACE(c.stamp);
     EXPECT_EQ(StampHours(c.stamp), c.hours);
   }
-  EXPECT_EQ(DateText(315573.0), "2005-12-31 21h");
+  EXPECT_EQ(DateText(315573.0), "2005-12-31 21:00");
 }
 
 TEST(SeriesReducerTest, TenYearsStayWithinTheColumnsAndKeepTheirExtremes) {
@@ -88,6 +88,43 @@ TEST(SeriesReducerTest, MissingValuesAloneInAColumnAreAGap) {
 
 // Offers `count` records of height 1, 9 at `peak`, `first_height` first; each carries its
 // height as its one density, which every picked record must still hold.
+TEST(SeriesReducerTest, HoursMissingBeyondTheFilesIntervalAreGaps) {
+  struct Case {
+    const char* name;
+    std::vector<double> hours;           // of the records, from 0
+    std::vector<std::pair<double, double>> gaps;
+  };
+  const Case cases[] = {
+      // 41010 on 8-9 Feb 2019: hourly at hh:40, then 7 hours without a record.
+      {"hourly", {0.6667, 1.6667, 2.6667, 10.6667, 11.6667}, {{2.6667, 10.6667}}},
+      {"three-hourly", {0, 3, 6, 9, 12}, {}},
+      {"three-hourly with a day missing", {0, 3, 6, 30, 33}, {{6, 30}}},
+      {"out of order", {0, 1, 2, 1, 3}, {}},
+      {"one record", {5}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesReducer reducer;
+    for (double h : c.hours) AddToSeries(reducer, 1000.0 + h, 1.0f);
+    const std::vector<TimeGap> gaps = SeriesGaps(reducer);
+    ASSERT_EQ(gaps.size(), c.gaps.size());
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      EXPECT_NEAR(gaps[i].from, 1000.0 + c.gaps[i].first, 1e-9);
+      EXPECT_NEAR(gaps[i].to, 1000.0 + c.gaps[i].second, 1e-9);
+    }
+    // The line breaks before the first point after each gap, and only there.
+    size_t breaks = 0;
+    for (const SeriesPoint& point : SeriesPoints(reducer)) breaks += point.gap_before ? 1 : 0;
+    EXPECT_EQ(breaks, c.gaps.size());
+  }
+  // Widened to columns of 16 h, the gap keeps its hours.
+  SeriesReducer wide;
+  for (double h : cases[0].hours) AddToSeries(wide, 1000.0 + h, 1.0f);
+  WidenColumns(wide, 16.0);
+  ASSERT_EQ(SeriesGaps(wide).size(), 1u);
+  EXPECT_NEAR(SeriesGaps(wide)[0].to - SeriesGaps(wide)[0].from, 8.0, 1e-9);
+}
+
 std::vector<PolarRecord> Pick(RecordPicker picker, long count, long peak, float first_height = 1.0f) {
   for (long i = 0; i < count; ++i) {
     const float height = i == peak ? 9.0f : i == 0 ? first_height : 1.0f;
