@@ -200,7 +200,7 @@ void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSl
   // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
   FillBoundaryRecord(models, slot.frequency,
                      std::span<const float>(nautical[0].data(), static_cast<size_t>(kCdipBands * kDirectionBins)),
-                     kDirectionBins, 1, slot.model_density, slot.model, slot.model_bytes);
+                     kDirectionBins, 1, 1, slot.model_density, slot.model, slot.model_bytes);
 }
 
 // A worker's part: the spectrum of one slot and its lines.

@@ -143,7 +143,11 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   // Before any work: the gauge file replaces neither the input nor anything but a regular file.
   CheckOutputNames(job.input, std::span<const std::string>(&job.output, 1));
   RequireReplaceableOutput(job.output);
-  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  const CdipSampleWindow in_window = [&job](long long start) {
+    const long long stamp = HourStamp(SampleTimeOf(start));
+    return stamp >= job.start && stamp <= job.end;
+  };
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input, in_window);
   NoticeStation(source, notices);
 
   CdipImportSummary summary;
@@ -156,7 +160,8 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   const CdipRedistribution overlaps =
       source.layout == CdipLayoutKind::kRedistributed ? CdipOverlaps(source.bands) : CdipRedistribution{};
   // Free text of lines the reader passes over, cut so that no line comes near the readers' bound.
-  const std::string shown_input = Printable(job.input).substr(0, kMostShownName);
+  const std::string shown_input =
+      Printable(job.source_name.empty() ? job.input : job.source_name).substr(0, kMostShownName);
   const CdipGaugeLabels labels{
       source.station.name.empty() ? shown_input : Printable(source.station.name).substr(0, kMostStationName),
       "Source: CDIP netCDF " + shown_input + "; sample length and rate not given"};
@@ -173,7 +178,7 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
     const long long start = source.sample_starts[index];
     const SampleTime time = SampleTimeOf(start);
     const long long stamp = HourStamp(time);
-    if (stamp < job.start || stamp > job.end) {
+    if (index < source.range_first || index >= source.range_end || stamp < job.start || stamp > job.end) {
       ++summary.outside_window;
       continue;
     }

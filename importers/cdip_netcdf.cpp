@@ -99,7 +99,11 @@ void RequireRecordsInFile(int nc_id, const std::string& file, int dimension_id, 
 }
 
 NetcdfFile::NetcdfFile(std::string name) : name_(std::move(name)) {
-  const int status = nc_open(name_.c_str(), NC_NOWRITE, &id_);
+  // Over OPeNDAP the library fetches every small variable whole at the first
+  // read unless told not to; the importers read slices, and only those should travel.
+  const bool opendap = name_.rfind("http://", 0) == 0 || name_.rfind("https://", 0) == 0;
+  const std::string path = opendap ? name_ + (name_.find('#') == std::string::npos ? "#noprefetch" : "&noprefetch") : name_;
+  const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
   if (status != NC_NOERR) {
     id_ = -1;
     Fail(NetcdfError(name_, "", std::string("cannot open as netCDF: ") + nc_strerror(status)));

@@ -191,7 +191,6 @@ void FillModelRecord(const NdbcJob& job, const BoundaryOutputSet& models, NdbcSl
   const size_t n = static_cast<size_t>(spectrum.n);
   for (size_t b = 0; b < n; ++b) {
     RequireFiniteRecord(job.input, slot.line, work.cartesian[b], "the spectrum", "the energy densities");
-    NauticalRow(work.cartesian[b], work.nautical[b]);
   }
   slot.model.time = StampSeconds(spectrum.stamp);
   slot.model.wind_speed.reset();
@@ -200,9 +199,10 @@ void FillModelRecord(const NdbcJob& job, const BoundaryOutputSet& models, NdbcSl
     slot.model.wind_speed = slot.last.U;
     slot.model.wind_direction = slot.last.Udir;
   }
-  // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
+  // Cartesian going-to bin k (element k - 1) lies at 2.5 k degrees counterclockwise
+  // from east: nautically 90 - 2.5 k, step 35 - (k - 1).
   FillBoundaryRecord(models, std::span<const float>(spectrum.f.data(), n),
-                     std::span<const float>(work.nautical[0].data(), n * kDirectionBins), kDirectionBins, 1,
+                     std::span<const float>(work.cartesian[0].data(), n * kDirectionBins), kDirectionBins, 35, -1,
                      slot.model_density, slot.model, slot.model_bytes);
 }
 

@@ -65,7 +65,7 @@ void FillModelRecord(const OrvaneKelmarinJob& job, const DirectionBins& full_cir
   slot.model.wind_direction = record.wind_direction;
   const std::span<const float> f = Frequencies(job.grid);
   const size_t values = static_cast<size_t>(built->nf * built->directions);
-  FillBoundaryRecord(models, f, std::span<const float>(built->density.data(), values), built->directions, 0,
+  FillBoundaryRecord(models, f, std::span<const float>(built->density.data(), values), built->directions, 0, 1,
                      slot.model_density, slot.model, slot.model_bytes);
 }
 

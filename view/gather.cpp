@@ -94,6 +94,7 @@ class FileNotices final : public NoticeSink {
 // The series of one file while it is read.
 struct FileSeries {
   std::array<SeriesReducer, kQuantityCount> reducers;
+  PictureReducer picture;  // spectrum files only
   std::array<bool, kQuantityCount> used{};
   double height_sum = 0.0;
   long height_count = 0;
@@ -212,6 +213,7 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
     const float height = SpectrumHeight(spectrum, edges);
     const float fp = record.header.peak_frequency;
     TimedValues timed = StampedValues(record.header.stamp, name, record.line, notices);
+    if (timed.hours) AddToPicture(series.picture, *timed.hours, spectrum);
     timed.values[static_cast<size_t>(Quantity::kHeight)] = height;
     timed.values[static_cast<size_t>(Quantity::kPeakPeriod)] = fp > 0.0f ? 1.0f / fp : std::nanf("");
     timed.values[static_cast<size_t>(Quantity::kWindSpeed)] = record.header.wind_speed;
@@ -309,6 +311,11 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
     }
   }
   page.axis = CommonAxis(reducers);
+  for (size_t i = 0, grid = 0; i < files.size(); ++i) {
+    if (layouts[i] != OutputLayout::kSpectrum) continue;
+    WidenPicture(files[i].picture, page.axis.column_hours);
+    page.spectra[grid++].picture = PictureOf(files[i].picture);
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     for (int q = 0; q < kQuantityCount; ++q) {
       if (!files[i].used[static_cast<size_t>(q)]) continue;

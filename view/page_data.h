@@ -73,6 +73,20 @@ struct PolarRecord {
   std::vector<float> frequency_spectrum; // m^2/Hz, densities summed over direction times the direction step
 };
 
+/// One column of a time-frequency picture.
+struct PictureColumn {
+  double hours = 0.0;            // start of the column, hours since 1970-01-01 00:00
+  std::vector<float> densities;  // per frequency the largest frequency-spectrum density in the column,
+                                 // m^2/Hz; NaN: no readable value there
+};
+
+/// The frequency spectrum of every record of a file, reduced per column of the page's
+/// time axis: what a long record looks like at a glance.
+struct TimeFrequencyPicture {
+  double column_hours = 1.0;
+  std::vector<PictureColumn> columns;  // in time order, one per column that has any dated record
+};
+
 /// The chosen records of one spectrum file on its frequency and direction grid.
 struct PolarGrid {
   std::string file;                 // as named on the command line
@@ -82,6 +96,7 @@ struct PolarGrid {
   std::string wind_frame;           // the frame of the headers' wind direction, as the page states it
   std::vector<PolarRecord> records; // in file order
   long record_count = 0;            // records in the file
+  TimeFrequencyPicture picture;     // on the page's time axis
 };
 
 /// One input file as the page lists it.

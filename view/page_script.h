@@ -26,6 +26,9 @@ svg text { font-size: 11px; fill: #333; }
 .spectrum-line { stroke: #1f4e9c; stroke-width: 1.5; }
 .note, #script-error { color: #a00; }
 .colour-scale { stroke: #666; }
+.picture-box { position: relative; } canvas.picture { position: absolute; cursor: crosshair; }
+.picture-area { fill: #fff; stroke: #999; } .picture-height { stroke: #1f4e9c; stroke-width: 1.2; }
+.picture-cursor { stroke: #d62728; stroke-width: 1.5; } svg.defs { position: absolute; }
 )css";
 
 inline constexpr const char* kPageScript = R"js((function () {
@@ -74,8 +77,53 @@ inline constexpr const char* kPageScript = R"js((function () {
       return 'drawn ' + (from ? 'coming from' : 'going to') + ', degrees ' +
              (grid.frame === 'model' ? "counterclockwise from the grid's x-axis" : 'clockwise from north');
     };
+    var axis = data.axis, geo = polar.picture;
+    var span = Math.max(1, axis.end_hours - axis.start_hours);
+    // The time-frequency picture: each column's densities as colours, a power of ten
+    // below the largest per step of the scale, in the frequency bins of the polar plot.
+    var paint = function (section, grid) {
+      var canvas = section.querySelector('canvas.picture');
+      if (!canvas) return;
+      var context = canvas.getContext('2d'), picture = grid.picture;
+      var w = canvas.width, h = canvas.height, outer = grid.edges[grid.edges.length - 1];
+      context.clearRect(0, 0, w, h);
+      var width = Math.max(1, w * picture.column_hours / span), painted = 0;
+      var floor = Math.log10(picture.largest > 0 ? picture.largest : 1) - geo.decades;
+      picture.columns.forEach(function (column) {
+        var x = w * (column[0] - axis.start_hours) / span;
+        column[1].forEach(function (v, f) {
+          var y0 = h * (1 - grid.edges[f + 1] / outer), y1 = h * (1 - grid.edges[f] / outer);
+          context.fillStyle = v === null ? polar.unreadable : colour(v > 0 ? (Math.log10(v) - floor) / geo.decades : 0);
+          context.fillRect(Math.floor(x), Math.floor(y0), Math.ceil(width), Math.ceil(y1 - y0) + 1);
+          painted++;
+        });
+      });
+      var pixels = context.getImageData(0, 0, w, h).data, coloured = 0;
+      for (var i = 0; i < pixels.length; i += 4) if (pixels[i + 3] > 0) coloured++;
+      canvas.setAttribute('data-painted', String(painted));
+      canvas.setAttribute('data-coloured-pixels', String(coloured));
+    };
+    var cursor = function (section, record) {
+      var line = section.querySelector('line.picture-cursor');
+      if (!line) return;
+      if (record.hours === null) { line.setAttribute('visibility', 'hidden'); return; }
+      var x = c1(geo.left + geo.width * (record.hours - axis.start_hours) / span);
+      line.setAttribute('x1', x);
+      line.setAttribute('x2', x);
+      line.removeAttribute('visibility');
+    };
+    // The drawn record nearest to a time.
+    var nearest = function (grid, hours) {
+      var best = -1;
+      grid.records.forEach(function (record, i) {
+        if (record.hours === null) return;
+        if (best < 0 || Math.abs(record.hours - hours) < Math.abs(grid.records[best].hours - hours)) best = i;
+      });
+      return best;
+    };
     var draw = function (section, grid, index) {
       var record = grid.records[index];
+      cursor(section, record);
       var svg = section.querySelector('svg.polar');
       // Coming from: each cell drawn opposite its going-to direction, the spokes' labels kept.
       var from = svg.getAttribute('data-sense') === 'from', turn = from ? 180 : 0;
@@ -140,10 +188,18 @@ inline constexpr const char* kPageScript = R"js((function () {
       section.querySelector('.record-list').value = String(index);
     };
     var hash = /record=(\d+)/.exec(window.location.hash);
+    var timeAsked = /time=([\d.]+)/.exec(window.location.hash);
     var senseAsked = /sense=from/.test(window.location.hash);
     document.querySelectorAll('section.spectrum').forEach(function (section) {
       var grid = data.spectra[Number(section.getAttribute('data-grid'))];
+      paint(section, grid);
       if (!grid.records.length) return;
+      var canvas = section.querySelector('canvas.picture');
+      canvas.addEventListener('click', function (e) {
+        var box = canvas.getBoundingClientRect();
+        var index = nearest(grid, axis.start_hours + span * (e.clientX - box.left) / box.width);
+        if (index >= 0) draw(section, grid, index);
+      });
       var slider = section.querySelector('.record-slider'), list = section.querySelector('.record-list');
       slider.addEventListener('input', function () { draw(section, grid, Number(slider.value)); });
       list.addEventListener('change', function () { draw(section, grid, Number(list.value)); });
@@ -157,7 +213,9 @@ inline constexpr const char* kPageScript = R"js((function () {
         section.querySelector('svg.polar').setAttribute('data-sense', 'from');
         section.querySelector('.sense-switch input[value="from"]').checked = true;
       }
-      draw(section, grid, hash ? Math.min(Number(hash[1]), grid.records.length - 1) : grid['default']);
+      var first = hash ? Math.min(Number(hash[1]), grid.records.length - 1) : grid['default'];
+      if (timeAsked && nearest(grid, Number(timeAsked[1])) >= 0) first = nearest(grid, Number(timeAsked[1]));
+      draw(section, grid, first);
     });
     document.body.setAttribute('data-ready', '1');
   } catch (e) {

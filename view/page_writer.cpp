@@ -39,6 +39,18 @@ constexpr float kSpectrumRight = 12.0f;
 constexpr float kSpectrumTop = 16.0f;
 constexpr float kSpectrumBottom = 44.0f;
 
+// The time-frequency picture: the file's height above, the picture below, on the page's
+// time axis; the script paints the picture into a canvas over its area.
+constexpr int kPictureWidth = 880;
+constexpr int kPictureHeight = 392;
+constexpr float kPictureLeft = 64.0f;
+constexpr float kPictureRight = 110.0f;
+constexpr float kPictureHeightTop = 34.0f;     // the height panel
+constexpr float kPictureHeightPanel = 90.0f;
+constexpr float kPictureTop = 136.0f;          // the picture
+constexpr float kPictureArea = 220.0f;
+constexpr float kPictureDecades = 3.0f;        // the colours span this many powers of ten below the largest
+
 // Series panels.
 constexpr int kPanelWidth = 560;
 constexpr int kPanelHeight = 170;
@@ -209,16 +221,21 @@ void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequ
           "frequency outward (Hz), direction around (deg)", "class=\"axis-name\"");
 }
 
-void AppendColourScale(std::string& out, float largest) {
-  const float x = 470.0f;
-  const float top = 50.0f;
-  const float height = 340.0f;
-  out += "<defs><linearGradient id=\"ramp\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+// The colour ramp as a gradient, once a page, for every colour scale on it.
+void AppendRampGradient(std::string& out) {
+  out += "<svg width=\"0\" height=\"0\" class=\"defs\"><defs><linearGradient id=\"ramp\" x1=\"0\" y1=\"1\" x2=\"0\" "
+         "y2=\"0\">";
   for (size_t i = 0; i < kRamp.size(); ++i) {
     out += "<stop offset=\"" + Number(static_cast<float>(i) / static_cast<float>(kRamp.size() - 1), 3) +
            "\" stop-color=\"" + kRamp[i] + "\"/>";
   }
-  out += "</linearGradient></defs>\n";
+  out += "</linearGradient></defs></svg>\n";
+}
+
+void AppendColourScale(std::string& out, float largest) {
+  const float x = 470.0f;
+  const float top = 50.0f;
+  const float height = 340.0f;
   AddRect(out, x, top, 16.0f, height, "fill=\"url(#ramp)\" class=\"colour-scale\"");
   for (int k = 0; k <= 4; ++k) {
     const float fraction = static_cast<float>(k) / 4.0f;
@@ -342,7 +359,9 @@ void AppendParameters(std::string& out, const PolarGrid& grid, const PolarRecord
   out += "</table>\n";
 }
 
-void AppendSpectrumSection(std::string& out, const PolarGrid& grid, size_t grid_index) {
+void AppendPicture(std::string& out, const PageData& page, const PolarGrid& grid);
+
+void AppendSpectrumSection(std::string& out, const PageData& page, const PolarGrid& grid, size_t grid_index) {
   out += "<section class=\"spectrum\" data-grid=\"" + std::to_string(grid_index) + "\">\n";
   const bool model = grid.frame == SpectrumFrame::kModel;
   out += "<h2>" + EscapeMarkup(grid.file) + ": " + std::to_string(grid.frequencies.size()) + " frequencies by " +
@@ -350,6 +369,7 @@ void AppendSpectrumSection(std::string& out, const PolarGrid& grid, size_t grid_
          ", " + std::to_string(grid.record_count) + " records</h2>\n";
   out += "<p class=\"frame-note\">" + EscapeMarkup(model ? kModelFrameConvention : kNauticalSpectrumConvention) +
          "</p>\n";
+  AppendPicture(out, page, grid);
   if (grid.records.empty()) {
     out += "<p class=\"note\">No record of this file is drawn.</p>\n</section>\n";
     return;
@@ -569,6 +589,97 @@ void AppendSeriesSection(std::string& out, const PageData& page) {
   out += "</section>\n";
 }
 
+// ---------------------------------------------------------------- the time-frequency picture
+
+float LargestOfPicture(const TimeFrequencyPicture& picture) {
+  float largest = 0.0f;
+  for (const PictureColumn& column : picture.columns) {
+    for (float v : column.densities) {
+      if (v > largest) largest = v;
+    }
+  }
+  return largest;
+}
+
+void AppendPicture(std::string& out, const PageData& page, const PolarGrid& grid) {
+  const float w = static_cast<float>(kPictureWidth) - kPictureLeft - kPictureRight;
+  const double span = std::max(1.0, page.axis.end_hours - page.axis.start_hours);
+  auto x_of = [&](double hours) {
+    return kPictureLeft + w * static_cast<float>((hours - page.axis.start_hours) / span);
+  };
+  const float column_width = w * static_cast<float>(page.axis.column_hours / span);
+  out += "<div class=\"picture-box\">\n";
+  OpenSvg(out, kPictureWidth, kPictureHeight, "class=\"picture-frame\"");
+  AddText(out, kPictureLeft, 14.0f, "start",
+          "Time-frequency picture: energy density E(f) (m\u00b2/Hz), the largest in each column of " +
+              Number(static_cast<float>(page.axis.column_hours), 0) + " h; click a time for its nearest drawn record",
+          "class=\"panel-title\"");
+
+  // The file's height on the same time axis.
+  const Series* height = nullptr;
+  for (const Series& series : page.series) {
+    if (series.file == grid.file && series.quantity == Quantity::kHeight) height = &series;
+  }
+  AddRect(out, kPictureLeft, kPictureHeightTop, w, kPictureHeightPanel, "class=\"plot-area\"");
+  float top = 1.0f;
+  if (height) {
+    for (const SeriesPoint& point : height->points) {
+      if (!std::isnan(point.max)) top = std::max(top, point.max);
+    }
+  }
+  top = NiceCeiling(top);
+  auto y_of = [&](float v) { return kPictureHeightTop + kPictureHeightPanel * (1.0f - v / top); };
+  const float height_step = NiceStep(top / 2.0f);
+  for (float v : Ticks(0.0f, top, height_step)) {
+    AddLine(out, kPictureLeft - 4.0f, y_of(v), kPictureLeft + w, y_of(v), "grid-line");
+    AddText(out, kPictureLeft - 6.0f, y_of(v) + 4.0f, "end", Number(v, height_step < 1.0f ? 1 : 0),
+            "class=\"value-tick\"");
+  }
+  AddText(out, kPictureLeft + w + 6.0f, kPictureHeightTop + 12.0f, "start", "height (m)", "class=\"axis-name\"");
+  if (height) {
+    for (const TimeGap& gap : height->gaps) {
+      AddRect(out, x_of(gap.from), kPictureHeightTop, std::max(x_of(gap.to) - x_of(gap.from), 1.0f),
+              kPictureHeightPanel, "class=\"hour-gap\"");
+    }
+    const SeriesPath path = PathOf(*height, false, column_width, x_of, y_of);
+    AddPath(out, path.d, "class=\"picture-height\" fill=\"none\" data-points=\"" + std::to_string(path.drawn) + "\"");
+  }
+
+  // The picture's frame: frequency up, dates along, the colour scale beside.
+  AddRect(out, kPictureLeft, kPictureTop, w, kPictureArea, "class=\"picture-area\"");
+  const float outer = FrequencyEdges(grid.frequencies).back();
+  const float frequency_step = NiceStep(outer / 5.0f);
+  for (float f : Ticks(0.0f, outer, frequency_step)) {
+    const float y = kPictureTop + kPictureArea * (1.0f - f / outer);
+    AddLine(out, kPictureLeft - 4.0f, y, kPictureLeft, y, "tick");
+    AddText(out, kPictureLeft - 6.0f, y + 4.0f, "end", Number(f, 2), "class=\"value-tick\"");
+  }
+  AddText(out, 14.0f, kPictureTop + 0.5f * kPictureArea, "middle", "frequency (Hz)",
+          "class=\"axis-name\" transform=\"rotate(-90 14 " + Number(kPictureTop + 0.5f * kPictureArea, 1) + ")\"");
+  for (int k = 0; k <= 4; ++k) {
+    const double hours = page.axis.start_hours + span * k / 4.0;
+    const float x = x_of(hours);
+    AddLine(out, x, kPictureTop + kPictureArea, x, kPictureTop + kPictureArea + 4.0f, "tick");
+    AddText(out, x, kPictureTop + kPictureArea + 16.0f, k == 0 ? "start" : k == 4 ? "end" : "middle",
+            DateText(hours), "class=\"date-tick\"");
+  }
+  const float largest = LargestOfPicture(grid.picture);
+  const float scale_x = kPictureLeft + w + 14.0f;
+  AddRect(out, scale_x, kPictureTop, 14.0f, kPictureArea, "fill=\"url(#ramp)\" class=\"colour-scale\"");
+  for (int k = 0; k <= static_cast<int>(kPictureDecades); ++k) {
+    const float y = kPictureTop + kPictureArea * static_cast<float>(k) / kPictureDecades;
+    AddLine(out, scale_x + 14.0f, y, scale_x + 18.0f, y, "tick");
+    AddText(out, scale_x + 20.0f, y + 4.0f, "start", Number(largest * std::pow(10.0f, -static_cast<float>(k)), 4),
+            "class=\"scale-label\"");
+  }
+  AddText(out, scale_x, kPictureTop - 12.0f, "start", "m\u00b2/Hz, log", "class=\"axis-name\"");
+  AddLine(out, kPictureLeft, kPictureHeightTop, kPictureLeft, kPictureTop + kPictureArea, "picture-cursor");
+  CloseSvg(out);
+  out += "<canvas class=\"picture\" width=\"" + Number(w, 0) + "\" height=\"" + Number(kPictureArea, 0) +
+         "\" style=\"left:" + Number(kPictureLeft, 0) + "px;top:" + Number(kPictureTop, 0) + "px\" data-columns=\"" +
+         std::to_string(grid.picture.columns.size()) + "\"></canvas>\n</div>\n";
+}
+
 // ---------------------------------------------------------------- the numbers
 
 template <typename T>
@@ -645,12 +756,29 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
   AppendNumbers(out, grid.directions);
   out += ",\"direction_step\":";
   AppendJsonNumber(out, DirectionStep(static_cast<int>(grid.directions.size())));
+  out += ",\"picture\":{\"column_hours\":";
+  AppendJsonNumber(out, grid.picture.column_hours);
+  out += ",\"largest\":";
+  AppendJsonNumber(out, LargestOfPicture(grid.picture));
+  out += ",\"columns\":[";
+  for (size_t i = 0; i < grid.picture.columns.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    AppendJsonNumber(out, grid.picture.columns[i].hours);
+    out += ',';
+    AppendNumbers(out, grid.picture.columns[i].densities);
+    out += ']';
+  }
+  out += "]}";
   out += ",\"default\":" + std::to_string(DefaultRecord(grid)) + ",\"records\":[";
   for (size_t i = 0; i < grid.records.size(); ++i) {
     const PolarRecord& r = grid.records[i];
     if (i > 0) out += ",\n";
     out += "{\"stamp\":" + std::to_string(r.stamp) + ",\"date\":";
     AppendJsonString(out, StampDate(r.stamp));
+    out += ",\"hours\":";
+    if (const std::optional<double> hours = StampHours(r.stamp)) AppendJsonNumber(out, *hours);
+    else out += "null";
     out += ",\"line\":" + std::to_string(r.line) + ",\"reason\":";
     AppendJsonString(out, r.reason);
     out += ",\"height\":";
@@ -742,6 +870,16 @@ std::string PageJson(const PageData& page) {
   AppendJsonNumber(out, kSpectrumTop);
   out += ",\"bottom\":";
   AppendJsonNumber(out, kSpectrumBottom);
+  out += "},\"picture\":{\"left\":";
+  AppendJsonNumber(out, kPictureLeft);
+  out += ",\"top\":";
+  AppendJsonNumber(out, kPictureTop);
+  out += ",\"width\":";
+  AppendJsonNumber(out, static_cast<float>(kPictureWidth) - kPictureLeft - kPictureRight);
+  out += ",\"height\":";
+  AppendJsonNumber(out, kPictureArea);
+  out += ",\"decades\":";
+  AppendJsonNumber(out, kPictureDecades);
   out += "}},\n\"series\":[";
   for (size_t i = 0; i < page.series.size(); ++i) {
     if (i > 0) out += ",\n";
@@ -780,6 +918,7 @@ std::string RenderPage(const PageData& page) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeMarkup(title) +
          "</title>\n<style>\n" + std::string(kPageStyle) + "</style>\n</head>\n<body>\n";
   out += "<h1>" + EscapeMarkup(title) + "</h1>\n";
+  AppendRampGradient(out);
   out += "<table class=\"files\"><tr><th>file</th><th>boundary</th><th>layout</th><th>records</th><th>first</th>"
          "<th>last</th></tr>\n";
   for (const FileSummary& f : page.files) {
@@ -798,7 +937,7 @@ std::string RenderPage(const PageData& page) {
   }
   AppendSeriesSection(out, page);
   if (!page.spectra.empty()) out += "<h2>Directional spectra</h2>\n";
-  for (size_t i = 0; i < page.spectra.size(); ++i) AppendSpectrumSection(out, page.spectra[i], i);
+  for (size_t i = 0; i < page.spectra.size(); ++i) AppendSpectrumSection(out, page, page.spectra[i], i);
   out += "<script type=\"application/json\" id=\"" + std::string(kPageDataId) + "\">\n" + PageJson(page) +
          "\n</script>\n<script>\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
   return out;

@@ -63,6 +63,17 @@ void Merge(ColumnRange& into, const ColumnRange& from) {
   into.max = std::max(into.max, from.max);
 }
 
+// Per frequency the larger; a NaN gives way to any value.
+void MergeLargest(std::vector<float>& into, const std::vector<float>& from) {
+  if (into.empty()) {
+    into = from;
+    return;
+  }
+  for (size_t f = 0; f < into.size() && f < from.size(); ++f) {
+    if (std::isnan(into[f]) || from[f] > into[f]) into[f] = from[f];
+  }
+}
+
 }  // namespace
 
 std::optional<double> DateHours(int year, int month, int day, double hour) {
@@ -175,6 +186,36 @@ std::vector<TimeGap> SeriesGaps(const SeriesReducer& reducer) {
     if (IsGap(range, reducer.shortest_step)) gaps.push_back({range.step_from, range.step_from + range.step});
   }
   return gaps;
+}
+
+}  // namespace quellan
+
+namespace quellan {
+
+void AddToPicture(PictureReducer& reducer, double hours, const std::vector<float>& frequency_spectrum) {
+  MergeLargest(reducer.columns[ColumnOf(hours, reducer.column_hours)], frequency_spectrum);
+  if (reducer.columns.size() > static_cast<size_t>(kReadingColumns)) WidenPicture(reducer, reducer.column_hours * 2.0);
+}
+
+void WidenPicture(PictureReducer& reducer, double column_hours) {
+  if (reducer.column_hours >= column_hours) return;
+  double width = reducer.column_hours;
+  while (width < column_hours) width *= 2.0;
+  std::map<long long, std::vector<float>> wider;
+  for (const auto& [index, densities] : reducer.columns) {
+    MergeLargest(wider[ColumnOf(static_cast<double>(index) * reducer.column_hours, width)], densities);
+  }
+  reducer.columns = std::move(wider);
+  reducer.column_hours = width;
+}
+
+TimeFrequencyPicture PictureOf(const PictureReducer& reducer) {
+  TimeFrequencyPicture picture;
+  picture.column_hours = reducer.column_hours;
+  for (const auto& [index, densities] : reducer.columns) {
+    picture.columns.push_back({static_cast<double>(index) * reducer.column_hours, densities});
+  }
+  return picture;
 }
 
 }  // namespace quellan

@@ -54,6 +54,22 @@ void AddUntimed(SeriesReducer& reducer);
 /// Widens the columns (by doubling) until they are at least `column_hours` wide.
 void WidenColumns(SeriesReducer& reducer, double column_hours);
 
+/// The time-frequency picture of a spectrum file being gathered: the same columns as
+/// a SeriesReducer, each holding per frequency the largest density that fell in it.
+struct PictureReducer {
+  double column_hours = 1.0;
+  std::map<long long, std::vector<float>> columns;
+};
+
+/// Adds one record's frequency spectrum (NaN where unreadable).
+void AddToPicture(PictureReducer& reducer, double hours, const std::vector<float>& frequency_spectrum);
+
+/// Widens the columns (by doubling) until they are at least `column_hours` wide.
+void WidenPicture(PictureReducer& reducer, double column_hours);
+
+/// The picture on its present columns.
+[[nodiscard]] TimeFrequencyPicture PictureOf(const PictureReducer& reducer);
+
 /// The axis over every reducer: columns widened until the whole span fits kAxisColumns.
 /// The reducers are widened to it.
 [[nodiscard]] TimeAxis CommonAxis(std::vector<SeriesReducer*> reducers);

@@ -256,11 +256,28 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
       EXPECT_NE(dom.find("<h1>41010: 2019-02-06 01:00 to 2019-02-10 11:00</h1>"), std::string::npos);
     }
 
+    // A time-frequency picture for every spectrum file, painted with a colour per
+    // frequency bin of every column, on pixels that are not blank.
+    const std::vector<Attributes> pictures = ElementsOf(dom, "picture");
+    ASSERT_EQ(pictures.size(), spectra.size());
+    for (size_t i = 0; i < spectra.size(); ++i) {
+      const json& columns = spectra[i]["picture"]["columns"];
+      EXPECT_EQ(pictures[i].at("data-columns"), std::to_string(columns.size()));
+      EXPECT_EQ(pictures[i].at("data-painted"), std::to_string(columns.size() * spectra[i]["frequencies"].size()));
+      EXPECT_GT(std::stol(pictures[i].at("data-coloured-pixels")), 1000) << "a blank picture";
+    }
     // Each polar plot says its frame in its own title.
     EXPECT_EQ(Count(dom, "class=\"polar-frame\">drawn going to, degrees "), spectra.size());
     // The first chosen record through the page's address, drawn by the script alone, and
-    // turned to "coming from" by the switch.
+    // turned to "coming from" by the switch; a time on the picture draws its nearest record.
     if (!spectra.empty()) {
+      const json& last = spectra[0]["records"].back();
+      if (!last["hours"].is_null()) {
+        const std::string url = "file://" + page.string() + "#time=" + std::to_string(last["hours"].get<double>() + 0.4);
+        ASSERT_EQ(RunChromium(folder, url, "--dump-dom", dom_file, log), 0);
+        EXPECT_EQ(ElementsOf(test::ReadText(dom_file), "polar").at(0).at("data-stamp"),
+                  std::to_string(last["stamp"].get<int>()));
+      }
       ASSERT_EQ(RunChromium(folder, "file://" + page.string() + "#record=0&sense=from", "--dump-dom", dom_file, log),
                 0);
       const std::string first = test::ReadText(dom_file);

@@ -122,6 +122,14 @@ TEST(ViewPageTest, CdipKelmarinSetNumbers) {
   // five decimals the densities keep.
   EXPECT_NEAR(second["height"].get<double>(), 1.6403, 2e-3);
 
+  // The time-frequency picture: a column an hour, each the frequency spectrum of its one record.
+  const json& picture = grid["picture"];
+  EXPECT_EQ(picture["column_hours"], 1.0);
+  ASSERT_EQ(picture["columns"].size(), 2u);
+  EXPECT_EQ(picture["columns"][1][0], kFirstCdipHour + 1.0);
+  EXPECT_EQ(picture["columns"][1][1], second["frequency_spectrum"]);
+  EXPECT_EQ(second["date"], "2005-12-31 22:00");
+
   // The page draws what it carries: one cell per density, one series path per file and quantity.
   EXPECT_NE(page.html.find("data-count=\"1050\""), std::string::npos);
   EXPECT_NE(page.html.find("class=\"outside-half-plane\""), std::string::npos);

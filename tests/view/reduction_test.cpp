@@ -88,6 +88,28 @@ TEST(SeriesReducerTest, MissingValuesAloneInAColumnAreAGap) {
 
 // Offers `count` records of height 1, 9 at `peak`, `first_height` first; each carries its
 // height as its one density, which every picked record must still hold.
+TEST(PictureReducerTest, TenYearsKeepEachFrequencysLargestPerColumn) {
+  PictureReducer reducer;
+  const long hours = 87600;
+  for (long h = 0; h < hours; ++h) {
+    const float v = static_cast<float>(h % 100);
+    // The second frequency unreadable except in one record.
+    AddToPicture(reducer, 219144.0 + static_cast<double>(h), {v, h == 40000 ? 7.0f : std::nanf("")});
+    ASSERT_LE(reducer.columns.size(), static_cast<size_t>(kReadingColumns));
+  }
+  WidenPicture(reducer, 128.0);
+  const TimeFrequencyPicture picture = PictureOf(reducer);
+  EXPECT_EQ(picture.column_hours, 128.0);
+  size_t readable = 0;
+  for (const PictureColumn& column : picture.columns) {
+    ASSERT_EQ(column.densities.size(), 2u);
+    readable += std::isnan(column.densities[1]) ? 0 : 1;
+  }
+  EXPECT_EQ(readable, 1u);
+  // Every column of 128 h, the partial first and last included, holds an h % 100 of 99.
+  for (const PictureColumn& column : picture.columns) EXPECT_EQ(column.densities[0], 99.0f) << column.hours;
+}
+
 TEST(SeriesReducerTest, HoursMissingBeyondTheFilesIntervalAreGaps) {
   struct Case {
     const char* name;
