@@ -20,6 +20,7 @@
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "core/finite_values.h"
+#include "formats/companion_names.h"
 #include "core/free_format.h"
 #include "formats/fixed_format.h"
 #include "formats/kelmarin_spectrum_file.h"
@@ -107,7 +108,7 @@ std::string RealText(float value) {
 // Every file a buoy run writes, refused when one is a device, a FIFO or a socket.
 void RefuseSpecialBuoyOutputs(const BuoyOutputNames& names, const BoundaryOutputOptions& models) {
   std::vector<std::string> all = BoundaryOutputNames(models);
-  all.insert(all.end(), {names.parameters, names.spectrum, names.table, names.half_plane});
+  all.insert(all.end(), {names.parameters, names.spectrum, names.table, names.half_plane, names.diagnostics});
   RefuseSpecialOutputs(all);
 }
 
@@ -245,6 +246,7 @@ struct BuoyOptions {
   float boundary_depth = 0.0f;
   int grid = 30;
   DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;
+  bool diagnostics = false;  // --diagnostics: the per-record diagnostics file
   bool allow_deeper_boundary = false;
   CLI::Option* height_match_option = nullptr;
   CLI::Option* orientation_option = nullptr;
@@ -319,6 +321,9 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
       ->check(known)
       ->type_name("NAME")
       ->default_str("closed-form");
+  command.add_flag("--diagnostics", o.diagnostics,
+                   "also write each record's estimator diagnostics to the \"est\" companion of the output file "
+                   "(quellan view shows them beside the record's spectrum)");
 }
 
 // The output choice and names of buoy options, with the Kelmarin-only options checked.
@@ -333,6 +338,15 @@ const std::string& TypedOutputName(const BuoyOptions& o) {
   if (!o.full_2d.empty()) return o.full_2d;
   if (!o.kelmarin.empty()) return o.kelmarin;
   return o.parameters;
+}
+
+// The diagnostics file of --diagnostics: the "est" companion of the output named.
+std::string DiagnosticsName(const BuoyOptions& o, int width) {
+  if (!o.diagnostics) return {};
+  if (TypedOutputName(o).empty()) {
+    throw UsageError("--diagnostics names its file after --parameters, --full-2d or --kelmarin: give one of them");
+  }
+  return CompanionName(TypedOutputName(o), width, CompanionStop::kDotOrBlank, "est");
 }
 
 void CheckBuoyOptions(const BuoyOptions& o) {
@@ -381,6 +395,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.choice = BuoyChoiceOf(*o);
       job.height_match = o->height_match;
       job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kNdbcNameWidth);
+      job.names.diagnostics = DiagnosticsName(*o, kNdbcNameWidth);
       job.orientation = o->orientation;
       job.buoy_depth = *buoy_depth;
       job.boundary_depth = o->boundary_depth;
@@ -432,6 +447,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.choice = BuoyChoiceOf(*o);
       job.height_match = o->height_match;
       job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kCdipNameWidth);
+      job.names.diagnostics = DiagnosticsName(*o, kCdipNameWidth);
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);

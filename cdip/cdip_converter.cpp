@@ -12,6 +12,7 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
 #include "buoy/buoy_outputs.h"
+#include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -77,6 +78,7 @@ struct CdipSlot {
   std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;        // what stopped the worker on this record
   RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
+  std::string diagnostics_line;    // when the job names a diagnostics file
 };
 
 struct CdipTotals {
@@ -216,6 +218,9 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
       EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
                                job.diagnose ? &slot.diagnostics : nullptr);
     }
+    if (job.diagnose && !job.names.diagnostics.empty()) {
+      slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
+    }
     if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
     if (!kelmarin) {
       if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
@@ -242,6 +247,7 @@ void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin,
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
   if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
+  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
   if (!outputs.models.empty()) {
     const BoundaryGrid grid = ModelGrid(job, outputs.models.directions(), slot);
     if (!totals.model_grid) totals.model_grid = grid;
@@ -384,6 +390,10 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
 
   CdipTotals totals;
   if (job.diagnose) totals.diagnostics.emplace(job.estimator);
+  if (outputs.diagnostics.is_open()) {
+    GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
+    EndHeader(outputs.diagnostics);
+  }
   if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
   CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &notices);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "buoy/buoy_outputs.h"
+#include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -77,6 +78,7 @@ struct NdbcSlot {
   long line = 0;                     // kSpectrum: the line that completed it, for its errors
   int renormalised = 0;              // kSpectrum: bands the estimator renormalised
   RecordDiagnostics diagnostics;     // kSpectrum, when the job diagnoses
+  std::string diagnostics_line;      // kSpectrum, when the job names a diagnostics file
   std::string spectrum_text;         // kSpectrum: the record's lines
   std::string table_row;             // Kelmarin set
   std::string half_plane_row;        // Kelmarin set
@@ -212,6 +214,10 @@ void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup
   try {
     slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian, job.estimator,
                                           job.diagnose ? &slot.diagnostics : nullptr);
+    if (job.diagnose && !job.names.diagnostics.empty()) {
+      slot.diagnostics_line =
+          FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.spectrum.stamp, slot.diagnostics));
+    }
     if (!models.empty()) FillModelRecord(job, models, slot, work);
     if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
     if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
@@ -260,6 +266,7 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
   NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
   if (slot.error) std::rethrow_exception(slot.error);
   if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
+  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
   if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
   if (job.choice == BuoyOutputChoice::kFullPlane) {
     if (state.full_plane_written == 0) {
@@ -298,6 +305,10 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
     WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(setup->grid), kHalfPlaneDirections);
   }
 
+  if (outputs.diagnostics.is_open()) {
+    GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
+    EndHeader(outputs.diagnostics);
+  }
   const MemTables tables = MakeMemTables();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;

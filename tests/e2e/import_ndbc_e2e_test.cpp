@@ -85,7 +85,7 @@ TEST(ImportNdbcE2eTest, HistoricalFilesOf41010ImportAndConvertWithTheirSpectralH
   EXPECT_EQ(import.err, "");
   EXPECT_NE(import.out.find("station 41010: 99 records written to 41010_19.arc\n"), std::string::npos) << import.out;
   EXPECT_NE(import.out.find("band grids: 47 bands 0.0200-0.4850 Hz\n"), std::string::npos) << import.out;
-  EXPECT_NE(import.out.find("41010j2019part.txt.gz: hundredths (divided by 100)\n"), std::string::npos);
+  EXPECT_NE(import.out.find("41010j2019part.txt.gz: hundredths (divided by 100), "), std::string::npos);
 
   const RunResult convert = ConvertWithItem1(folder, "41010_19.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;
@@ -156,7 +156,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
                             "band grids: 46 bands 0.0325-0.4850 Hz\n"),
             std::string::npos)
       << import.out;
-  EXPECT_NE(import.out.find("44013.swr1.gz: fractions\n"), std::string::npos);
+  EXPECT_NE(import.out.find("44013.swr1.gz: fractions, 0 of "), std::string::npos);
 
   const RunResult convert = ConvertWithItem1(folder, "44013_rt.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;
