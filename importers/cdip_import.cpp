@@ -176,6 +176,11 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   for (std::size_t index = 0; index < records; ++index) {
     if (job.progress && index % kProgressStep == 0) job.progress(index, records);
     const long long start = source.sample_starts[index];
+    if (!IsNetcdfTimeInRange(static_cast<double>(start))) {
+      Fail(NetcdfError(job.input, "waveTime", "record " + std::to_string(index + 1) + ": " + std::to_string(start) +
+                                                  " is not a sample start in seconds since 1970-01-01 of the years "
+                                                  "1900-2099"));
+    }
     const SampleTime time = SampleTimeOf(start);
     const long long stamp = HourStamp(time);
     if (index < source.range_first || index >= source.range_end || stamp < job.start || stamp > job.end) {
@@ -209,6 +214,13 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
     summary.last_sample = start;
   }
   if (job.progress) job.progress(records, records);
+  if (summary.records_written == 0) {
+    long flagged = 0;
+    for (const auto& [flag, count] : summary.skipped_by_flag) flagged += count;
+    Fail(job.output + ": no record to write: of the " + std::to_string(records) + " records of " + job.input + ", " +
+         std::to_string(summary.outside_window) + " lie outside the window and " + std::to_string(flagged) +
+         " are flagged (waveFlagPrimary not 1)");
+  }
   pending.Commit();
   return summary;
 }

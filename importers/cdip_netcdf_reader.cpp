@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "core/errors.h"
@@ -48,6 +49,10 @@ void RefuseSeveralStations(const NetcdfFile& file) {
 
 std::size_t RequireDimension(const NetcdfFile& file, const char* name) {
   std::optional<std::size_t> length = FindDimension(file, name);
+  if (!length && FindVariable(file, "spectral_wave_density")) {
+    Fail(NetcdfError(file.name(), "", "this is an NDBC spectral file (variable spectral_wave_density): import it "
+                                      "with quellan import ndbc"));
+  }
   if (!length) Fail(NetcdfError(file.name(), "", std::string("has no dimension ") + name + ": not a CDIP wave file"));
   return *length;
 }
@@ -243,6 +248,12 @@ void ReadCdipNetcdfRecord(CdipNetcdfSource& source, std::size_t index, CdipNetcd
   record.zeroed_bands = 0;
   for (std::size_t b = 0; b < bands; ++b) {
     CdipBand& band = record.bands[b];
+    if (E[b] < 0.0f && source.band_flags[b] == kCdipGoodFlag && !IsMissing(E[b], source.energy.fill)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "record %zu, band %zu (%.5f Hz): %.7g is negative: an energy density is 0 or more",
+                    index + 1, b + 1, static_cast<double>(source.bands[b].frequency), static_cast<double>(E[b]));
+      Fail(NetcdfError(source.file.name(), source.energy.variable.name, text));
+    }
     band.frequency = source.bands[b].frequency;
     band.bandwidth = source.bands[b].bandwidth;
     const bool usable = source.band_flags[b] == kCdipGoodFlag && !IsMissing(E[b], source.energy.fill) &&
