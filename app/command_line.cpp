@@ -241,6 +241,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   import->require_subcommand(1);
   AddImportNdbcCommand(*import, action);
   AddImportCdipCommand(*import, action);
+  AddFetchCommand(app, action);
   AddHelpExamples(app);
 
   if (const auto unknown = CheckCommandWords(app, argc, argv)) {

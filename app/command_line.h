@@ -76,6 +76,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action);
 void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
 void AddViewCommand(CLI::App& parent, CommandAction& action);
+void AddFetchCommand(CLI::App& parent, CommandAction& action);
 
 /// Each importer adds its subcommand to the `import` command.
 void AddImportNdbcCommand(CLI::App& import, CommandAction& action);

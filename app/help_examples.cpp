@@ -54,7 +54,26 @@ constexpr HelpExamples kHelpExamples[] = {
      "--anemometer-height 3.8 -o 44013_rt.arc"},
     {"import cdip",
      "Example (a CDIP netCDF file of station 028):\n"
-     "  quellan import cdip 028p1_historic.nc -o sp028.txt --start 2019010100 --end 2019123123"},
+     "  quellan import cdip 028p1_historic.nc -o sp028.txt --start 2019010100 --end 2019123123\n"
+     "Examples (from CDIP's server: over OPeNDAP only January travels; over HTTP the whole file, once, into the "
+     "cache):\n"
+     "  quellan import cdip https://thredds.cdip.ucsd.edu/thredds/dodsC/cdip/archive/028p1/028p1_historic.nc "
+     "-o sp028.txt --start 2019010100 --end 2019013123\n"
+     "  quellan import cdip https://thredds.cdip.ucsd.edu/thredds/fileServer/cdip/archive/028p1/028p1_historic.nc "
+     "-o sp028.txt"},
+    {"fetch",
+     "Examples (they download from NDBC's and CDIP's servers):\n"
+     "  quellan fetch ndbc 41010 --year 2019\n"
+     "  quellan fetch cdip 028"},
+    {"fetch ndbc",
+     "Examples (they download from NDBC's server, into 41010/ and 44013/):\n"
+     "  quellan fetch ndbc 41010 --year 2018-2019\n"
+     "  quellan fetch ndbc 44013 --realtime\n"
+     "  quellan import ndbc 41010/41010{w,d,i,j,k}2019.txt.gz -o 41010_19.arc"},
+    {"fetch cdip",
+     "Examples (they download from CDIP's server, into 028/):\n"
+     "  quellan fetch cdip 028\n"
+     "  quellan import cdip 028/028p1_historic.nc -o sp028.txt --start 2019010100 --end 2019123123"},
 };
 
 }  // namespace

@@ -22,10 +22,18 @@ class ProgressLine {
   /// Shows records done, the percent of the input read and the time taken.
   void Show(const RunProgress& progress);
 
+  /// Shows `text` as the line, under the same rules (a terminal, after a second, a few times a second).
+  void ShowText(const std::string& text);
+
   /// A sink that shows every report on this line.
   [[nodiscard]] ProgressSink Sink();
 
+  /// Seconds since the line was made.
+  [[nodiscard]] double Seconds() const;
+
  private:
+  bool Due();  // a line may be drawn now
+
   std::ostream& err_;
   bool terminal_ = false;
   std::string what_;

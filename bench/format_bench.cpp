@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/notices.h"
+#include "formats/boundary_spectra.h"
 #include "formats/fixed_format.h"
+#include "formats/swan_spectrum_file.h"
 #include "formats/line_format.h"
 
 namespace {
@@ -296,5 +299,36 @@ void BM_FormatDensityLines(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
 BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
+
+// A station-decade's SWAN file, the writer alone: 87,672 hourly records of 38
+// bands by 36 directions formatted and written to /dev/null, one thread (the
+// spectra themselves are made before). Set beside wavespectra's to_swan of a
+// station-decade (12.5 s, a recorded figure: see the README).
+void BM_SwanFileOfTenYears(benchmark::State& state) {
+  constexpr int kRecords = 87672;
+  constexpr size_t kValues = 38 * 36;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> uniform(0.0f, 0.05f);
+  std::vector<float> density(kValues);
+  for (float& v : density) v = uniform(random);
+  quellan::BoundaryGrid grid;
+  for (int b = 0; b < 38; ++b) grid.frequencies.push_back(0.03f + 0.01f * static_cast<float>(b));
+  for (auto _ : state) {
+    quellan::SwanSpectrumWriter writer("/dev/null", 36);
+    writer.Begin(grid);
+    quellan::BoundaryRecord record;
+    record.density = density;
+    std::string bytes;
+    for (int r = 0; r < kRecords; ++r) {
+      record.time = 788918400LL + 3600LL * r;
+      writer.Format(record, bytes);
+      writer.Record(record, bytes);
+    }
+    quellan::NoNotices notices;
+    writer.End(notices);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_SwanFileOfTenYears)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -169,4 +169,25 @@ BENCHMARK(BM_NdbcTenYearsToKelmarin)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The same ten years to SWAN's 2-D spectral file alone (36 directions), through the
+// converter's job as the command line fills it: beside the Kelmarin set above, in the same run.
+void BM_NdbcTenYearsToSwan(benchmark::State& state) {
+  const quellan::bench::RunThreads threads(static_cast<int>(state.range(0)));
+  const BuoyFolder folder;
+  for (auto _ : state) {
+    quellan::NdbcJob job;
+    job.input = "46042_years.11";
+    job.choice = quellan::BuoyOutputChoice::kNone;
+    job.models.swan = "bound.sp2";
+    job.threads = static_cast<int>(state.range(0));
+    quellan::BuoyOutputs outputs = quellan::CreateNdbcOutputs(job, {});
+    quellan::NoNotices notices;
+    benchmark::DoNotOptimize(quellan::ConvertNdbc(job, outputs, notices).station);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * folder.observations);
+  state.counters["file_MB"] = static_cast<double>(fs::file_size("bound.sp2")) / 1e6;
+}
+// Argument: threads (0: every core).
+BENCHMARK(BM_NdbcTenYearsToSwan)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }  // namespace

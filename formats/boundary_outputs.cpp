@@ -65,12 +65,12 @@ void BoundaryOutputSet::End(const BoundaryGrid& grid, NoticeSink& notices) {
 }
 
 void FillBoundaryRecord(const BoundaryOutputSet& outputs, std::span<const float> frequencies,
-                        std::span<const float> going_to, int from_bins, int first_bin, std::vector<float>& density,
-                        BoundaryRecord& record, std::vector<std::string>& bytes) {
+                        std::span<const float> going_to, int from_bins, int first_bin, int sense,
+                        std::vector<float>& density, BoundaryRecord& record, std::vector<std::string>& bytes) {
   const int nf = static_cast<int>(frequencies.size());
   const int nd = outputs.directions();
   density.resize(static_cast<size_t>(nf * nd));
-  ComingFromDensities(going_to, nf, from_bins, first_bin, nd, density);
+  ComingFromDensities(going_to, nf, from_bins, first_bin, nd, density, sense);
   record.density = density;
   const std::vector<float> widths = BandWidths(frequencies);
   record.parameters = BoundaryParametersOf(frequencies, widths, nd, density);

@@ -72,11 +72,11 @@ class BoundaryOutputSet {
 };
 
 /// Fills `record` from a converter's going-to densities (m^2/Hz/rad, nf rows of
-/// `from_bins`, bin k centred on (k + first_bin) 360 / from_bins degrees): the
-/// coming-from densities on the set's directions into `density`, their parameters,
-/// and the writers' bytes. Runs on any thread.
+/// `from_bins`, bin k centred on (first_bin + sense k) 360 / from_bins degrees,
+/// nautical): the coming-from densities on the set's directions into `density`,
+/// their parameters, and the writers' bytes. Runs on any thread.
 void FillBoundaryRecord(const BoundaryOutputSet& outputs, std::span<const float> frequencies,
-                        std::span<const float> going_to, int from_bins, int first_bin, std::vector<float>& density,
-                        BoundaryRecord& record, std::vector<std::string>& bytes);
+                        std::span<const float> going_to, int from_bins, int first_bin, int sense,
+                        std::vector<float>& density, BoundaryRecord& record, std::vector<std::string>& bytes);
 
 }  // namespace quellan

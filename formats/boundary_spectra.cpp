@@ -72,27 +72,34 @@ bool CanRebinDirections(int from_bins, int to_bins) {
 }
 
 void ComingFromDensities(std::span<const float> going_to, int nf, int from_bins, int first_bin, int to_bins,
-                         std::span<float> out) {
+                         std::span<float> out, int sense) {
   const int ratio = from_bins / to_bins;
   const int half = ratio / 2;
-  // Going to bin k lies at (k + first_bin) steps; coming from, half a circle on.
-  const auto source = [&](int coming_from_step) {
-    const int k = ((coming_from_step - first_bin - from_bins / 2) % from_bins + from_bins) % from_bins;
-    return static_cast<size_t>(k);
-  };
+  // The source bin of each coming-from step s = -half .. from_bins + half: going to
+  // is half a circle on, g = s - from_bins / 2 = first_bin + sense k.
+  const size_t steps = static_cast<size_t>(from_bins + 2 * half + 1);
+  std::vector<size_t> source(steps);
+  for (size_t at = 0; at < steps; ++at) {
+    const int s = static_cast<int>(at) - half;
+    const int k = sense * (s - from_bins / 2 - first_bin);
+    source[at] = static_cast<size_t>((k % from_bins + from_bins) % from_bins);
+  }
+  std::vector<float> ordered(steps);
   // m^2/Hz/rad summed over `ratio` bins, as a mean per degree of the wider bin.
   const float scale = kRadiansPerDegree / static_cast<float>(ratio);
   for (int f = 0; f < nf; ++f) {
     const float* row = going_to.data() + static_cast<size_t>(f) * static_cast<size_t>(from_bins);
     float* to = out.data() + static_cast<size_t>(f) * static_cast<size_t>(to_bins);
+    for (size_t at = 0; at < steps; ++at) ordered[at] = row[source[at]];
+    if (ratio == 1) {
+      for (int j = 0; j < to_bins; ++j) to[j] = ordered[static_cast<size_t>(j)] * kRadiansPerDegree;
+      continue;
+    }
     for (int j = 0; j < to_bins; ++j) {
-      const int centre = j * ratio;
-      if (ratio == 1) {
-        to[j] = row[source(centre)] * kRadiansPerDegree;
-        continue;
-      }
-      float sum = 0.5f * (row[source(centre - half)] + row[source(centre + half)]);
-      for (int m = -half + 1; m < half; ++m) sum += row[source(centre + m)];
+      // Step j ratio lies at ordered[j ratio + half]; the window runs half a bin each way.
+      const float* window = ordered.data() + static_cast<size_t>(j * ratio);
+      float sum = 0.5f * (window[0] + window[ratio]);
+      for (int m = 1; m < ratio; ++m) sum += window[m];
       to[j] = sum * scale;
     }
   }

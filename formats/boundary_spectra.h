@@ -69,12 +69,13 @@ class BoundaryWriter {
                                                       std::span<const float> density);
 
 /// Re-bins going-to densities (m^2/Hz/rad, `nf` rows of `from_bins` bins, bin k of a
-/// row centred on (k + first_bin) 360 / from_bins degrees, nautical) onto
-/// `to_bins` coming-from bins centred on 0, 360 / to_bins, ... degrees, in
-/// m^2/Hz/degree. Energy is kept: each source bin goes whole to the output bin it
-/// lies in, or half to each of the two it borders. from_bins / to_bins must be 1 or even.
+/// row centred on (first_bin + sense k) 360 / from_bins degrees, nautical, with sense
+/// +1, or -1 for rows that run counterclockwise) onto `to_bins` coming-from bins
+/// centred on 0, 360 / to_bins, ... degrees, in m^2/Hz/degree. Energy is kept: each
+/// source bin goes whole to the output bin it lies in, or half to each of the two it
+/// borders. from_bins / to_bins must be 1 or even.
 void ComingFromDensities(std::span<const float> going_to, int nf, int from_bins, int first_bin, int to_bins,
-                         std::span<float> out);
+                         std::span<float> out, int sense = 1);
 
 /// Whether ComingFromDensities can take `from_bins` onto `to_bins`.
 [[nodiscard]] bool CanRebinDirections(int from_bins, int to_bins);

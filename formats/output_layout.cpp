@@ -1,6 +1,7 @@
 #include "formats/output_layout.h"
 
 #include "core/text_files.h"
+#include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_reader.h"
 #include "formats/wave_parameter_reader.h"
 
@@ -11,6 +12,7 @@ OutputLayout RecogniseOutputLayout(const std::string& name) {
   std::string line;
   if (!ReadLine(file, line)) return OutputLayout::kEmpty;
   if (line == "SPECTRAL TABLE") return OutputLayout::kSpectralTable;
+  if (EstimatorOfDiagnosticsLine(line)) return OutputLayout::kEstimatorDiagnostics;
   if (SpectrumCountsOfLine(line)) return OutputLayout::kSpectrum;
   if (line.size() == 79) return OutputLayout::kDravok;
   if (ParameterVariantOfLine(line) && line.starts_with("   0 ")) return OutputLayout::kWaveParameters;
@@ -26,6 +28,7 @@ const char* OutputLayoutName(OutputLayout layout) {
     case OutputLayout::kWaveParameters: return "wave parameter file";
     case OutputLayout::kSpectralTable: return "spectral table";
     case OutputLayout::kDravok: return "Dravok format file";
+    case OutputLayout::kEstimatorDiagnostics: return "estimator diagnostics file";
   }
   return "";
 }

@@ -1,9 +1,9 @@
 #include "formats/swan_spectrum_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/time_stamps.h"
 
@@ -95,17 +95,31 @@ void SwanSpectrumWriter::Format(const BoundaryRecord& record, std::string& bytes
   std::snprintf(buffer, sizeof buffer, "%.8E\n", static_cast<double>(factor));
   bytes += "FACTOR\n";
   bytes += buffer;
+  // Each value in six columns: the integers are at most 99999, so five digits
+  // after at least one blank, written two at a time from a table.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const float scale = 1.0f / factor;
   const size_t nd = static_cast<size_t>(directions_);
-  for (size_t at = 0; at < record.density.size(); at += nd) {
-    for (size_t d = 0; d < nd; ++d) {
-      const long value = std::lround(record.density[at + d] / factor);
-      char digits[16];
-      const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-      const size_t length = static_cast<size_t>(end - digits);
-      bytes.append(length < 6 ? 6 - length : 1, ' ');
-      bytes.append(digits, length);
+  const size_t rows = record.density.size() / nd;
+  const size_t at = bytes.size();
+  bytes.resize(at + rows * (nd * 6 + 1), ' ');
+  char* out = bytes.data() + at;
+  for (size_t row = 0; row < rows; ++row) {
+    const float* values = record.density.data() + row * nd;
+    for (size_t d = 0; d < nd; ++d, out += 6) {
+      unsigned value = static_cast<unsigned>(std::min(std::lrint(values[d] * scale), 99999L));
+      char* digit = out + 6;
+      while (value >= 10) {
+        digit -= 2;
+        std::memcpy(digit, kPairs + 2 * (value % 100), 2);
+        value /= 100;
+      }
+      if (value > 0 || digit == out + 6) *--digit = static_cast<char>('0' + value);
     }
-    bytes += '\n';
+    *out++ = '\n';
   }
 }
 

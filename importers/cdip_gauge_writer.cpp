@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "formats/fixed_format.h"
 
@@ -52,12 +53,27 @@ struct LineBuilder {
     }
   }
 
-  // Exponent form with a blank before it, " d.ddddE±xx": eleven columns for any
-  // finite non-negative float; a negative density does not fit.
-  void Exponent(float value, int width, const char* name) {
+  // The energy density: fixed decimals (as many as fit, at most five, with a
+  // blank before the number) where they carry the value at least as closely as
+  // the exponent form " d.ddddE±xx" (eleven columns for any finite non-negative
+  // float), else the exponent form. A value of 0.1 or more thus keeps five or
+  // more digits; a negative density does not fit.
+  void Density(float value, int width, const char* name) {
     char field[32];
     const int length = std::snprintf(field, sizeof field, "%*.*E", width, width - 7, static_cast<double>(value));
     if (length == width && field[0] == ' ' && std::isfinite(value)) {
+      const double exact = static_cast<double>(value);
+      const double exponent_error = std::fabs(std::strtod(field, nullptr) - exact);
+      for (int decimals = kMostDecimals; decimals >= 0; --decimals) {
+        std::string fixed;
+        AppendReal(fixed, value, width, decimals);
+        if (fixed.find('*') != std::string::npos || fixed.front() != ' ') continue;
+        if (std::fabs(std::strtod(fixed.c_str(), nullptr) - exact) <= exponent_error) {
+          text += fixed;
+          return;
+        }
+        break;
+      }
       text += field;
       return;
     }
@@ -80,7 +96,7 @@ void AppendBand(std::string& block, LineBuilder& line, const CdipBand& band) {
   // The line starts with the frequency: all seven columns hold 0.10125.
   line.Real(band.frequency, 7, "band frequency", false);
   line.Real(band.bandwidth, 7, "band width");
-  line.Exponent(band.E, 11, "energy density");
+  line.Density(band.E, 11, "energy density");
   line.Blank();
   line.Int(band.mean_direction, 5, "band direction");
   line.Blank();

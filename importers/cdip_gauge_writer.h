@@ -3,7 +3,8 @@
 // the columns the gauge reader takes it from, labels in the columns it skips.
 // Each real carries as many decimals as its columns allow (at most five) with
 // a blank before it, except the band frequency, which fills its seven columns
-// (0.10125); the energy density is written in exponent form, d.ddddE±xx.
+// (0.10125); the energy density takes fixed decimals where they carry it at
+// least as closely as the exponent form d.ddddE±xx, which it takes otherwise.
 
 #include <optional>
 #include <string>

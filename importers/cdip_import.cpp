@@ -143,7 +143,11 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   // Before any work: the gauge file replaces neither the input nor anything but a regular file.
   CheckOutputNames(job.input, std::span<const std::string>(&job.output, 1));
   RequireReplaceableOutput(job.output);
-  CdipNetcdfSource source = OpenCdipNetcdf(job.input);
+  const CdipSampleWindow in_window = [&job](long long start) {
+    const long long stamp = HourStamp(SampleTimeOf(start));
+    return stamp >= job.start && stamp <= job.end;
+  };
+  CdipNetcdfSource source = OpenCdipNetcdf(job.input, in_window);
   NoticeStation(source, notices);
 
   CdipImportSummary summary;
@@ -156,7 +160,8 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   const CdipRedistribution overlaps =
       source.layout == CdipLayoutKind::kRedistributed ? CdipOverlaps(source.bands) : CdipRedistribution{};
   // Free text of lines the reader passes over, cut so that no line comes near the readers' bound.
-  const std::string shown_input = Printable(job.input).substr(0, kMostShownName);
+  const std::string shown_input =
+      Printable(job.source_name.empty() ? job.input : job.source_name).substr(0, kMostShownName);
   const CdipGaugeLabels labels{
       source.station.name.empty() ? shown_input : Printable(source.station.name).substr(0, kMostStationName),
       "Source: CDIP netCDF " + shown_input + "; sample length and rate not given"};
@@ -171,9 +176,14 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
   for (std::size_t index = 0; index < records; ++index) {
     if (job.progress && index % kProgressStep == 0) job.progress(index, records);
     const long long start = source.sample_starts[index];
+    if (!IsNetcdfTimeInRange(static_cast<double>(start))) {
+      Fail(NetcdfError(job.input, "waveTime", "record " + std::to_string(index + 1) + ": " + std::to_string(start) +
+                                                  " is not a sample start in seconds since 1970-01-01 of the years "
+                                                  "1900-2099"));
+    }
     const SampleTime time = SampleTimeOf(start);
     const long long stamp = HourStamp(time);
-    if (stamp < job.start || stamp > job.end) {
+    if (index < source.range_first || index >= source.range_end || stamp < job.start || stamp > job.end) {
       ++summary.outside_window;
       continue;
     }
@@ -204,6 +214,13 @@ CdipImportSummary ImportCdip(const CdipImportJob& job, NoticeSink& notices) {
     summary.last_sample = start;
   }
   if (job.progress) job.progress(records, records);
+  if (summary.records_written == 0) {
+    long flagged = 0;
+    for (const auto& [flag, count] : summary.skipped_by_flag) flagged += count;
+    Fail(job.output + ": no record to write: of the " + std::to_string(records) + " records of " + job.input + ", " +
+         std::to_string(summary.outside_window) + " lie outside the window and " + std::to_string(flagged) +
+         " are flagged (waveFlagPrimary not 1)");
+  }
   pending.Commit();
   return summary;
 }

@@ -16,7 +16,8 @@ namespace quellan {
 
 /// One import, filled by the command line.
 struct CdipImportJob {
-  std::string input;           // the CDIP netCDF file (classic, 64-bit offset or netCDF-4)
+  std::string input;           // the CDIP netCDF file (classic, 64-bit offset or netCDF-4), or an OPeNDAP URL
+  std::string source_name;     // the input as the gauge file's labels name it (empty: `input`)
   std::string output;          // the gauge file; written under a temporary name, renamed when complete
   long long start = 0;         // yyyymmddhh, UTC: sample starts from this hour on are kept (0: from the first)
   long long end = 9999123123;  // yyyymmddhh, UTC: sample starts up to the end of this hour are kept

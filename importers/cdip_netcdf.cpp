@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -98,11 +99,34 @@ void RequireRecordsInFile(int nc_id, const std::string& file, int dimension_id, 
                                  std::to_string(size) + " bytes hold (a damaged or cut file)"));
 }
 
+void FailNetcdfOpen(const std::string& name, int status) {
+  unsigned char magic[2] = {0, 0};
+  if (std::FILE* file = std::fopen(name.c_str(), "rb")) {
+    const size_t got = std::fread(magic, 1, 2, file);
+    std::fclose(file);
+    if (got == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+      Fail(NetcdfError(name, "", "a gzip-compressed file, which the netCDF library does not read: gunzip it first "
+                                 "(gunzip -k '" + name + "') and import the .nc file"));
+    }
+  }
+  Fail(NetcdfError(name, "", std::string("cannot open as netCDF: ") + nc_strerror(status)));
+}
+
+bool IsNetcdfTimeInRange(double seconds) {
+  constexpr double kFirst = -2208988800.0;  // 1900-01-01 00:00 UTC
+  constexpr double kEnd = 4102444800.0;     // 2100-01-01 00:00 UTC
+  return seconds >= kFirst && seconds < kEnd;
+}
+
 NetcdfFile::NetcdfFile(std::string name) : name_(std::move(name)) {
-  const int status = nc_open(name_.c_str(), NC_NOWRITE, &id_);
+  // Over OPeNDAP the library fetches every small variable whole at the first
+  // read unless told not to; the importers read slices, and only those should travel.
+  const bool opendap = name_.rfind("http://", 0) == 0 || name_.rfind("https://", 0) == 0;
+  const std::string path = opendap ? name_ + (name_.find('#') == std::string::npos ? "#noprefetch" : "&noprefetch") : name_;
+  const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
   if (status != NC_NOERR) {
     id_ = -1;
-    Fail(NetcdfError(name_, "", std::string("cannot open as netCDF: ") + nc_strerror(status)));
+    FailNetcdfOpen(name_, status);
   }
 }
 

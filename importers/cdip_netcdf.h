@@ -29,6 +29,20 @@ inline constexpr std::size_t kMostNetcdfRecords = 2'000'000;
 /// declare two thousand million records in a file of a few kB.
 void RequireRecordsInFile(int nc_id, const std::string& file, int dimension_id, std::size_t length);
 
+/// The refusal of a file the netCDF library cannot open: `name: cannot open as
+/// netCDF: <reason>`, or, for a gzip file, `name: a gzip-compressed file: gunzip
+/// it first ...` (the library reads no compressed stream).
+[[noreturn]] void FailNetcdfOpen(const std::string& name, int status);
+
+/// Years a netCDF time may fall in: the archive and the gauge file hold two-digit
+/// years, so a stamp outside them would be written as another century's.
+inline constexpr int kFirstNetcdfYear = 1900;
+inline constexpr int kLastNetcdfYear = 2099;
+
+/// Whether `seconds` since 1970-01-01 lies in the years kFirstNetcdfYear to
+/// kLastNetcdfYear (false for NaN and infinities).
+[[nodiscard]] bool IsNetcdfTimeInRange(double seconds);
+
 /// Owns the id of an open netCDF file and closes it when it goes.
 class NetcdfFile {
  public:

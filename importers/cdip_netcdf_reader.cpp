@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "core/errors.h"
@@ -48,6 +49,10 @@ void RefuseSeveralStations(const NetcdfFile& file) {
 
 std::size_t RequireDimension(const NetcdfFile& file, const char* name) {
   std::optional<std::size_t> length = FindDimension(file, name);
+  if (!length && FindVariable(file, "spectral_wave_density")) {
+    Fail(NetcdfError(file.name(), "", "this is an NDBC spectral file (variable spectral_wave_density): import it "
+                                      "with quellan import ndbc"));
+  }
   if (!length) Fail(NetcdfError(file.name(), "", std::string("has no dimension ") + name + ": not a CDIP wave file"));
   return *length;
 }
@@ -117,22 +122,47 @@ void ReadBands(const NetcdfFile& file, std::size_t bands, CdipNetcdfSource& sour
   source.layout = check.kind;
 }
 
-void ReadRecordValues(const NetcdfFile& file, std::size_t records, CdipNetcdfSource& source) {
+std::vector<float> ReadRange(const CdipFloatVariable& variable, const CdipNetcdfSource& source) {
+  std::vector<float> values(source.sample_starts.size(), variable.fill);
+  if (source.range_end == source.range_first) return values;
+  const std::vector<float> read =
+      ReadFloats(variable.variable, {source.range_first}, {source.range_end - source.range_first});
+  std::copy(read.begin(), read.end(), values.begin() + static_cast<std::ptrdiff_t>(source.range_first));
+  return values;
+}
+
+// The range of records from the first that `window` wants to the last.
+void FindRange(const CdipSampleWindow& window, CdipNetcdfSource& source) {
+  const std::vector<long long>& starts = source.sample_starts;
+  source.range_first = 0;
+  source.range_end = starts.size();
+  if (!window) return;
+  while (source.range_first < starts.size() && !window(starts[source.range_first])) ++source.range_first;
+  while (source.range_end > source.range_first && !window(starts[source.range_end - 1])) --source.range_end;
+}
+
+void ReadRecordValues(const NetcdfFile& file, std::size_t records, const CdipSampleWindow& window,
+                      CdipNetcdfSource& source) {
   const NetcdfVariable time = RequireVariable(file, kTime);
   RequireDimensions(time, {kTime});
   CheckTimeUnits(time);
   source.sample_starts = ReadLongs(time, {0}, {records});
+  FindRange(window, source);
   const NetcdfVariable flags = RequireVariable(file, "waveFlagPrimary");
   RequireDimensions(flags, {kTime});
-  source.flags = ReadInts(flags, {0}, {records});
+  source.flags.assign(records, 0);
+  if (source.range_end > source.range_first) {
+    const std::vector<int> read = ReadInts(flags, {source.range_first}, {source.range_end - source.range_first});
+    std::copy(read.begin(), read.end(), source.flags.begin() + static_cast<std::ptrdiff_t>(source.range_first));
+  }
   source.Hs_fill = FloatVariable(file, "waveHs", {kTime});
   source.Tp_fill = FloatVariable(file, "waveTp", {kTime});
   source.Ta_fill = FloatVariable(file, "waveTa", {kTime});
   source.Dp_fill = FloatVariable(file, "waveDp", {kTime});
-  source.Hs = ReadWhole(source.Hs_fill, records);
-  source.Tp = ReadWhole(source.Tp_fill, records);
-  source.Ta = ReadWhole(source.Ta_fill, records);
-  source.Dp = ReadWhole(source.Dp_fill, records);
+  source.Hs = ReadRange(source.Hs_fill, source);
+  source.Tp = ReadRange(source.Tp_fill, source);
+  source.Ta = ReadRange(source.Ta_fill, source);
+  source.Dp = ReadRange(source.Dp_fill, source);
 }
 
 // The records are read once, in order: a chunk is not wanted again once its
@@ -160,7 +190,7 @@ void ReadBlock(CdipNetcdfSource& source, std::size_t index) {
   CdipBandBlock& block = source.block;
   const std::size_t bands = source.bands.size();
   block.first = index;
-  block.count = std::min(kBlockRecords, CdipRecordCount(source) - index);
+  block.count = std::min(kBlockRecords, source.range_end - index);
   const auto read = [&](const CdipFloatVariable& variable) {
     return ReadFloats(variable.variable, {index, 0}, {block.count, bands});
   };
@@ -175,7 +205,7 @@ void ReadBlock(CdipNetcdfSource& source, std::size_t index) {
 
 }  // namespace
 
-CdipNetcdfSource OpenCdipNetcdf(const std::string& name) {
+CdipNetcdfSource OpenCdipNetcdf(const std::string& name, const CdipSampleWindow& window) {
   CdipNetcdfSource source{NetcdfFile(name)};
   const NetcdfFile& file = source.file;
   RefuseSeveralStations(file);
@@ -183,7 +213,7 @@ CdipNetcdfSource OpenCdipNetcdf(const std::string& name) {
   const std::size_t bands = RequireDimension(file, kFrequency);
   RequirePlausibleSize(file, records, bands);
   ReadBands(file, bands, source);
-  ReadRecordValues(file, records, source);
+  ReadRecordValues(file, records, window, source);
   FindBandVariables(file, source);
   source.station = ReadStation(file);
   return source;
@@ -201,6 +231,9 @@ void ReadCdipNetcdfRecord(CdipNetcdfSource& source, std::size_t index, CdipNetcd
 
   const std::size_t bands = source.bands.size();
   const CdipBandBlock& block = source.block;
+  if (index < source.range_first || index >= source.range_end) {
+    Fail(NetcdfError(source.file.name(), "", "record " + std::to_string(index + 1) + " lies outside the records read"));
+  }
   if (block.count == 0 || index < block.first || index >= block.first + block.count) ReadBlock(source, index);
   const std::size_t row = (index - block.first) * bands;
   const float* E = block.E.data() + row;
@@ -215,6 +248,12 @@ void ReadCdipNetcdfRecord(CdipNetcdfSource& source, std::size_t index, CdipNetcd
   record.zeroed_bands = 0;
   for (std::size_t b = 0; b < bands; ++b) {
     CdipBand& band = record.bands[b];
+    if (E[b] < 0.0f && source.band_flags[b] == kCdipGoodFlag && !IsMissing(E[b], source.energy.fill)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "record %zu, band %zu (%.5f Hz): %.7g is negative: an energy density is 0 or more",
+                    index + 1, b + 1, static_cast<double>(source.bands[b].frequency), static_cast<double>(E[b]));
+      Fail(NetcdfError(source.file.name(), source.energy.variable.name, text));
+    }
     band.frequency = source.bands[b].frequency;
     band.bandwidth = source.bands[b].bandwidth;
     const bool usable = source.band_flags[b] == kCdipGoodFlag && !IsMissing(E[b], source.energy.fill) &&

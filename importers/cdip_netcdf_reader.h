@@ -11,6 +11,7 @@
 // the waves come from, as the gauge file holds them.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ struct CdipNetcdfSource {
   std::vector<int> band_flags{};          // waveFrequencyFlagPrimary, all 1 when the file has none
   CdipLayoutKind layout = CdipLayoutKind::kGauge;  // kGauge or kRedistributed, never kRefused
   std::vector<long long> sample_starts{};  // waveTime, seconds since 1970-01-01 UTC
-  std::vector<int> flags{};              // waveFlagPrimary
+  std::size_t range_first = 0;           // the records read: range_first up to range_end, excluded
+  std::size_t range_end = 0;
+  std::vector<int> flags{};              // waveFlagPrimary; 0 outside the range read
   std::vector<float> Hs{}, Tp{}, Ta{}, Dp{};     // m, s, s, degrees coming from; fill as in the file
   CdipFloatVariable Hs_fill{}, Tp_fill{}, Ta_fill{}, Dp_fill{};  // markers of the per-record values
   CdipFloatVariable energy{}, direction{}, a1{}, b1{}, a2{}, b2{}, check{};  // the per-band variables
@@ -78,18 +81,25 @@ struct CdipNetcdfRecord {
   int zeroed_bands = 0;         // bands written as E = 0, a1..b2 = 0 (flag not 1, or a fill value)
 };
 
-/// Opens the file and checks it. Ends the run naming the file (and the
+/// Which sample starts (seconds since 1970-01-01 UTC) a reading wants.
+using CdipSampleWindow = std::function<bool(long long sample_start)>;
+
+/// Opens the file and checks it. Of the per-record values only waveTime is read
+/// whole: the others, and the blocks of band values, only from the first record
+/// that `window` wants to the last (all records when `window` is empty), so that
+/// over OPeNDAP a window transfers its slice of each variable and no more.
+/// Ends the run naming the file (and the
 /// variable) for a file of several stations (a `station` dimension), a missing
 /// variable or dimension, a variable of other dimensions than documented,
 /// waveTime units other than seconds since 1970-01-01, or a band layout that
 /// CheckCdipLayout refuses.
-[[nodiscard]] CdipNetcdfSource OpenCdipNetcdf(const std::string& name);
+[[nodiscard]] CdipNetcdfSource OpenCdipNetcdf(const std::string& name, const CdipSampleWindow& window = {});
 
 /// The number of records (the length of waveTime).
 [[nodiscard]] std::size_t CdipRecordCount(const CdipNetcdfSource& source);
 
-/// Reads record `index` (0-based) into `record`, reading the block of records
-/// from `index` on when `source.block` does not hold it. A band whose frequency flag is
+/// Reads record `index` (0-based, within the range read) into `record`, reading the
+/// block of records from `index` on (up to the range's end) when `source.block` does not hold it. A band whose frequency flag is
 /// not 1, or whose density or a1..b2 is fill, NaN or (density) negative, is
 /// given E = 0 and a1..b2 = 0 and direction kCdipNoDirection; a fill mean
 /// direction alone gives kCdipNoDirection, a fill check factor 0.

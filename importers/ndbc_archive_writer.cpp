@@ -61,6 +61,23 @@ struct LineBuilder {
     ZeroFill(1, 10);
   }
 
+  // `value` times `scale`, rounded, in the columns as Put writes it; a value that
+  // is no number or too wide is refused, shown as read, at the file and line it
+  // came from (`from`, else the record's density line).
+  void PutScaled(int first, int width, float value, double scale, const char* what,
+                 const NdbcSource* from = nullptr) {
+    const double scaled = static_cast<double>(value) * scale;
+    if (!(std::fabs(scaled) < 1e9) || !Fits(std::lround(scaled), width)) {
+      char shown[64];
+      std::snprintf(shown, sizeof shown, "%.7g", static_cast<double>(value));
+      const NdbcSource& source = from != nullptr && !from->file.empty() ? *from : record.source;
+      Fail(LocatedError(source.file, source.line,
+                        "record of " + TimeText(record.time) + ": " + what + " " + shown +
+                            " does not fit the archive's " + std::to_string(width) + " columns"));
+    }
+    Put(first, width, std::lround(scaled), what);
+  }
+
   // Right-aligned in payload columns first..first+width-1; a value too wide is refused.
   void Put(int first, int width, long raw, const char* what) {
     if (!Fits(raw, width)) {
@@ -172,8 +189,8 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
   const long wind_direction = met.wind_direction ? Raw(*met.wind_direction, 10.0) : kMissingWindDirection;
   b.Put(31, 4, wind_direction >= 0 && wind_direction <= 3600 ? wind_direction : kMissingWindDirection,
         "wind direction");
-  b.Put(49, 3, Raw(waves.Hs, 10.0), "wave height");
-  b.Put(52, 3, Raw(waves.Tm, 10.0), "mean wave period");
+  b.PutScaled(49, 3, waves.Hs, 10.0, "wave height");
+  b.PutScaled(52, 3, waves.Tm, 10.0, "mean wave period");
   // The reader takes a wave direction of 0 for "none": north is written as 360.
   long direction = waves.direction ? std::lround(*waves.direction) : kMissingWaveDirection;
   if (direction == 0) direction = 360;
@@ -182,7 +199,7 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
   b.Put(58, 4, 0, "unused field");
   const long sea = met.sea_temperature ? Raw(*met.sea_temperature, 100.0) : kMissingSeaTemperature;
   b.Put(64, 4, Fits(sea, 4) ? sea : kMissingSeaTemperature, "sea temperature");
-  b.Put(78, 3, Raw(waves.Tp, 10.0), "peak period");
+  b.PutScaled(78, 3, waves.Tp, 10.0, "peak period");
   b.Put(87, 4, 0, "unused field");
   b.EndInto(out);
 
@@ -193,12 +210,13 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
     for (size_t g = 0; g < count; ++g) {
       const NdbcBand& band = bands[first + g];
       const int at = 12 + static_cast<int>(g) * 30;
-      b.Put(at, 4, Raw(band.f, 10000.0), "band frequency");
-      b.Put(at + 8, 4, Raw(band.r1, 100.0), "r1");
-      b.Put(at + 12, 4, Raw(band.r2, 100.0), "r2");
-      b.Put(at + 16, 4, Raw(band.alpha1, 10.0), "alpha1");
-      b.Put(at + 20, 4, Raw(band.alpha2, 10.0), "alpha2");
-      b.Put(at + 24, 6, Raw(band.E, 1000.0), "energy density");
+      const auto& from = record.directional_sources;
+      b.PutScaled(at, 4, band.f, 10000.0, "band frequency");
+      b.PutScaled(at + 8, 4, band.r1, 100.0, "r1", &from[2]);
+      b.PutScaled(at + 12, 4, band.r2, 100.0, "r2", &from[3]);
+      b.PutScaled(at + 16, 4, band.alpha1, 10.0, "alpha1", &from[0]);
+      b.PutScaled(at + 20, 4, band.alpha2, 10.0, "alpha2", &from[1]);
+      b.PutScaled(at + 24, 6, band.E, 1000.0, "energy density");
     }
     b.EndInto(out);
   }
@@ -210,8 +228,8 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
     for (size_t g = 0; g < count; ++g) {
       const NdbcBand& band = bands[first + g];
       const int at = 19 + static_cast<int>(g) * 17;
-      b.Put(at, 4, Raw(band.f, 10000.0), "band frequency");
-      b.Put(at + 9, 8, Raw(band.E, 100000.0), "energy density");
+      b.PutScaled(at, 4, band.f, 10000.0, "band frequency");
+      b.PutScaled(at + 9, 8, band.E, 100000.0, "energy density");
     }
     b.EndInto(out);
   }

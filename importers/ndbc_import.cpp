@@ -26,15 +26,38 @@ std::string TimeText(const NdbcClock& t) {
   return text;
 }
 
+// The most rows held of one realtime file (its 45 days are read whole to be
+// turned round): 45 days of 10-minute rows are 6,480.
+constexpr size_t kMostRealtimeRows = 20000;
+
+[[noreturn]] void FailTooManyRows(const std::string& path, long line) {
+  Fail(LocatedError(path, line, "more than " + std::to_string(kMostRealtimeRows) +
+                                    " rows: a realtime file holds the last 45 days"));
+}
+
+// How a file of r1 or r2 reads: hundredths (integers 1-100) when most of its
+// non-zero values are above 1, else fractions; historical files hold
+// hundredths, realtime ones fractions, and one stray value decides nothing.
+void CountRValues(const NdbcSpectralRow& row, NdbcRUnit& unit) {
+  for (size_t k = 0; k < row.values.size(); ++k) {
+    if (row.missing[k] || row.values[k] == 0.0f) continue;
+    ++unit.values;
+    if (row.values[k] > 1.0f) ++unit.above_one;
+  }
+}
+
 // The rows of one quantity from all its files, oldest first. Historical files
 // are read one after the other in the order of their periods; realtime files
-// (newest first) are read whole and turned round. A row not later than the
-// one before it (files that overlap) is skipped.
+// (newest first) are read whole and turned round. Of rows of one stamp the
+// later is kept (and counted); a row before the one kept last (files that
+// overlap) is passed over and counted.
 class SpectralStream {
  public:
-  void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, false, {}}); }
+  void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, {}, {}}); }
   [[nodiscard]] bool empty() const { return sources_.empty(); }
   [[nodiscard]] const std::string& current_file() const { return current_name_; }
+  [[nodiscard]] long repeated_stamps() const { return repeated_stamps_; }
+  [[nodiscard]] long overlapping_rows() const { return overlapping_rows_; }
 
   // Orders the sources and, for r1 and r2, decides each file's unit.
   void Prepare(NdbcFileKind kind, std::vector<NdbcRUnit>& units) {
@@ -44,27 +67,35 @@ class SpectralStream {
     });
     const bool is_r = kind == NdbcFileKind::kR1 || kind == NdbcFileKind::kR2;
     for (Source& source : sources_) {
+      source.unit.file = source.path;
       if (source.name.realtime) LoadRealtime(source);
       if (!is_r) continue;
-      source.hundredths = HoldsHundredths(source);
-      units.push_back({source.path, source.hundredths});
+      if (source.name.realtime) {
+        for (const NdbcSpectralRow& row : source.rows) CountRValues(row, source.unit);
+      } else {
+        NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+        NdbcSpectralRow row;
+        while (ReadSpectralRow(file, row)) CountRValues(row, source.unit);
+      }
+      source.unit.hundredths = 2 * source.unit.above_one > source.unit.values;
+      units.push_back(source.unit);
     }
   }
 
   // The next row, oldest first; false when every source is read.
   bool Next(NdbcSpectralRow& row) {
+    if (!have_ahead_) have_ahead_ = Pull(ahead_);
+    if (!have_ahead_) return false;
+    std::swap(row, ahead_);
+    last_minutes_ = row.minutes;
+    have_last_ = true;
     for (;;) {
-      if (!NextOfSource(row)) return false;
-      if (have_last_ && row.minutes <= last_minutes_) continue;
-      have_last_ = true;
-      last_minutes_ = row.minutes;
-      if (scale_ != 1.0f) {
-        for (size_t k = 0; k < row.values.size(); ++k) {
-          if (!row.missing[k]) row.values[k] *= scale_;
-        }
-      }
-      return true;
+      have_ahead_ = Pull(ahead_);
+      if (!have_ahead_ || ahead_.minutes != row.minutes) break;
+      ++repeated_stamps_;  // the later row of the stamp is kept
+      std::swap(row, ahead_);
     }
+    return true;
   }
 
   // The row of exactly `minutes`, if the stream has one; rows before it are passed over.
@@ -80,34 +111,36 @@ class SpectralStream {
   struct Source {
     std::string path;
     NdbcFileName name;
-    bool hundredths = false;
+    NdbcRUnit unit;
     std::vector<NdbcSpectralRow> rows;  // realtime: all rows, oldest first
   };
 
-  void LoadRealtime(Source& source) {
+  static void LoadRealtime(Source& source) {
     NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
     NdbcSpectralRow row;
-    while (ReadSpectralRow(file, row)) source.rows.push_back(row);
+    while (ReadSpectralRow(file, row)) {
+      if (source.rows.size() >= kMostRealtimeRows) FailTooManyRows(source.path, row.line);
+      source.rows.push_back(row);
+    }
     std::stable_sort(source.rows.begin(), source.rows.end(),
                      [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
   }
 
-  // Historical r files hold hundredths (integers 1-100), realtime ones fractions:
-  // any value above 1, markers aside, means hundredths.
-  static bool HoldsHundredths(const Source& source) {
-    const auto above_one = [](const NdbcSpectralRow& row) {
-      for (size_t k = 0; k < row.values.size(); ++k) {
-        if (!row.missing[k] && row.values[k] > 1.0f) return true;
+  // The next row of the sources in order, rows before the last one kept passed over.
+  bool Pull(NdbcSpectralRow& row) {
+    for (;;) {
+      if (!NextOfSource(row)) return false;
+      if (have_last_ && row.minutes < last_minutes_) {
+        ++overlapping_rows_;
+        continue;
       }
-      return false;
-    };
-    if (source.name.realtime) return std::any_of(source.rows.begin(), source.rows.end(), above_one);
-    NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
-    NdbcSpectralRow row;
-    while (ReadSpectralRow(file, row)) {
-      if (above_one(row)) return true;
+      if (scale_ != 1.0f) {
+        for (size_t k = 0; k < row.values.size(); ++k) {
+          if (!row.missing[k]) row.values[k] *= scale_;
+        }
+      }
+      return true;
     }
-    return false;
   }
 
   bool NextOfSource(NdbcSpectralRow& row) {
@@ -116,7 +149,7 @@ class SpectralStream {
         if (next_source_ >= sources_.size()) return false;
         Source& source = sources_[next_source_++];
         current_name_ = source.path;
-        scale_ = source.hundredths ? 0.01f : 1.0f;
+        scale_ = source.unit.hundredths ? 0.01f : 1.0f;
         realtime_ = source.name.realtime;
         if (realtime_) {
           realtime_rows_ = &source.rows;
@@ -129,9 +162,11 @@ class SpectralStream {
       }
       if (realtime_) {
         if (realtime_at_ < realtime_rows_->size()) {
-          row = (*realtime_rows_)[realtime_at_++];
+          row = std::move((*realtime_rows_)[realtime_at_++]);
           return true;
         }
+        realtime_rows_->clear();
+        realtime_rows_->shrink_to_fit();
       } else if (ReadSpectralRow(*file_, row)) {
         if (have_file_last_ && row.minutes < file_last_) {
           Fail(LocatedError(file_->reader.name, row.line,
@@ -153,50 +188,57 @@ class SpectralStream {
   std::unique_ptr<NdbcSpectralFile> file_;
   bool have_file_last_ = false;
   std::int64_t file_last_ = 0;
-  const std::vector<NdbcSpectralRow>* realtime_rows_ = nullptr;
+  std::vector<NdbcSpectralRow>* realtime_rows_ = nullptr;
   size_t realtime_at_ = 0;
-  float scale_ = 1.0f;
+  float scale_ = 1.0f;  // of the source being read
   std::string current_name_;
   bool have_last_ = false;
   std::int64_t last_minutes_ = 0;
+  NdbcSpectralRow ahead_;
+  bool have_ahead_ = false;
+  long repeated_stamps_ = 0;
+  long overlapping_rows_ = 0;
   NdbcSpectralRow row_;
   bool have_row_ = false;
   bool exhausted_ = false;
 };
 
-// The meteorological rows, oldest first, kept for one archive hour at a time.
+// The meteorological rows, oldest first, kept for one archive hour at a time:
+// historical files are read as they are needed, realtime ones whole and turned round.
 class MetStream {
  public:
-  void Add(const std::string& path, const NdbcFileName& name) { paths_.push_back({path, name}); }
-  [[nodiscard]] bool empty() const { return paths_.empty(); }
+  void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, {}, {}, 0}); }
+  [[nodiscard]] bool empty() const { return sources_.empty(); }
 
   void Prepare() {
-    std::stable_sort(paths_.begin(), paths_.end(), [](const auto& a, const auto& b) {
-      if (a.second.realtime != b.second.realtime) return !a.second.realtime;
-      return a.second.period < b.second.period;
+    std::stable_sort(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+      if (a.name.realtime != b.name.realtime) return !a.name.realtime;
+      return a.name.period < b.name.period;
     });
-    for (const auto& [path, name] : paths_) {
-      NdbcMetFile file = OpenMetFile(path, name);
+    for (Source& source : sources_) {
+      if (!source.name.realtime) continue;
+      NdbcMetFile file = OpenMetFile(source.path, source.name);
       NdbcMetRow row;
-      std::vector<NdbcMetRow> rows;
-      while (ReadMetRow(file, row)) rows.push_back(row);
-      if (name.realtime) std::reverse(rows.begin(), rows.end());
-      std::stable_sort(rows.begin(), rows.end(),
+      while (ReadMetRow(file, row)) {
+        if (source.rows.size() >= kMostRealtimeRows) FailTooManyRows(source.path, row.line);
+        source.rows.push_back(row);
+      }
+      std::reverse(source.rows.begin(), source.rows.end());
+      std::stable_sort(source.rows.begin(), source.rows.end(),
                        [](const NdbcMetRow& a, const NdbcMetRow& b) { return a.minutes < b.minutes; });
-      sources_.push_back(std::move(rows));
     }
   }
 
-  long rows_read() const { return rows_read_; }
+  [[nodiscard]] long rows_read() const { return rows_read_; }
 
-  // Fills the meteorological values of a spectrum at `minutes`.
-  void Fill(std::int64_t minutes, NdbcMeteorology& met) {
+  // Fills the meteorological values of a spectrum at `minutes`; true when a row of its hour gave any.
+  bool Fill(std::int64_t minutes, NdbcMeteorology& met) {
     const std::int64_t hour = RoundedHourOf(minutes);
     std::erase_if(window_, [&](const NdbcMetRow& r) { return RoundedHourOf(r.minutes) < hour; });
-    NdbcMetRow row;
-    while (Peek(row) && RoundedHourOf(row.minutes) <= hour) {
+    while (const NdbcMetRow* row = Peek()) {
+      if (RoundedHourOf(row->minutes) > hour) break;
+      if (RoundedHourOf(row->minutes) == hour) window_.push_back(*row);
       Pop();
-      if (RoundedHourOf(row.minutes) == hour) window_.push_back(row);
     }
     met = {};
     const NdbcMetRow* same = nullptr;
@@ -228,30 +270,74 @@ class MetStream {
       met.Tm = waves->values.Tm;
       met.wave_direction = waves->values.wave_direction;
     }
+    return air != nullptr || waves != nullptr;
   }
 
  private:
-  bool Peek(NdbcMetRow& row) {
-    while (source_ < sources_.size() && at_ >= sources_[source_].size()) {
-      ++source_;
-      at_ = 0;
+  struct Source {
+    std::string path;
+    NdbcFileName name;
+    std::vector<NdbcMetRow> rows;        // realtime: all rows, oldest first
+    std::unique_ptr<NdbcMetFile> file;   // historical: open while it is read
+    size_t at = 0;                       // realtime: the next row
+  };
+
+  // The next row of the sources, or nothing at the end; a historical file going
+  // back in time ends the run, a row before the last one taken (files that
+  // overlap) is passed over.
+  const NdbcMetRow* Peek() {
+    while (!have_next_) {
+      if (source_ >= sources_.size()) return nullptr;
+      Source& source = sources_[source_];
+      bool got = false;
+      if (source.name.realtime) {
+        got = source.at < source.rows.size();
+        if (got) next_ = source.rows[source.at++];
+      } else {
+        if (!source.file) source.file = std::make_unique<NdbcMetFile>(OpenMetFile(source.path, source.name));
+        got = ReadMetRow(*source.file, next_);
+        if (got && have_file_last_ && next_.minutes < file_last_) {
+          Fail(LocatedError(source.path, next_.line,
+                            TimeText(next_.time) + " comes before the row above it: historical files are in time order"));
+        }
+        have_file_last_ = got;
+        if (got) file_last_ = next_.minutes;
+      }
+      if (!got) {
+        source.file.reset();
+        source.rows = {};
+        ++source_;
+        have_file_last_ = false;
+        continue;
+      }
+      if (have_taken_ && next_.minutes < last_taken_) continue;
+      have_next_ = true;
     }
-    if (source_ >= sources_.size()) return false;
-    row = sources_[source_][at_];
-    return true;
+    return &next_;
   }
+
   void Pop() {
-    ++at_;
+    have_next_ = false;
+    have_taken_ = true;
+    last_taken_ = next_.minutes;
     ++rows_read_;
   }
 
-  std::vector<std::pair<std::string, NdbcFileName>> paths_;
-  std::vector<std::vector<NdbcMetRow>> sources_;
+  std::vector<Source> sources_;
   size_t source_ = 0;
-  size_t at_ = 0;
+  NdbcMetRow next_;
+  bool have_next_ = false;
+  bool have_file_last_ = false;
+  std::int64_t file_last_ = 0;
+  bool have_taken_ = false;
+  std::int64_t last_taken_ = 0;
   long rows_read_ = 0;
   std::vector<NdbcMetRow> window_;
 };
+
+bool AllMissing(const NdbcSpectralRow& row) {
+  return !row.missing.empty() && std::all_of(row.missing.begin(), row.missing.end(), [](unsigned char m) { return m != 0; });
+}
 
 // The spectra of the text files: density rows joined with the four directional
 // quantities of the same stamp.
@@ -268,18 +354,31 @@ class TextSpectra final : public NdbcRecordSource {
 
   const std::string& current_file() const override { return streams_[0].current_file(); }
 
+  // Rows of a stamp given twice, the earlier passed over: density rows, then directional ones.
+  long repeated_density_stamps() const { return streams_[0].repeated_stamps(); }
+  long repeated_directional_stamps() const {
+    long n = 0;
+    for (size_t q = 1; q < 5; ++q) n += streams_[q].repeated_stamps();
+    return n;
+  }
+  long overlapping_rows() const {
+    long n = 0;
+    for (const SpectralStream& stream : streams_) n += stream.overlapping_rows();
+    return n;
+  }
+
   bool Next(NdbcImportRecord& record) override {
     NdbcSpectralRow density;
     for (;;) {
       if (!streams_[0].Next(density)) return false;
-      const bool all_missing =
-          !density.missing.empty() && std::all_of(density.missing.begin(), density.missing.end(),
-                                                  [](unsigned char m) { return m != 0; });
+      const bool all_missing = AllMissing(density);
       // Directional rows of this stamp are passed over either way.
       std::array<const NdbcSpectralRow*, 4> directional{};
       bool complete = true;
       for (size_t q = 0; q < 4; ++q) {
         directional[q] = streams_[q + 1].At(density.minutes);
+        // A row of markers only holds no direction: as if it were not there.
+        if (directional[q] != nullptr && AllMissing(*directional[q])) directional[q] = nullptr;
         complete = complete && directional[q] != nullptr;
       }
       if (all_missing) {
@@ -308,6 +407,7 @@ class TextSpectra final : public NdbcRecordSource {
     record.station = station_;
     record.time = density.time;
     record.source = {density_file, density.line};
+    for (size_t q = 0; q < 4; ++q) record.directional_sources[q] = {streams_[q + 1].current_file(), directional[q]->line};
     record.met = {};
     record.bands.resize(density.f.size());
     long markers_beside_energy = 0;
@@ -359,6 +459,8 @@ int StationNumber(const std::string& station, const std::string& file) {
   return std::stoi(station);
 }
 
+bool IsGzipName(const std::string& path) { return path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0; }
+
 bool IsTenMetreOrAny(float height) { return height >= 2.1f && height <= 19.9f; }
 
 void RecordGrid(NdbcImportSummary& summary, const NdbcImportRecord& record) {
@@ -408,11 +510,17 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   MetStream met;
   bool any_text_spectra = false;
   for (const auto& [path, name] : files) {
+    if (name.kind == NdbcFileKind::kPassedOver) {
+      notices.Notice(path + ": NDBC's realtime spectral summary, which the archive does not need: passed over");
+      continue;
+    }
     if (name.kind == NdbcFileKind::kMeteorological) {
       met.Add(path, name);
       continue;
     }
     if (name.kind == NdbcFileKind::kNetcdf) {
+      if (IsGzipName(path)) Fail(path + ": a gzip-compressed netCDF file, which the netCDF library does not read: "
+                                        "gunzip it first (gunzip -k '" + path + "') and import the .nc file");
       if (netcdf) Fail(path + ": one netCDF file at a time (" + netcdf->current_file() + " is given as well)");
       netcdf = OpenNdbcNetcdf(path, station_text);
       continue;
@@ -427,7 +535,9 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
     summary.station = StationNumber(station_text, first_file);
     text = std::make_unique<TextSpectra>(summary.station, summary, notices);
     for (const auto& [path, name] : files) {
-      if (name.kind != NdbcFileKind::kMeteorological) text->stream(name.kind).Add(path, name);
+      if (name.kind != NdbcFileKind::kMeteorological && name.kind != NdbcFileKind::kPassedOver) {
+        text->stream(name.kind).Add(path, name);
+      }
     }
     static constexpr const char* kKindNames[] = {"density (w, .data_spec)", "alpha1 (d, .swdir)",
                                                  "alpha2 (i, .swdir2)", "r1 (j, .swr1)", "r2 (k, .swr2)"};
@@ -465,7 +575,7 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   NdbcImportRecord next;
   bool have_pending = false;
   const auto write = [&](NdbcImportRecord& record) {
-    if (!met.empty()) met.Fill(MinutesOf(record.time), record.met);
+    if (!met.empty() && met.Fill(MinutesOf(record.time), record.met)) ++summary.joined_to_meteorology;
     if (!record.met.Hs) ++summary.heights_from_spectrum;
     writer.Write(record, job.anemometer_height);
     RecordGrid(summary, record);
@@ -491,6 +601,11 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   summary.dropped_missing_density = source.counts.missing_density;
   summary.dropped_missing_directions = source.counts.missing_directions;
   summary.bands_with_markers = source.counts.bands_with_markers;
+  if (text) {
+    summary.dropped_duplicate_hour += text->repeated_density_stamps();
+    summary.repeated_directional_rows = text->repeated_directional_stamps();
+    summary.overlapping_rows = text->overlapping_rows();
+  }
   if (netcdf) summary.r_units.push_back({netcdf->current_file(), false});
   if (summary.records_written == 0) Fail(job.output + ": no spectrum to write: every record was dropped");
   writer.Finish();
@@ -519,14 +634,28 @@ std::vector<std::string> NdbcSummaryLines(const NdbcImportSummary& s) {
   if (!grids.empty() && grids.back() == ';') grids.pop_back();
   lines.push_back(grids);
   for (const NdbcRUnit& unit : s.r_units) {
-    lines.push_back("r unit of " + unit.file + ": " + (unit.hundredths ? "hundredths (divided by 100)" : "fractions"));
+    lines.push_back("r unit of " + unit.file + ": " + (unit.hundredths ? "hundredths (divided by 100)" : "fractions") +
+                    ", " + std::to_string(unit.above_one) + " of " + std::to_string(unit.values) +
+                    " non-zero values above 1");
   }
   if (s.heights_from_spectrum > 0) {
     lines.push_back(std::to_string(s.heights_from_spectrum) +
                     " records without a measured wave height: Hs = 4 sqrt(m0), Tm = sqrt(m0/m2), Tp = 1/fp of the "
                     "spectrum");
   }
-  if (s.meteorological_rows > 0) lines.push_back(std::to_string(s.meteorological_rows) + " meteorological rows read");
+  if (s.meteorological_rows > 0 || s.joined_to_meteorology > 0) {
+    lines.push_back(std::to_string(s.meteorological_rows) + " meteorological rows read, " +
+                    std::to_string(s.joined_to_meteorology) + " of the " + std::to_string(s.records_written) +
+                    " records joined to a row of their hour");
+  }
+  if (s.repeated_directional_rows > 0) {
+    lines.push_back(std::to_string(s.repeated_directional_rows) +
+                    " directional rows of a stamp given twice passed over (the later row kept)");
+  }
+  if (s.overlapping_rows > 0) {
+    lines.push_back(std::to_string(s.overlapping_rows) +
+                    " rows of overlapping files passed over (not later than the rows before them)");
+  }
   if (s.bands_with_markers > 0) {
     lines.push_back(std::to_string(s.bands_with_markers) +
                     " bands without directional values written with r1 = r2 = 0 (an even spread)");

@@ -38,6 +38,8 @@ struct NdbcImportJob {
 struct NdbcRUnit {
   std::string file;         // as given
   bool hundredths = false;  // true: integers 1-100 divided by 100; false: fractions
+  long values = 0;          // non-zero values of the file, markers aside
+  long above_one = 0;       // of them, those above 1: hundredths when they are most
 };
 
 /// What an import did, as data.
@@ -46,7 +48,10 @@ struct NdbcImportSummary {
   int station = 0;                          // five-digit station number
   long records_written = 0;                 // observations in the archive
   long dropped_missing_directions = 0;      // spectra without all four directional values of their stamp
-  long dropped_duplicate_hour = 0;          // earlier spectra of an hour that also has a later one
+  long dropped_duplicate_hour = 0;          // earlier spectra of an hour (or of a stamp) that also has a later one
+  long repeated_directional_rows = 0;       // directional rows of a stamp given twice: the earlier passed over
+  long overlapping_rows = 0;                // rows of overlapping files not later than the rows before them
+  long joined_to_meteorology = 0;           // records given values by a meteorological row of their hour
   long dropped_missing_density = 0;         // whole density records of 999.00 (or MM)
   long heights_from_spectrum = 0;           // records whose Hs, Tm, Tp are 4·sqrt(m0), sqrt(m0/m2), 1/fp
   long bands_with_markers = 0;              // bands whose directional values were missing (written r = α = 0)

@@ -3,6 +3,7 @@
 // directional files (or a netCDF record), with the meteorological values of its
 // hour. The readers fill it, the archive writer turns it into A, B, I and K lines.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ struct NdbcImportRecord {
   int station = 0;              // five-digit station number
   NdbcClock time;               // the spectrum's time as the files print it
   NdbcSource source;            // the density file and line it came from
+  std::array<NdbcSource, 4> directional_sources;  // α1, α2, r1, r2: file and line (empty for netCDF: `source`)
   std::vector<NdbcBand> bands;  // in increasing frequency
   NdbcMeteorology met;          // values of the hour, empty when not given
 };

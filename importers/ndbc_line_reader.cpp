@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/text_files.h"
 
 namespace quellan {
 namespace {
@@ -62,19 +63,29 @@ NdbcLineReader OpenLineReader(const std::string& name) {
 }
 
 bool ReadLine(NdbcLineReader& reader, std::string& line) {
+  size_t searched = reader.at;  // the bytes before it hold no newline
   for (;;) {
-    const size_t newline = reader.buffer.find('\n', reader.at);
+    const size_t newline = reader.buffer.find('\n', searched);
     if (newline != std::string::npos) {
       line.assign(reader.buffer, reader.at, newline - reader.at);
       reader.at = newline + 1;
       break;
     }
+    // A line is refused at its bound, before more of it is held: a compressed
+    // file of one long line inflates to any size.
+    if (reader.buffer.size() - reader.at > kMaxLineLength + 1) {
+      Fail(LocatedError(reader.name, reader.line_number + 1,
+                        "line longer than " + std::to_string(kMaxLineLength) +
+                            " characters: not an NDBC data file, or a damaged one"));
+    }
+    searched = reader.buffer.size() - reader.at;
     if (!Refill(reader)) {
       if (reader.at >= reader.buffer.size()) return false;
       line.assign(reader.buffer, reader.at, std::string::npos);  // a last line without a newline
       reader.at = reader.buffer.size();
       break;
     }
+    searched += reader.at;  // Refill moved the unread bytes to the front
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++reader.line_number;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -69,7 +70,7 @@ std::vector<double> ReadCoordinate(int nc, const std::string& path, const char* 
 class NetcdfSpectra final : public NdbcRecordSource {
  public:
   NetcdfSpectra(std::string path, const std::string& expected_station) : path_(std::move(path)) {
-    Check(nc_open(path_.c_str(), NC_NOWRITE, &nc_), path_, "(file)");
+    if (const int status = nc_open(path_.c_str(), NC_NOWRITE, &nc_); status != NC_NOERR) FailNetcdfOpen(path_, status);
     // A refused file is closed again: the destructor does not run for an object never made.
     try {
       Inspect(expected_station);
@@ -93,7 +94,20 @@ class NetcdfSpectra final : public NdbcRecordSource {
         ++counts.missing_density;
         continue;
       }
-      for (size_t q = 0; q < 4; ++q) Read(directional_[q], t, values_[q], missing_[q]);
+      for (size_t k = 0; k < bands_; ++k) {
+        if (!density_missing_[k] && density_values_[k] < 0.0f) FailNegative(t, k);
+      }
+      bool any_direction = false;
+      for (size_t q = 0; q < 4; ++q) {
+        Read(directional_[q], t, values_[q], missing_[q]);
+        any_direction = any_direction || std::find(missing_[q].begin(), missing_[q].end(), false) != missing_[q].end();
+      }
+      if (!any_direction) {
+        // No direction in any band: dropped, as the text files' records without directional rows.
+        ++counts.missing_directions;
+        continue;
+      }
+      seen_direction_ = true;
       record.station = 0;
       record.time = ClockOf(minutes_[t]);
       record.source = {path_, static_cast<long>(t + 1)};
@@ -116,6 +130,10 @@ class NetcdfSpectra final : public NdbcRecordSource {
       }
       return true;
     }
+    if (!seen_direction_ && counts.missing_directions > 0) {
+      Fail(path_ + ": variables mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2: no "
+                   "record holds a directional value (all fill): item 1 needs the directions");
+    }
     return false;
   }
 
@@ -128,6 +146,9 @@ class NetcdfSpectra final : public NdbcRecordSource {
     }
     int time_dim = -1;
     int frequency_dim = -1;
+    if (nc_inq_dimid(nc_, "waveTime", &time_dim) == NC_NOERR) {
+      Fail(path_ + ": this is a CDIP wave file (dimension waveTime): import it with quellan import cdip");
+    }
     Check(nc_inq_dimid(nc_, "time", &time_dim), path_, "time");
     Check(nc_inq_dimid(nc_, "frequency", &frequency_dim), path_, "frequency");
     Check(nc_inq_dimlen(nc_, time_dim, &records_), path_, "time");
@@ -170,15 +191,12 @@ class NetcdfSpectra final : public NdbcRecordSource {
       FailVariable(path_, "time", "units \"" + units + "\", expected \"seconds since 1970-01-01\"");
     }
     const std::vector<double> seconds = ReadCoordinate(nc_, path_, "time", time_dim, records_);
-    // Ten thousand years either side of 1970 hold every buoy record; beyond them
-    // (or at an infinity or a NaN) the minutes would not fit their integer.
-    constexpr double kMostSeconds = 1e4 * 366.0 * 86400.0;
     for (size_t t = 0; t < records_; ++t) {
-      if (!(std::fabs(seconds[t]) <= kMostSeconds)) {
+      if (!IsNetcdfTimeInRange(seconds[t])) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.10g", seconds[t]);
         FailVariable(path_, "time", "record " + std::to_string(t + 1) + ": " + shown +
-                                        " is not a time in seconds since 1970-01-01");
+                                        " is not a time in seconds since 1970-01-01 of the years 1900-2099");
       }
       const auto m = static_cast<std::int64_t>(std::floor(seconds[t] / 60.0));
       if (t > 0 && m <= minutes_.back()) {
@@ -204,6 +222,12 @@ class NetcdfSpectra final : public NdbcRecordSource {
     if (!shape_ok) FailVariable(path_, name, "expected the dimensions (time, frequency) of one station");
     v.scale = NumberAttribute(nc_, v.id, "scale_factor").value_or(1.0);
     v.offset = NumberAttribute(nc_, v.id, "add_offset").value_or(0.0);
+    for (const auto& [attribute, value] : {std::pair{"scale_factor", v.scale}, std::pair{"add_offset", v.offset}}) {
+      if (std::isfinite(value)) continue;
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", value);
+      FailVariable(path_, name, std::string(attribute) + " " + shown + " is not a finite number");
+    }
     v.fill = NumberAttribute(nc_, v.id, "_FillValue");
     if (!v.fill) v.fill = NumberAttribute(nc_, v.id, "missing_value");
     return v;
@@ -233,8 +257,23 @@ class NetcdfSpectra final : public NdbcRecordSource {
     }
   }
 
+  [[noreturn]] void FailNegative(size_t t, size_t k) const {
+    char text[160];
+    std::snprintf(text, sizeof text, "record %zu (%s): density %.7g at %.4f Hz is negative: an energy density is 0 or more",
+                  t + 1, TimeOf(t).c_str(), static_cast<double>(density_values_[k]), static_cast<double>(frequencies_[k]));
+    FailVariable(path_, density_.name, text);
+  }
+
+  std::string TimeOf(size_t t) const {
+    const NdbcClock c = ClockOf(minutes_[t]);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour, c.minute);
+    return text;
+  }
+
   std::string path_;
   int nc_ = -1;
+  bool seen_direction_ = false;
   std::string station_;
   size_t records_ = 0;
   size_t bands_ = 0;

@@ -70,12 +70,12 @@ std::string FirstLine(NdbcLineReader& reader) {
 }
 
 // The time columns of a header: YY or YYYY (with or without '#'), MM, DD, hh and an optional mm.
-size_t TimeColumns(const NdbcLineReader& reader, const Tokens& header, bool& has_minute) {
+size_t TimeColumns(const NdbcLineReader& reader, const Tokens& header, bool& has_minute, long line = 1) {
   const auto is = [&](size_t i, std::string_view label) { return i < header.size() && header[i] == label; };
   std::string_view year = header.empty() ? std::string_view{} : header[0];
   if (!year.empty() && year[0] == '#') year.remove_prefix(1);
   if ((year != "YY" && year != "YYYY") || !is(1, "MM") || !is(2, "DD") || !is(3, "hh")) {
-    FailAt(reader, 1, "the header does not begin with the time columns YY MM DD hh: \"" +
+    FailAt(reader, line, "the header does not begin with the time columns YY MM DD hh: \"" +
                           std::string(header.empty() ? "" : header[0]) + "\"");
   }
   has_minute = is(4, "mm");
@@ -126,6 +126,12 @@ NdbcClock ReadTime(const NdbcLineReader& reader, long line, const Tokens& tokens
 
 bool IsMissingToken(std::string_view token) { return token == "MM"; }
 
+[[noreturn]] void FailNegative(const NdbcLineReader& reader, long line, std::string_view token, float f) {
+  char text[64];
+  std::snprintf(text, sizeof text, " at %.4f Hz", static_cast<double>(f));
+  FailAt(reader, line, "density \"" + std::string(token) + "\"" + text + " is negative: an energy density is 0 or more");
+}
+
 // The label that begins the values of a realtime spectral file of each kind.
 std::string_view RealtimeLabel(NdbcFileKind kind) {
   switch (kind) {
@@ -136,6 +142,71 @@ std::string_view RealtimeLabel(NdbcFileKind kind) {
     case NdbcFileKind::kR2: return "r2_1";
     default: return "";
   }
+}
+
+// The kind of a file whose name does not say it, from its first lines.
+NdbcFileName ClassifyByContent(const std::string& path) {
+  const std::string unknown = path + ": not a file name the NDBC importer reads (" + kKnownNames + ")";
+  NdbcFileName name;
+  {
+    unsigned char magic[4] = {0, 0, 0, 0};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) Fail(unknown);
+    const size_t got = std::fread(magic, 1, 4, file);
+    std::fclose(file);
+    const bool netcdf = got == 4 && ((magic[0] == 'C' && magic[1] == 'D' && magic[2] == 'F') ||
+                                     (magic[0] == 0x89 && magic[1] == 'H' && magic[2] == 'D' && magic[3] == 'F'));
+    if (netcdf) {
+      name.kind = NdbcFileKind::kNetcdf;
+      return name;
+    }
+  }
+  NdbcLineReader reader = OpenLineReader(path);
+  std::string header_text;
+  if (!ReadLine(reader, header_text)) Fail(unknown);
+  Tokens header;
+  Split(header_text, header);
+  bool has_minute = false;
+  if (header.empty() || !(header[0] == "#YY" || header[0] == "YY" || header[0] == "YYYY")) Fail(unknown);
+  const size_t columns = TimeColumns(reader, header, has_minute);
+  for (size_t i = columns; i < header.size(); ++i) {
+    for (NdbcFileKind kind : {NdbcFileKind::kDensity, NdbcFileKind::kAlpha1, NdbcFileKind::kAlpha2, NdbcFileKind::kR1,
+                              NdbcFileKind::kR2}) {
+      if (header[i] != RealtimeLabel(kind)) continue;
+      name.kind = kind;
+      name.realtime = true;
+      return name;
+    }
+    if (header[i] == "WSPD" || header[i] == "WVHT") {
+      // Realtime rows come newest first, historical ones oldest first: the first two rows say which.
+      name.kind = NdbcFileKind::kMeteorological;
+      std::vector<std::int64_t> minutes;
+      std::string row_text;
+      Tokens row;
+      while (minutes.size() < 2 && ReadLine(reader, row_text)) {
+        Split(row_text, row);
+        if (row.size() < columns || row[0][0] == '#') continue;
+        minutes.push_back(MinutesOf(ReadTime(reader, reader.line_number, row, has_minute)));
+      }
+      name.realtime = minutes.size() == 2 && minutes[1] < minutes[0];
+      return name;
+    }
+  }
+  // A historical spectral header says no quantity: densities carry decimals, the others are whole numbers.
+  std::string row_text;
+  Tokens row;
+  while (ReadLine(reader, row_text)) {
+    Split(row_text, row);
+    if (row.empty() || row[0][0] == '#') continue;
+    for (size_t i = columns; i < row.size(); ++i) {
+      if (row[i].find('.') == std::string_view::npos) continue;
+      name.kind = NdbcFileKind::kDensity;
+      return name;
+    }
+    break;
+  }
+  Fail(path + ": a historical spectral file whose name does not say its quantity (the values are whole numbers: "
+              "directions or r1/r2); name it {station}{d,i,j,k}{year}.txt as NDBC does");
 }
 
 }  // namespace
@@ -183,7 +254,13 @@ NdbcFileName ClassifyNdbcFile(const std::string& path) {
     name.kind = NdbcFileKind::kNetcdf;
     return name;
   }
-  Fail(path + ": not a file name the NDBC importer reads (" + kKnownNames + ")");
+  if (stem.size() == 5 && ending == ".spec") {
+    name.kind = NdbcFileKind::kPassedOver;
+    name.station = stem;
+    name.realtime = true;
+    return name;
+  }
+  return ClassifyByContent(path);
 }
 
 float SnapToNdbcGrid(float printed) {
@@ -192,6 +269,35 @@ float SnapToNdbcGrid(float printed) {
   }
   return printed;
 }
+
+namespace {
+
+// The band frequencies of a historical header at `line`, after its time columns.
+void ReadHeaderFrequencies(NdbcSpectralFile& file, const Tokens& header, size_t time_columns, long line) {
+  file.header_frequencies.clear();
+  for (size_t i = time_columns; i < header.size(); ++i) {
+    const std::optional<float> f = ParseFixedReal(header[i]);
+    if (!f || !(*f > 0.0f)) {
+      FailAt(file.reader, line, "header field " + std::to_string(i + 1) + ": \"" + std::string(header[i]) +
+                                    "\" is not a band frequency");
+    }
+    file.header_frequencies.push_back(*f);
+  }
+  if (file.header_frequencies.empty()) FailAt(file.reader, line, "the header names no band frequency");
+  if (file.header_frequencies.size() > kMostArchiveBands) {
+    FailAt(file.reader, line, std::to_string(file.header_frequencies.size()) +
+                                  " band frequencies, the archive holds at most " + std::to_string(kMostArchiveBands));
+  }
+  file.header_line = line;
+}
+
+// A header line: its first label is the year's (YY, YYYY, #YY, #yr aside).
+bool IsYearLabel(std::string_view token) {
+  if (!token.empty() && token[0] == '#') token.remove_prefix(1);
+  return token == "YY" || token == "YYYY";
+}
+
+}  // namespace
 
 NdbcSpectralFile OpenSpectralFile(const std::string& path, const NdbcFileName& name) {
   NdbcSpectralFile file{OpenLineReader(path), name, {}, 1, false, false};
@@ -213,15 +319,7 @@ NdbcSpectralFile OpenSpectralFile(const std::string& path, const NdbcFileName& n
     }
     return file;
   }
-  for (size_t i = time_columns; i < header.size(); ++i) {
-    const std::optional<float> f = ParseFixedReal(header[i]);
-    if (!f || !(*f > 0.0f)) {
-      FailAt(file.reader, 1, "header field " + std::to_string(i + 1) + ": \"" + std::string(header[i]) +
-                                 "\" is not a band frequency");
-    }
-    file.header_frequencies.push_back(*f);
-  }
-  if (file.header_frequencies.empty()) FailAt(file.reader, 1, "the header names no band frequency");
+  ReadHeaderFrequencies(file, header, time_columns, 1);
   return file;
 }
 
@@ -232,7 +330,14 @@ bool ReadSpectralRow(NdbcSpectralFile& file, NdbcSpectralRow& row) {
   for (;;) {
     if (!ReadLine(reader, text)) return false;
     Split(text, tokens);
-    if (!tokens.empty() && tokens[0][0] != '#') break;  // blank lines and further headers are skipped
+    if (tokens.empty()) continue;  // blank lines
+    if (IsYearLabel(tokens[0])) {
+      // A header again, as where files were joined: its grid holds for the rows after it.
+      const size_t columns = TimeColumns(reader, tokens, file.has_minute, reader.line_number);
+      if (!file.name.realtime) ReadHeaderFrequencies(file, tokens, columns, reader.line_number);
+      continue;
+    }
+    if (tokens[0][0] != '#') break;  // other comment lines are passed over
   }
   const long line = reader.line_number;
   const size_t time_columns = file.has_minute ? 5 : 4;
@@ -255,6 +360,7 @@ bool ReadSpectralRow(NdbcSpectralFile& file, NdbcSpectralRow& row) {
     for (size_t k = 0; k < n; ++k) {
       const std::string_view token = tokens[time_columns + k];
       const float value = ReadNumber(reader, line, token, time_columns + k, "band value");
+      if (value < 0.0f && file.name.kind == NdbcFileKind::kDensity) FailNegative(reader, line, token, row.f[k]);
       row.values.push_back(value);
       row.missing.push_back(value == kMarker999 ? 1 : 0);
     }
@@ -278,8 +384,13 @@ bool ReadSpectralRow(NdbcSpectralFile& file, NdbcSpectralRow& row) {
     const std::string_view token = tokens[at];
     const bool missing = IsMissingToken(token);
     const float value = missing ? 0.0f : ReadNumber(reader, line, token, at, "band value");
+    if (value < 0.0f && file.name.kind == NdbcFileKind::kDensity) FailNegative(reader, line, token, row.f.back());
     row.values.push_back(value);
     row.missing.push_back(missing || value == kMarker999 ? 1 : 0);
+  }
+  if (row.f.size() > kMostArchiveBands) {
+    FailAt(reader, line, std::to_string(row.f.size()) + " bands, the archive holds at most " +
+                             std::to_string(kMostArchiveBands));
   }
   return true;
 }

@@ -17,6 +17,9 @@
 
 namespace quellan {
 
+/// The most bands of a spectrum the archive's band count holds.
+inline constexpr size_t kMostArchiveBands = 99;
+
 /// The quantity a file holds.
 enum class NdbcFileKind {
   kDensity,         // w, .data_spec: energy density, m^2/Hz
@@ -26,6 +29,7 @@ enum class NdbcFileKind {
   kR2,              // k, .swr2: r2, hundredths or fractions
   kMeteorological,  // h, .txt: standard meteorological data
   kNetcdf,          // .nc: NDBC's netCDF spectra
+  kPassedOver,      // .spec: the realtime spectral summary, which the archive does not need
 };
 
 /// What a file's name says.
@@ -36,8 +40,11 @@ struct NdbcFileName {
   std::string period;                          // historical: what follows the letter ("2019", "201908qc"); empty otherwise
 };
 
-/// Recognises a file by its name (a `.gz` ending aside); a name of no known
-/// kind ends the run with a line listing the names the importer reads.
+/// Recognises a file by its name (a `.gz` ending aside), or where the name says
+/// nothing by its header: the labels of a realtime file, those of a
+/// meteorological file, a historical spectral header above values with decimals
+/// (densities), a netCDF signature. A file of no known kind ends the run with a
+/// line listing the names the importer reads.
 [[nodiscard]] NdbcFileName ClassifyNdbcFile(const std::string& path);
 
 /// The 47 bands of NDBC's current grid, Hz (0.0200-0.4850, not uniform), to

@@ -65,7 +65,7 @@ void FillModelRecord(const OrvaneKelmarinJob& job, const DirectionBins& full_cir
   slot.model.wind_direction = record.wind_direction;
   const std::span<const float> f = Frequencies(job.grid);
   const size_t values = static_cast<size_t>(built->nf * built->directions);
-  FillBoundaryRecord(models, f, std::span<const float>(built->density.data(), values), built->directions, 0,
+  FillBoundaryRecord(models, f, std::span<const float>(built->density.data(), values), built->directions, 0, 1,
                      slot.model_density, slot.model, slot.model_bytes);
 }
 
@@ -135,6 +135,7 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const Di
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
 void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+  NoteRecordStamp(slot.record.stamp);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!files.models.empty()) (void)files.models.Write(grid, slot.model, slot.model_bytes);  // one grid a run
   if (job.spectrum_name.empty()) return;

@@ -19,7 +19,8 @@ set -euo pipefail
 need_build=(c=cmake:cmake c=g++:g++ c=make:make c=ninja:ninja-build c=pkg-config:pkg-config
   h=zlib.h:zlib1g-dev p=netcdf:libnetcdf-dev h=CLI/CLI.hpp:libcli11-dev h=curl/curl.h:libcurl4-openssl-dev)
 need_test=(h=gtest/gtest.h:libgtest-dev c=ncgen:netcdf-bin
-  h=nlohmann/json.hpp:nlohmann-json3-dev c=chromium:chromium c=identify:imagemagick f=/usr/bin/python3:python3)
+  h=nlohmann/json.hpp:nlohmann-json3-dev c=chromium:chromium c=identify:imagemagick f=/usr/bin/python3:python3
+  y=netCDF4:python3-netcdf4)
 need_bench=(h=benchmark/benchmark.h:libbenchmark-dev f=/usr/bin/python3:python3 y=numpy:python3-numpy)
 need_fuzz=(c=clang++:clang g=/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev)
 need_models=(c=gfortran:gfortran c=perl:perl h=netcdf.mod:libnetcdff-dev f=/usr/bin/python3:python3

@@ -10,8 +10,10 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/time_stamps.h"
+#include "core/text_files.h"
 #include "core/worker_pool.h"
 #include "formats/dravok_format_reader.h"
+#include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_reader.h"
 #include "formats/output_fields.h"
 #include "formats/output_layout.h"
@@ -501,6 +503,54 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
   return grid;
 }
 
+// Reads an estimator diagnostics file: its run's figures, and the row of every
+// drawn record of the page's spectrum files of the same boundary.
+void GatherDiagnostics(const std::string& name, FileSummary& summary, PageData& page) {
+  InputFile file = OpenInputFile(name);
+  std::string line;
+  EstimatorRun run;
+  run.file = name;
+  if (ReadLine(file, line)) run.estimator = EstimatorOfDiagnosticsLine(line).value_or("");
+  // Each drawn record of the boundary's spectrum files, by stamp.
+  std::vector<PolarRecord*> drawn;
+  for (PolarGrid& grid : page.spectra) {
+    if (SetName(grid.file) != SetName(name)) continue;
+    for (PolarRecord& record : grid.records) drawn.push_back(&record);
+  }
+  double first = 0.0, second = 0.0, departure = 0.0;
+  while (ReadLine(file, line)) {
+    if (line.starts_with('#')) continue;
+    const std::optional<EstimatorDiagnosticsRow> row = ParseEstimatorDiagnosticsRow(line);
+    if (!row) Fail(LocatedError(name, file.line_number, "not a line of the estimator diagnostics file"));
+    if (run.records == 0) summary.first_stamp = row->stamp;
+    summary.last_stamp = row->stamp;
+    run.records += 1;
+    first += static_cast<double>(row->first_ratio);
+    second += static_cast<double>(row->second_ratio);
+    departure += static_cast<double>(row->mean_departure);
+    if (row->worst_departure > run.worst_departure || run.records == 1) {
+      run.worst_departure = row->worst_departure;
+      run.worst_stamp = row->stamp;
+    }
+    run.two_peaks += row->two_peaks;
+    run.fallbacks += row->fallbacks;
+    run.clipped += row->clipped;
+    for (PolarRecord* record : drawn) {
+      if (record->stamp != row->stamp) continue;
+      record->diagnostics = *row;
+      record->estimator = run.estimator;
+    }
+  }
+  if (run.records > 0) {
+    const double n = static_cast<double>(run.records);
+    run.first_ratio = static_cast<float>(first / n);
+    run.second_ratio = static_cast<float>(second / n);
+    run.mean_departure = static_cast<float>(departure / n);
+  }
+  summary.records = run.records;
+  page.estimators.push_back(std::move(run));
+}
+
 }  // namespace
 
 Plane ParameterFilePlane(const std::string& name) {
@@ -532,6 +582,8 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
       case OutputLayout::kSpectralTable:
         GatherTable(name, summary, files[i], page_notices);
         break;
+      case OutputLayout::kEstimatorDiagnostics:
+        break;  // read once every spectrum file is: its rows go to their drawn records
       case OutputLayout::kDravok:
         GatherDravok(name, summary, files[i], page_notices);
         break;
@@ -544,6 +596,10 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
     }
     page_notices.Finish();
     page.files.push_back(summary);
+  }
+
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    if (layouts[i] == OutputLayout::kEstimatorDiagnostics) GatherDiagnostics(job.files[i], page.files[i], page);
   }
 
   std::vector<SeriesReducer*> reducers;

@@ -85,11 +85,14 @@ TEST(ImportNdbcE2eTest, HistoricalFilesOf41010ImportAndConvertWithTheirSpectralH
   EXPECT_EQ(import.err, "");
   EXPECT_NE(import.out.find("station 41010: 99 records written to 41010_19.arc\n"), std::string::npos) << import.out;
   EXPECT_NE(import.out.find("band grids: 47 bands 0.0200-0.4850 Hz\n"), std::string::npos) << import.out;
-  EXPECT_NE(import.out.find("41010j2019part.txt.gz: hundredths (divided by 100)\n"), std::string::npos);
+  EXPECT_NE(import.out.find("41010j2019part.txt.gz: hundredths (divided by 100), "), std::string::npos);
 
   const RunResult convert = ConvertWithItem1(folder, "41010_19.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.err, "");
+  // The wind was asked for and the archive has none: the menu writes 0.0 m/s and says so.
+  EXPECT_EQ(convert.err,
+            "quellan: 99 of 99 records have no wind: 0.0 m/s is written for them (the archive holds no wind: import "
+            "the station's meteorological file {station}h{year}.txt.gz with the others)\n");
   ExpectNoNanOrAsterisks(folder);
 
   // Without a meteorological file Hs is 4·sqrt(m0) of the spectrum, its bands
@@ -153,7 +156,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
                             "band grids: 46 bands 0.0325-0.4850 Hz\n"),
             std::string::npos)
       << import.out;
-  EXPECT_NE(import.out.find("44013.swr1.gz: fractions\n"), std::string::npos);
+  EXPECT_NE(import.out.find("44013.swr1.gz: fractions, 0 of "), std::string::npos);
 
   const RunResult convert = ConvertWithItem1(folder, "44013_rt.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;

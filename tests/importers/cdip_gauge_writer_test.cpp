@@ -62,7 +62,7 @@ TEST(CdipGaugeWriterTest, LinesKeepTheReadersColumns) {
   EXPECT_EQ(lines[3], "Water depth(m): 550.25");
   EXPECT_EQ(lines[5], "Sample length(s)       0  Sample rate (Hz):    0.0000");
   EXPECT_EQ(lines[6], "Hs(m):  1.5200 Tp(s): 12.500 Dp(deg):  262.00Ta(s): 7.8500");
-  EXPECT_EQ(lines[25], "0.10125 0.0075 4.7430E-02   195   0.11910 -0.75540  0.28510  0.17460  1.020");
+  EXPECT_EQ(lines[25], "0.10125 0.0075    0.04743   195   0.11910 -0.75540  0.28510  0.17460  1.020");
 }
 
 // Every field read back by the gauge reader, to half a unit of its last decimal.

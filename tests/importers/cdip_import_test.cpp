@@ -1,6 +1,7 @@
 #include "importers/cdip_import.h"
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "support/expect_fatal.h"
 #include "support/files.h"
+#include "importers/cdip_netcdf.h"
 #include "importers/cdip_netcdf_reader.h"
 #include "tests/importers/cdip_fixtures.h"
 
@@ -123,7 +125,6 @@ TEST_P(CdipImportTest, TheWindowTakesSampleStartsByTheHour) {
       {0, 9999123123, 2, 0, 1},
       {2019020600, 2019020600, 1, 1, 1},  // 00:00 and the flagged 00:30
       {2019020601, 2019020601, 1, 2, 0},
-      {2019020602, 2019123123, 0, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -137,6 +138,15 @@ TEST_P(CdipImportTest, TheWindowTakesSampleStartsByTheHour) {
     EXPECT_EQ(summary.skipped_by_flag[4], c.flagged);
     EXPECT_EQ(ReadGauge(job.output).size(), static_cast<size_t>(c.written));
   }
+  // A window that keeps no record writes nothing, as the NDBC importer does.
+  CdipImportJob empty = Job("cdip_64");
+  empty.start = 2019020602;
+  std::filesystem::remove(empty.output);
+  NoNotices notices;
+  EXPECT_FATAL((void)ImportCdip(empty, notices),
+               empty.output + ": no record to write: of the 3 records of " + empty.input +
+                   ", 3 lie outside the window and 0 are flagged (waveFlagPrimary not 1)");
+  EXPECT_FALSE(std::filesystem::exists(empty.output));
 }
 
 TEST_P(CdipImportTest, AFailedImportLeavesTheOutputAsItWas) {
@@ -161,6 +171,17 @@ TEST(CdipImportJobTest, RefusesAWindowThatEndsBeforeItStarts) {
   backwards.end = 2019020601;
   EXPECT_FATAL((void)ImportCdip(backwards, notices),
                backwards.input + ": the window starts at 2019020602, after its end 2019020601");
+}
+
+// A time beyond the two-digit years (or beyond any calendar: the int64 maximum,
+// which the minutes would overflow) is refused before it is turned into a stamp.
+TEST(CdipSampleTimeTest, OnlyTheYears1900To2099AreTimes) {
+  EXPECT_TRUE(IsNetcdfTimeInRange(-2208988800.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(-2208988801.0));
+  EXPECT_TRUE(IsNetcdfTimeInRange(4102444799.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(4102444800.0));
+  EXPECT_FALSE(IsNetcdfTimeInRange(static_cast<double>(std::numeric_limits<long long>::max())));
+  EXPECT_FALSE(IsNetcdfTimeInRange(std::nan("")));
 }
 
 TEST(CdipSampleTimeTest, RoundsToTheMinute) {

@@ -140,7 +140,7 @@ TEST(NdbcArchiveWriterTest, ValuesBeyondTheFieldsAreRefusedNamingTheRecord) {
       {"station", [](NdbcImportRecord& r) { r.station = 123456; },
        "41010w2019.txt:2: record of 2019-02-06 00:40: station 123456 does not fit the archive's 5 columns"},
       {"frequency", [](NdbcImportRecord& r) { r.bands[2].f = 1.0f; },
-       "41010w2019.txt:2: record of 2019-02-06 00:40: band frequency 10000 does not fit the archive's 4 columns"},
+       "41010w2019.txt:2: record of 2019-02-06 00:40: band frequency 1 does not fit the archive's 4 columns"},
       {"bands", [](NdbcImportRecord& r) { r.bands.resize(100, r.bands[0]); },
        "41010w2019.txt:2: record of 2019-02-06 00:40: 100 bands, the archive holds at most 99"},
   };

@@ -107,16 +107,17 @@ TEST_F(NdbcImportTest, JoinOnStampsDropsAndKeepsWhatTheArchiveCanCarry) {
       {"2019 01 01 02 40"},                                   // hour 3
       {"2019 01 01 02 50", "  0.00   3.00"},                  // hour 3 again: the later is kept
       {"2019 01 01 04 00", "  0.00   1.00", "   200    999"}, // a marker beside energy: even spread, warned
-      {"2019 01 01 05 00", "  0.00   1.00", "   999    999"}, // a marker where the density is 0: no warning
+      {"2019 01 01 05 00", "  0.00   1.00", "   999    200"}, // a marker where the density is 0: no warning
+      {"2019 01 01 06 00", "  0.00   1.00", "   999    999"}, // markers only: no direction, dropped
   };
   rows[7].w = "  0.00   0.00";
   const std::vector<std::string> inputs = WriteSet(rows, "2019 01 01 00 40");
   const NdbcImportSummary summary = Import(inputs);
   EXPECT_EQ(summary.records_written, 5);
-  EXPECT_EQ(summary.dropped_missing_directions, 1);
+  EXPECT_EQ(summary.dropped_missing_directions, 2);
   EXPECT_EQ(summary.dropped_missing_density, 1);
   EXPECT_EQ(summary.dropped_duplicate_hour, 1);
-  EXPECT_EQ(summary.bands_with_markers, 3);
+  EXPECT_EQ(summary.bands_with_markers, 2);
   ASSERT_TRUE(summary.first);
   EXPECT_EQ(summary.first->year, 2018);
   ASSERT_EQ(notices_.lines().size(), 1u);
@@ -198,12 +199,14 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
   const std::string nc = SharedFile("ndbc-42098-netcdf/42098w9999.nc");
   const NdbcImportSummary summary = Import({nc});
   EXPECT_EQ(summary.station, 42098);
-  EXPECT_EQ(summary.records_written, 100);
+  // 11 records hold no directional value in any band: dropped, as the text files' records without directions.
+  EXPECT_EQ(summary.records_written, 89);
+  EXPECT_EQ(summary.dropped_missing_directions, 11);
   ASSERT_EQ(summary.grids.size(), 1u);
   EXPECT_EQ(summary.grids[0].size(), 64u);
   const testing_archive::ReadBack back = ReadArchive(output());
-  ASSERT_EQ(back.spectra.size(), 100u);
-  EXPECT_EQ(back.spectra[0].stamp, 15060911);
+  ASSERT_EQ(back.spectra.size(), 89u);
+  EXPECT_EQ(back.spectra[0].stamp, 15060922);  // the file's record 12, 2015-06-09 22:00
   EXPECT_EQ(back.spectra[0].n, 64);
   // The same values from the file through ncdump, which prints the packed
   // integers: scaled here by the file's scale_factor 1e-05 (ncdump -h shows it).
@@ -215,7 +218,7 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
     const size_t at = text.find(name + " =", text.find("data:"));
     std::vector<float> values;
     size_t p = text.find('=', at) + 1;
-    for (int n = 0; n < 64; ++n) {
+    for (int n = 0; n < 12 * 64; ++n) {
       while (text[p] == ' ' || text[p] == '\n' || text[p] == ',') ++p;
       size_t end = p;
       while (text[end] != ',' && text[end] != ' ' && text[end] != '\n' && text[end] != ';') ++end;
@@ -223,7 +226,7 @@ TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
       values.push_back(token == "_" ? -1.0f : std::stof(token) * 1e-5f);
       p = end;
     }
-    return values;
+    return std::vector<float>(values.end() - 64, values.end());  // record 12's
   };
   const std::vector<float> density = first_values("spectral_wave_density");
   const std::vector<float> r1 = first_values("wave_spectrum_r1");
@@ -294,7 +297,8 @@ TEST_F(NdbcImportTest, NetcdfTimesThatAreNoTimeAreRefused) {
     const char* time;   // the second record's time in the CDL
     const char* shown;  // as the error shows it
   };
-  const Case cases[] = {{"-Infinity", "-inf"}, {"NaN", "nan"}, {"1e300", "1e+300"}, {"-4e11", "-4e+11"}};
+  const Case cases[] = {{"-Infinity", "-inf"}, {"NaN", "nan"}, {"1e300", "1e+300"}, {"-4e11", "-4e+11"},
+                        {"1e15", "1e+15"}, {"4.1024448e9", "4102444800"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
     const fs::path cdl = folder_ / "times.cdl";
@@ -308,7 +312,8 @@ TEST_F(NdbcImportTest, NetcdfTimesThatAreNoTimeAreRefused) {
     const std::string nc = (folder_ / "42098w9999.nc").string();
     ASSERT_EQ(std::system(("ncgen -k classic -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
     EXPECT_FATAL(((void)Import({nc})),
-                 nc + ": variable time: record 2: " + c.shown + " is not a time in seconds since 1970-01-01");
+                 nc + ": variable time: record 2: " + c.shown +
+                     " is not a time in seconds since 1970-01-01 of the years 1900-2099");
   }
 }
 

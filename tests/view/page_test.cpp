@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
+#include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "support/expect_fatal.h"
 #include "view/gather.h"
@@ -294,6 +295,65 @@ TEST(ViewPageTest, BlocksOnEveryCoreDrawTheSamePageAsOnePass) {
       EXPECT_NE(message.find("bad.eng:"), std::string::npos) << message;
     }
   }
+}
+
+// Two full 2-D files of one buoy run by two estimators, each with its diagnostics
+// file: drawn side by side, each drawn record with its own row, the run's figures in a table.
+TEST(ViewPageTest, EstimatorsSideBySideWithTheirDiagnostics) {
+  TempFolder folder;
+  // The CDIP example's record, and the same again an hour later.
+  std::string full = test::ReadText(GoldenPath("cdip/full.eng"));
+  const size_t record = full.find(" 5123121 ");
+  ASSERT_NE(record, std::string::npos);
+  std::string later = full.substr(record);
+  later.replace(0, 9, " 5123122 ");
+  full += later;
+  test::WriteText(folder / "closed.eng", full);
+  test::WriteText(folder / "exact.eng", full);
+  EstimatorDiagnosticsRow row{5123121, 30, 0.881f, 0.97f, 1.25f, 4.5f, 2, 0, 0, 0.0f};
+  std::string closed = EstimatorDiagnosticsHeader("closed-form") + FormatEstimatorDiagnosticsRow(row) + "\n";
+  row.stamp = 5123122;
+  row.first_ratio = 0.9f;
+  row.worst_departure = 6.0f;
+  closed += FormatEstimatorDiagnosticsRow(row) + "\n";
+  test::WriteText(folder / "closed.est", closed);
+  test::WriteText(folder / "exact.est", EstimatorDiagnosticsHeader("exact-mem") +
+                                            FormatEstimatorDiagnosticsRow({5123122, 30, 1.0f, 1.0f, 0.0f, 0.01f, 3, 1, 0, 0.0f}) +
+                                            "\n");
+  const std::vector<std::string> files = {(folder / "closed.eng").string(), (folder / "closed.est").string(),
+                                          (folder / "exact.eng").string(), (folder / "exact.est").string()};
+  const Page page = ViewOf(folder, files, {5123121, 5123122});
+  EXPECT_EQ(page.numbers["files"][1]["layout"], "estimator diagnostics file");
+  EXPECT_EQ(page.numbers["files"][1]["records"], 2);
+
+  const json& closed_records = page.numbers["spectra"][0]["records"];
+  const json& exact_records = page.numbers["spectra"][1]["records"];
+  ASSERT_EQ(closed_records.size(), 2u);
+  ASSERT_EQ(exact_records.size(), 2u);
+  EXPECT_EQ(closed_records[0]["diagnostics"],
+            json::array({"closed-form", "30", "0.881", "0.970", "1.25", "4.50", "2", "0", "0, 0.000 %"}));
+  EXPECT_EQ(closed_records[1]["diagnostics"][2], "0.900");
+  // A drawn record without a row says so; each file's rows are its own boundary's.
+  EXPECT_EQ(exact_records[0]["diagnostics"][0], "none");
+  EXPECT_EQ(exact_records[1]["diagnostics"][0], "exact-mem");
+  EXPECT_EQ(exact_records[1]["diagnostics"][7], "1");
+
+  // Both sections inside the side-by-side one, in page order.
+  const size_t side = page.html.find("<section class=\"side-by-side\">");
+  ASSERT_NE(side, std::string::npos);
+  EXPECT_NE(page.html.find("Side by side: " + files[0] + ", " + files[2], side), std::string::npos);
+  const size_t first = page.html.find("<section class=\"spectrum\" data-grid=\"0\">");
+  const size_t second = page.html.find("<section class=\"spectrum\" data-grid=\"1\">");
+  EXPECT_GT(first, side);
+  EXPECT_GT(second, first);
+  // The run's figures: the mean of the records' ratios, the worst departure and its record.
+  EXPECT_NE(page.html.find("<td>closed-form</td><td>2</td><td>0.890</td><td>0.970</td><td>1.25</td><td>6.00 at "
+                           "2005-12-31 22:00</td><td>4</td><td>0</td><td>0</td>"),
+            std::string::npos);
+
+  test::WriteText(folder / "bad.est", EstimatorDiagnosticsHeader("fourier") + " 5123121 thirty\n");
+  EXPECT_FATAL(ViewOf(folder, {(folder / "bad.est").string()}),
+               (folder / "bad.est").string() + ":3: not a line of the estimator diagnostics file");
 }
 
 TEST(ViewPageTest, ConventionsAreStatedInTheReadmesWords) {
