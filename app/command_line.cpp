@@ -242,6 +242,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddImportNdbcCommand(*import, action);
   AddImportCdipCommand(*import, action);
   AddFetchCommand(app, action);
+  AddBatchCommand(app, action);
   AddHelpExamples(app);
 
   if (const auto unknown = CheckCommandWords(app, argc, argv)) {
