@@ -22,6 +22,7 @@
 #include "core/finite_values.h"
 #include "formats/companion_names.h"
 #include "core/free_format.h"
+#include "formats/fixed_format.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "spectral/depth.h"
 #include "ndbc/ndbc_converter.h"
@@ -37,14 +38,28 @@ void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines
   WriteSummaryLines(console, lines);
 }
 
-// Runs `convert` with a progress line on standard error when it is a terminal;
-// the line is cleared before the summary is written.
+// Runs `convert` with a progress line on standard error when it is a terminal (the
+// line is cleared before the summary is written), and with every value too wide for
+// its field refused: the run ends at that record with the value and `cause`, the
+// likely one, and each file keeps its complete records, none with asterisks.
 template <typename Job, typename Convert>
-auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
+auto WithProgress(CommandStreams& streams, Job& job, const char* cause, Convert convert) {
   ProgressLine progress(streams.err, streams.err_is_terminal, "records");
   job.progress = progress.Sink();
-  return convert();
+  SetWideFieldRule(WideFieldRule::kRefuse);
+  try {
+    return convert();
+  } catch (const FieldTooWide& error) {
+    const std::optional<int> stamp = NotedRecordStamp();
+    Fail(job.input + (stamp ? ": record " + std::to_string(*stamp) : std::string()) + ": " + error.what() +
+         "; likely cause: " + cause + " (no file holds a field of asterisks: each ends on its last complete record)");
+  }
 }
+
+constexpr const char* kBuoyCause =
+    "the depths (a boundary far deeper than the buoy grows the sea), or buoy values beyond the files' columns";
+constexpr const char* kOrvaneCause = "--height-factor, the depths or --grid, or station values beyond the files' columns";
+constexpr const char* kDravokCause = "--height-factor, or station values beyond the file's columns";
 
 void AddThreadsOption(CLI::App& command, int& threads) {
   command
@@ -397,11 +412,19 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       RefuseSpecialBuoyOutputs(job.names, job.models);
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
+      if (job.include_wind && !NdbcWindowHasWind(job)) {
+        Fail("--wind: no parameter line of " + job.input + " in " + std::to_string(job.window.start) + "-" +
+             std::to_string(job.window.end) +
+             " carries a wind: import the station's meteorological file with the others (quellan import ndbc "
+             "... {station}h{year}.txt.gz --anemometer-height H -o ...), or drop --wind");
+      }
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
-      const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      const NdbcSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertNdbc(job, outputs, notices); });
       if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
-      WriteSummary(streams, NdbcSummaryLines(summary));
+      std::vector<std::string> lines = NdbcSummaryLines(summary);
+      if (const auto missing = NdbcMissingWindLine(summary)) lines.push_back(*missing);
+      WriteSummary(streams, lines);
     };
   });
 }
@@ -449,7 +472,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
-      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs, notices); });
+      const CdipSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertCdip(job, outputs, notices); });
       if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
       WriteSummary(streams, CdipSummaryLines(summary));
     };
@@ -693,7 +716,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       }
       StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
-          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+          WithProgress(streams, job, kOrvaneCause, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
       if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) Fail(*nothing);
       WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
@@ -752,7 +775,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
       StreamNotices notices(streams.err);
-      const long lines = WithProgress(streams, job, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
+      const long lines = WithProgress(streams, job, kDravokCause, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
       if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });

@@ -241,6 +241,7 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
 // after every record before it.
 void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot,
                BuoyOutputs& outputs, CdipTotals& totals) {
+  NoteRecordStamp(slot.stamp);
   if (slot.band_error) std::rethrow_exception(slot.band_error);
   if (!slot.parameter_row.empty() && outputs.parameters.is_open()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
@@ -327,8 +328,14 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       if (in_window) {
         totals.height_sum += record.Hs;
         totals.count += 1;
-        if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
-        else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
+        NoteRecordStamp(slot.stamp);
+        try {
+          if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
+          else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
+        } catch (...) {
+          filled.error = std::current_exception();  // a value too wide for its field, raised in order
+          break;
+        }
       }
       slot.spectrum = spectra && output_hour && in_window;
     }

@@ -56,6 +56,8 @@ struct NdbcRunState {
   HalfPlaneTotals half_plane;            // Kelmarin records written
   float Tb = 0.0f;                       // buoy peak period, s, carried between spectra (0: none yet)
   int full_plane_written = 0;            // full 2-D records written
+  long kelmarin_written = 0;             // Kelmarin records written
+  long without_wind = 0;                 // of them, without a wind while the wind was asked for
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
   std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
   std::optional<BoundaryGrid> model_grid;  // of the model files, from the first spectrum
@@ -252,12 +254,15 @@ void WriteModelRecord(const NdbcJob& job, NdbcSlot& slot, BuoyOutputs& outputs, 
 void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state) {
   for (const std::string& line : slot.notices) notices.Notice(line);
   if (slot.kind == NdbcEventKind::kParameters) {
+    const WaveParameterRow& row = slot.outcome.row;
+    NoteRecordStamp(MakeTimeStamp(row.yy, row.mm, row.dd, row.hour));
     if (slot.outcome.write_row && outputs.parameters.is_open()) {
       WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
     }
     return;
   }
   if (slot.kind != NdbcEventKind::kSpectrum) return;
+  NoteRecordStamp(slot.spectrum.stamp);
   NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
   if (slot.error) std::rethrow_exception(slot.error);
   if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
@@ -278,6 +283,8 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
   WriteLine(outputs.table, slot.table_row);
   WriteLine(outputs.half_plane, slot.half_plane_row);
   CountRecord(state.half_plane, slot.parameters);
+  state.kelmarin_written += 1;
+  if (job.include_wind && (IsMissingSpeed(slot.last.U) || IsMissingDirection(slot.last.Udir))) state.without_wind += 1;
 }
 
 }  // namespace
@@ -374,6 +381,8 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.station = reader->station;
   summary.last_parameter_stamp = reader->last_parameter_stamp;
   summary.last_spectrum_stamp = reader->last_spectrum_stamp;
+  summary.kelmarin_records = state.kelmarin_written;
+  summary.records_without_wind = state.without_wind;
   summary.lines = reader->file.line_number;
   summary.archive_lines = reader->archive_lines;
   summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
@@ -397,6 +406,29 @@ std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSumm
            ": NDBC's own files are imported first: quellan import ndbc " + job.input + " ... -o station.arc";
   }
   return empty;
+}
+
+bool NdbcWindowHasWind(const NdbcJob& job) {
+  NdbcWindow window = job.window;
+  NdbcReader reader = StartNdbcReader(OpenInputFile(job.input), window);
+  NoNotices notices;
+  for (NdbcEventKind kind = NextNdbcEvent(reader, notices); kind != NdbcEventKind::kEnd;
+       kind = NextNdbcEvent(reader, notices)) {
+    if (kind != NdbcEventKind::kParameters) continue;
+    if (!IsMissingSpeed(reader.observation.U) && !IsMissingDirection(reader.observation.Udir)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> NdbcMissingWindLine(const NdbcSummary& summary) {
+  if (summary.records_without_wind == 0) return std::nullopt;
+  std::string line = std::to_string(summary.records_without_wind) + " of " +
+                     std::to_string(summary.kelmarin_records) + " records have no wind: 0.0 m/s is written for them";
+  if (summary.records_without_wind == summary.kelmarin_records) {
+    line += " (the archive holds no wind: import the station's meteorological file {station}h{year}.txt.gz with "
+            "the others)";
+  }
+  return line;
 }
 
 std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {

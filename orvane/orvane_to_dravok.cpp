@@ -39,6 +39,7 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
     if (record.stamp < job.start) continue;
     if (record.stamp > job.end) break;
 
+    NoteRecordStamp(record.stamp);
     const AdjustedDravokRecord adjusted = AdjustForDravok(record.direction, record.height, job.adjustments);
     const std::optional<WaveParameterRow> row = DravokParameterRow(record, adjusted, job.adjustments.outside_range_option);
     const float values[] = {adjusted.height, adjusted.direction, row ? row->height : 0.0f, row ? row->direction : 0.0f};

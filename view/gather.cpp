@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/time_stamps.h"
+#include "formats/boundary_reader.h"
 #include "core/text_files.h"
 #include "formats/dravok_format_reader.h"
 #include "formats/estimator_diagnostics_file.h"
@@ -23,6 +24,7 @@
 namespace quellan {
 namespace {
 
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr std::string_view kNoDateEnding = "is no date; the record is left off the time axis";
 // Notices of one kind listed on the page before the rest are only counted.
 constexpr size_t kNotesShownPerKind = 5;
@@ -261,6 +263,64 @@ PolarGrid GatherSpectrum(const ViewJob& job, const std::string& name, FileSummar
   return grid;
 }
 
+// A model boundary file (SWAN or netCDF, coming from, per degree) drawn as the
+// full 2-D spectra are: nautical, going to, per radian.
+PolarGrid GatherBoundaryFile(const ViewJob& job, const std::string& name, FileSummary& summary, FileSeries& series,
+                             NoticeSink& notices) {
+  BoundaryReader reader;
+  OpenBoundaryReader(name, reader);
+  PolarGrid grid;
+  grid.file = name;
+  grid.frame = SpectrumFrame::kNautical;
+  grid.frequencies = reader.frequencies;
+  for (const float from : reader.directions) grid.directions.push_back(std::fmod(from + 180.0f, 360.0f));
+  grid.wind_frame = kBuoyWindFrame;
+  const int nf = static_cast<int>(grid.frequencies.size());
+  const int nd = static_cast<int>(grid.directions.size());
+  const std::vector<float> edges = FrequencyEdges(grid.frequencies);
+  RecordPicker picker = MakeRecordPicker(job.records, static_cast<long>(nf) * nd);
+  BoundaryFileRecord record;
+  while (ReadBoundaryFileRecord(reader, record)) {
+    const CalendarTime t = CalendarOfSeconds(record.time);
+    const int stamp = MakeTimeStamp(t.year % 100, t.month, t.day, t.hour);
+    for (float& d : record.densities) d *= kDegreesPerRadian;
+    std::vector<float> spectrum = FrequencySpectrum(record.densities, nf, nd);
+    const float height = record.has_data ? SpectrumHeight(spectrum, edges) : std::nanf("");
+    TimedValues timed;
+    timed.hours = static_cast<double>(record.time) / 3600.0;
+    if (record.has_data) AddToPicture(series.picture, *timed.hours, spectrum);
+    timed.values[static_cast<size_t>(Quantity::kHeight)] = height;
+    size_t peak = 0;
+    for (size_t f = 1; f < spectrum.size(); ++f) {
+      if (spectrum[f] > spectrum[peak]) peak = f;
+    }
+    const float fp = record.has_data && !spectrum.empty() && spectrum[peak] > 0.0f ? grid.frequencies[peak] : 0.0f;
+    timed.values[static_cast<size_t>(Quantity::kPeakPeriod)] = fp > 0.0f ? 1.0f / fp : std::nanf("");
+    AddRecord(summary, series, stamp, timed);
+    if (!record.has_data || !WantsNext(picker, stamp, height)) {
+      PassRecord(picker, stamp);
+      continue;
+    }
+    PolarRecord kept;
+    kept.stamp = stamp;
+    kept.line = record.line;
+    kept.wind_speed = std::nanf("");
+    kept.wind_direction = std::nanf("");
+    kept.peak_frequency = fp;
+    kept.height = height;
+    kept.densities = record.densities;
+    kept.frequency_spectrum = std::move(spectrum);
+    OfferRecord(picker, std::move(kept));
+  }
+  grid.record_count = summary.records;
+  grid.records = PickedRecords(picker);
+  const std::vector<int> missing = MissingAsked(picker);
+  for (size_t i = 0; i < missing.size() && i < kNotesShownPerKind; ++i) {
+    notices.Notice(name + ": no record has the time stamp " + std::to_string(missing[i]));
+  }
+  return grid;
+}
+
 // Reads an estimator diagnostics file: its run's figures, and the row of every
 // drawn record of the page's spectrum files of the same boundary.
 void GatherDiagnostics(const std::string& name, FileSummary& summary, PageData& page) {
@@ -351,6 +411,12 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
         page.spectra.push_back(std::move(grid));
         break;
       }
+      case OutputLayout::kSwanSpectra:
+      case OutputLayout::kNetcdfSpectra:
+        // The model files hold the buoy's or station's own full-plane spectra.
+        planes[i] = Plane::kFull;
+        page.spectra.push_back(GatherBoundaryFile(job, name, summary, files[i], page_notices));
+        break;
     }
     page_notices.Finish();
     page.files.push_back(summary);
@@ -368,7 +434,10 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
   }
   page.axis = CommonAxis(reducers);
   for (size_t i = 0, grid = 0; i < files.size(); ++i) {
-    if (layouts[i] != OutputLayout::kSpectrum) continue;
+    if (layouts[i] != OutputLayout::kSpectrum && layouts[i] != OutputLayout::kSwanSpectra &&
+        layouts[i] != OutputLayout::kNetcdfSpectra) {
+      continue;
+    }
     WidenPicture(files[i].picture, page.axis.column_hours);
     page.spectra[grid++].picture = PictureOf(files[i].picture);
   }
