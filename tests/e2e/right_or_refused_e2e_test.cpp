@@ -127,7 +127,7 @@ TEST(RightOrRefusedE2eTest, AnswersTheMenuWouldRefuseAreUsageErrors) {
       {"9: a misspelt importer", {"import", "ndcb", "x.txt", "-o", "x.arc"},
        "quellan: unknown command 'ndcb'; did you mean 'ndbc'?\n"},
       {"9: no command near it", {"convert"},
-       "quellan: unknown command 'convert'; the commands are ndbc, cdip, orvane, dravok, view, import, fetch\n"},
+       "quellan: unknown command 'convert'; the commands are ndbc, cdip, orvane, dravok, view, import, fetch, batch\n"},
       {"10: a device as the output", {"ndbc", "46042_95.11", "--full-2d", "/dev/null"},
        "quellan: output file '/dev/null' is a character device"},
       {"10: a FIFO as the output", {"ndbc", "46042_95.11", "--kelmarin", "fifo", "--orientation", "0",
