@@ -377,7 +377,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
   AddBuoyOptions(*command, *o);
   CLI::Option* depth_option = command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)")
                                    ->check(RealAbove(0));
-  CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
+  CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set); an archive without any wind is refused, records without it are counted");
   AddThreadsOption(*command, *threads);
   command->callback([&action, o, buoy_depth, wind, depth_option, wind_option, threads] {
     action = [o, buoy_depth, wind, depth_option, wind_option, threads](CommandStreams& streams) {

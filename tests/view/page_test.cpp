@@ -11,7 +11,9 @@
 #include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "support/expect_fatal.h"
+#include "view/gather.h"
 #include "view/page_writer.h"
+#include "view/time_series.h"
 #include "view/view_page.h"
 
 namespace quellan {
@@ -219,6 +221,80 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   test::WriteText(foreign, "46042 1995 11 1 0 0\n");
   EXPECT_FATAL(ViewOf(folder, {spectrum, foreign}),
                foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
+}
+
+// A spectrum file of `records` hourly records from 1995-01-01 00h as the writer writes
+// it, with what the page must take alike however the file is read: densities too wide
+// (asterisks) every 97th record, a stamp that is no date every 500th, seven hours
+// missing after record 1,234, and `out_of_order` stamps swapped at 2,001.
+std::string LongSpectrumFile(const TempFolder& folder, const std::string& name, int records, bool out_of_order) {
+  std::vector<float> frequencies;
+  for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
+  const std::string path = (folder / name).string();
+  OutputFile file = CreateOutputFile(path);
+  WriteKelmarinSpectrumHeader(file, frequencies, 35);
+  std::vector<float> densities(30 * 35);
+  for (int k = 0; k < records; ++k) {
+    int hour = k + (k > 1234 ? 7 : 0);
+    if (out_of_order && (k == 2001 || k == 2002)) hour = k == 2001 ? hour + 1 : hour - 1;
+    const double hours = 219144.0 + hour;
+    const std::string date = DateText(hours);
+    int stamp = std::stoi(date.substr(2, 2)) * 1000000 + std::stoi(date.substr(5, 2)) * 10000 +
+                std::stoi(date.substr(8, 2)) * 100 + std::stoi(date.substr(11, 2));
+    if (k % 500 == 499) stamp = 95023012;  // 30 February
+    for (size_t i = 0; i < densities.size(); ++i) {
+      densities[i] = static_cast<float>((i * 7 + static_cast<size_t>(k) * 13) % 1000) * 0.00137f;
+    }
+    if (k % 97 == 5) densities[static_cast<size_t>(k) % densities.size()] = 123456.0f;
+    WriteSpectrumRecord(file, {stamp, 0.1f * static_cast<float>(k % 50), -45.0f, 0.1f}, SpectrumHeaderLayout::kBuoy,
+                        densities, 35);
+  }
+  CloseOutputFile(file);
+  return path;
+}
+
+TEST(ViewPageTest, BlocksOnEveryCoreDrawTheSamePageAsOnePass) {
+  TempFolder folder;
+  // 3,000 records are nine blocks; out of time order they are read in one pass.
+  for (const bool out_of_order : {false, true}) {
+    SCOPED_TRACE(out_of_order);
+    const std::string path = LongSpectrumFile(folder, "long.eng", 3000, out_of_order);
+    std::string one_pass;
+    std::vector<std::string> one_pass_notices;
+    for (const int threads : {1, 3, 15}) {
+      SCOPED_TRACE(threads);
+      CollectedNotices notices;
+      const PageData page = GatherPage({{path}, (folder / "long.html").string(), {}, threads}, notices);
+      const std::string json = PageJson(page);
+      if (threads == 1) {
+        one_pass = json;
+        one_pass_notices = notices.lines();
+        EXPECT_EQ(page.spectra[0].record_count, 3000);
+        EXPECT_EQ(notices.lines().size(), 2u);  // the counts of asterisk fields and of stamps without a date
+        // The seven hours, the five hours of a stamp without a date, and the hour the swap skips.
+        EXPECT_EQ(page.series[0].gaps.size(), out_of_order ? 7u : 6u);
+        continue;
+      }
+      EXPECT_EQ(json, one_pass);
+      EXPECT_EQ(notices.lines(), one_pass_notices);
+    }
+  }
+  // A field that does not read ends the run at the same line either way.
+  std::string text = test::ReadText(LongSpectrumFile(folder, "bad.eng", 3000, false));
+  text.replace(text.size() / 2 - text.size() / 2 % 78 + 3, 4, "x.yz");
+  test::WriteText(folder / "bad.eng", text);
+  std::string message;
+  for (const int threads : {1, 15}) {
+    try {
+      NoNotices notices;
+      (void)GatherPage({{(folder / "bad.eng").string()}, (folder / "bad.html").string(), {}, threads}, notices);
+      ADD_FAILURE() << "read without an error";
+    } catch (const FatalError& error) {
+      if (threads == 1) message = error.what();
+      EXPECT_EQ(error.what(), message);
+      EXPECT_NE(message.find("bad.eng:"), std::string::npos) << message;
+    }
+  }
 }
 
 // Two full 2-D files of one buoy run by two estimators, each with its diagnostics
