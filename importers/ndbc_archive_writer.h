@@ -48,12 +48,14 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
 /// An archive being written under a temporary name beside the output name.
 class NdbcArchiveWriter {
  public:
-  /// Creates `output` + ".part" (removed again unless Finish succeeds); a refusal
-  /// ends the run naming the file.
+  /// Creates the temporary file beside `output` (removed again unless Finish
+  /// succeeds); a refusal ends the run naming the file.
   explicit NdbcArchiveWriter(std::string output) : pending_(std::move(output)) {}
 
   /// Writes one observation (see AppendArchiveRecord).
   void Write(const NdbcImportRecord& record, std::optional<float> anemometer_height);
+  /// Writes the lines of one observation formatted by AppendArchiveRecord (taken: `lines` comes back empty).
+  void WriteFormatted(std::string& lines);
   /// Flushes, closes and renames the temporary file to the output name.
   void Finish();
 

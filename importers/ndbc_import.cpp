@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/output_file.h"
+#include "core/worker_pool.h"
 #include "formats/companion_names.h"
 #include "importers/ndbc_archive_writer.h"
 #include "importers/ndbc_netcdf_reader.h"
@@ -24,6 +26,8 @@ namespace quellan {
 namespace {
 
 constexpr long kProgressEvery = 2000;
+// Records formatted together on the pool: about 3 kB each.
+constexpr size_t kBatchRecords = 512;
 
 std::string TimeText(const NdbcClock& t) {
   char text[32];
@@ -51,22 +55,31 @@ void CountRValues(const NdbcSpectralRow& row, NdbcRUnit& unit) {
   }
 }
 
-// The most rows of a historical r1 or r2 file held to decide its unit in one
-// reading (a year of 10-minute rows is 52,560); a longer file is read twice.
-constexpr size_t kMostHeldRows = 60000;
-
 // The rows of one quantity from all its files, oldest first. Historical files
 // are read one after the other in the order of their periods; realtime files
 // (newest first) are read whole and turned round. Of rows of one stamp the
 // later is kept (and counted); a row before the one kept last (files that
-// overlap) is passed over and counted. A file of r1 or r2 is held whole (up to
-// kMostHeldRows) while its unit is decided, then handed out.
+// overlap) is passed over and counted. The unit of each file of r1 or r2 is
+// decided by a reading of its own on another thread, a file ahead of the rows
+// handed out, so that memory stays flat however long the files.
 class SpectralStream {
  public:
+  SpectralStream() = default;
+  SpectralStream(const SpectralStream&) = delete;
+  SpectralStream& operator=(const SpectralStream&) = delete;
+  ~SpectralStream() {
+    {
+      std::lock_guard<std::mutex> lock(unit_mutex_);
+      stop_units_ = true;
+    }
+    if (unit_thread_.joinable()) unit_thread_.join();
+  }
+
   void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, {}, {}}); }
   [[nodiscard]] bool empty() const { return sources_.empty(); }
   [[nodiscard]] long repeated_stamps() const { return repeated_stamps_; }
   [[nodiscard]] long overlapping_rows() const { return overlapping_rows_; }
+  // The units decided; whole once the stream has been read to its end.
   [[nodiscard]] const std::vector<NdbcRUnit>& units() const { return units_; }
   // The file a row came from; the sources do not change once Prepare has run.
   [[nodiscard]] const std::string& file_of(const NdbcSpectralRow& row) const { return sources_[row.source].path; }
@@ -79,6 +92,7 @@ class SpectralStream {
       if (a.name.realtime != b.name.realtime) return !a.name.realtime;
       return a.name.period < b.name.period;
     });
+    if (is_r_) unit_thread_ = std::thread([this] { DecideUnits(); });
   }
 
   // The next row, oldest first; false when every source is read.
@@ -122,37 +136,55 @@ class SpectralStream {
     }
   }
 
-  // Opens source `index`: realtime rows read whole and sorted, an r file's unit decided.
+  // The units of the r files in order, each counted over a whole reading of its file.
+  void DecideUnits() {
+    for (const Source& source : sources_) {
+      NdbcRUnit unit{source.path, false, 0, 0};
+      try {
+        NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+        NdbcSpectralRow row;
+        while (ReadSpectralRow(file, row)) {
+          CountRValues(row, unit);
+          if (stop_units_) return;  // read without the lock: only ever set to true
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(unit_mutex_);
+        unit_error_ = std::current_exception();
+        unit_ready_.notify_all();
+        return;
+      }
+      unit.hundredths = 2 * unit.above_one > unit.values;
+      std::lock_guard<std::mutex> lock(unit_mutex_);
+      units_.push_back(unit);
+      unit_ready_.notify_all();
+    }
+  }
+
+  // The unit of r file `index`, once decided; a failure of its reading is raised here.
+  NdbcRUnit UnitOf(size_t index) {
+    std::unique_lock<std::mutex> lock(unit_mutex_);
+    unit_ready_.wait(lock, [&] { return units_.size() > index || unit_error_; });
+    if (units_.size() > index) return units_[index];
+    std::rethrow_exception(unit_error_);
+  }
+
+  // Opens source `index`: realtime rows read whole and sorted, an r file's unit taken.
   void Open(size_t index) {
     Source& source = sources_[index];
-    NdbcRUnit unit{source.path, false, 0, 0};
-    const bool hold = source.name.realtime || is_r_;
-    if (hold) {
+    if (source.name.realtime) {
       NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
       NdbcSpectralRow row;
       source.held = true;
       while (ReadSpectralRow(file, row)) {
-        if (is_r_) CountRValues(row, unit);
-        if (!source.held) continue;
-        if (source.rows.size() >= (source.name.realtime ? kMostRealtimeRows : kMostHeldRows)) {
-          if (source.name.realtime) FailTooManyRows(source.path, row.line);
-          source.held = false;  // too long to hold: counted to its end, then read again
-          source.rows = {};
-          continue;
-        }
+        if (source.rows.size() >= kMostRealtimeRows) FailTooManyRows(source.path, row.line);
         row.source = index;
         source.rows.push_back(row);
       }
-      if (source.name.realtime) {
-        std::stable_sort(source.rows.begin(), source.rows.end(),
-                         [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
-      }
+      std::stable_sort(source.rows.begin(), source.rows.end(),
+                       [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
     }
-    if (is_r_) {
-      unit.hundredths = 2 * unit.above_one > unit.values;
-      units_.push_back(unit);
-    }
-    scale_ = unit.hundredths ? 0.01f : 1.0f;
+    const bool hundredths = is_r_ && UnitOf(index).hundredths;
+    scale_ = hundredths ? 0.01f : 1.0f;
     held_at_ = 0;
     if (!source.held) file_ = std::make_unique<NdbcSpectralFile>(OpenSpectralFile(source.path, source.name));
     have_file_last_ = false;
@@ -192,7 +224,12 @@ class SpectralStream {
 
   std::vector<Source> sources_;
   bool is_r_ = false;
-  std::vector<NdbcRUnit> units_;
+  std::thread unit_thread_;
+  std::mutex unit_mutex_;
+  std::condition_variable unit_ready_;
+  std::vector<NdbcRUnit> units_;     // decided so far, in the order of the sources
+  std::exception_ptr unit_error_;
+  std::atomic<bool> stop_units_{false};
   size_t next_source_ = 0;
   size_t current_ = 0;
   bool open_ = false;
@@ -606,13 +643,21 @@ bool IsGzipName(const std::string& path) { return path.size() > 3 && path.compar
 
 bool IsTenMetreOrAny(float height) { return height >= 2.1f && height <= 19.9f; }
 
+bool IsGrid(const std::vector<float>& grid, const NdbcImportRecord& record) {
+  if (grid.size() != record.bands.size()) return false;
+  for (size_t k = 0; k < grid.size(); ++k) {
+    if (grid[k] != record.bands[k].f) return false;
+  }
+  return true;
+}
+
 void RecordGrid(NdbcImportSummary& summary, const NdbcImportRecord& record) {
+  for (const std::vector<float>& grid : summary.grids) {
+    if (IsGrid(grid, record)) return;
+  }
   std::vector<float> f;
   f.reserve(record.bands.size());
   for (const NdbcBand& band : record.bands) f.push_back(band.f);
-  for (const std::vector<float>& grid : summary.grids) {
-    if (grid == f) return;
-  }
   summary.grids.push_back(std::move(f));
 }
 
@@ -714,33 +759,74 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   NdbcRecordSource& source = text ? static_cast<NdbcRecordSource&>(*text) : *netcdf;
 
   NdbcArchiveWriter writer(job.output);
+  // Records joined in order, in batches; each batch formatted on the pool's
+  // threads while the next is joined, and written in order.
+  struct Slot {
+    NdbcImportRecord record;
+    std::string lines;
+    std::exception_ptr error;  // a value the archive's fields do not hold, raised in order
+  };
   NdbcImportRecord pending;
   NdbcImportRecord next;
   bool have_pending = false;
-  const auto write = [&](NdbcImportRecord& record) {
+  bool ended = false;
+  const auto take = [&](NdbcImportRecord& record, Slot& slot) {
     if (!met.empty() && met.Fill(MinutesOf(record.time), record.met)) ++summary.joined_to_meteorology;
     if (!record.met.Hs) ++summary.heights_from_spectrum;
-    writer.Write(record, job.anemometer_height);
     RecordGrid(summary, record);
     if (!summary.first) summary.first = record.time;
     summary.last = record.time;
-    ++summary.records_written;
-    if (job.progress && summary.records_written % kProgressEvery == 0) {
-      job.progress({summary.records_written, source.current_file()});
+    std::swap(slot.record, record);
+  };
+  const auto fill = [&](std::vector<Slot>& batch) {
+    BatchFill filled;
+    try {
+      while (filled.count < batch.size() && !ended) {
+        if (!source.Next(next)) {
+          ended = true;
+          break;
+        }
+        if (next.station == 0) next.station = summary.station;
+        if (have_pending && RoundedHourOf(MinutesOf(pending.time)) == RoundedHourOf(MinutesOf(next.time))) {
+          ++summary.dropped_duplicate_hour;  // the later spectrum of the hour is kept
+          std::swap(pending, next);
+          continue;
+        }
+        if (have_pending) take(pending, batch[filled.count++]);
+        std::swap(pending, next);
+        have_pending = true;
+      }
+      if (ended && have_pending && filled.count < batch.size()) {
+        take(pending, batch[filled.count++]);
+        have_pending = false;
+      }
+    } catch (...) {
+      filled.error = std::current_exception();
+    }
+    filled.more = !(ended && !have_pending);
+    return filled;
+  };
+  const auto format = [&](Slot& slot, int) {
+    slot.lines.clear();
+    slot.error = nullptr;
+    try {
+      AppendArchiveRecord(slot.lines, slot.record, job.anemometer_height);
+    } catch (...) {
+      slot.error = std::current_exception();
     }
   };
-  while (source.Next(next)) {
-    if (next.station == 0) next.station = summary.station;
-    if (have_pending && RoundedHourOf(MinutesOf(pending.time)) == RoundedHourOf(MinutesOf(next.time))) {
-      ++summary.dropped_duplicate_hour;  // the later spectrum of the hour is kept
-      std::swap(pending, next);
-      continue;
+  const auto write = [&](std::vector<Slot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (batch[i].error) std::rethrow_exception(batch[i].error);
+      writer.WriteFormatted(batch[i].lines);
+      ++summary.records_written;
+      if (job.progress && summary.records_written % kProgressEvery == 0) {
+        job.progress({summary.records_written, source.current_file()});
+      }
     }
-    if (have_pending) write(pending);
-    std::swap(pending, next);
-    have_pending = true;
-  }
-  if (have_pending) write(pending);
+  };
+  WorkerPool pool(DefaultThreads());
+  RunInBatches<Slot>(pool, kBatchRecords, fill, format, write);
   summary.dropped_missing_density = source.counts.missing_density;
   summary.dropped_missing_directions = source.counts.missing_directions;
   summary.bands_with_markers = source.counts.bands_with_markers;
