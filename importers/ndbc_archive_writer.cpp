@@ -70,7 +70,7 @@ struct LineBuilder {
   void PutScaled(int first, int width, float value, double scale, const char* what,
                  const NdbcSource* from = nullptr) {
     const double scaled = static_cast<double>(value) * scale;
-    if (!(std::fabs(scaled) < 1e9) || !Fits(std::lround(scaled), width)) {
+    if (!(std::fabs(scaled) < 1e9) || !Fits(ArchiveRound(scaled), width)) {
       char shown[64];
       std::snprintf(shown, sizeof shown, "%.7g", static_cast<double>(value));
       const NdbcSource& source = from != nullptr && !from->file.empty() ? *from : record.source;
@@ -78,7 +78,7 @@ struct LineBuilder {
                         "record of " + TimeText(record.time) + ": " + what + " " + shown +
                             " does not fit the archive's " + std::to_string(width) + " columns"));
     }
-    Put(first, width, std::lround(scaled), what);
+    Put(first, width, ArchiveRound(scaled), what);
   }
 
   // Right-aligned in payload columns first..first+width-1; a value too wide is refused.
@@ -128,6 +128,15 @@ long TemperatureRaw(const std::optional<float>& value) {
 }
 
 }  // namespace
+
+long ArchiveRound(double x) {
+  // x - trunc(x) is exact below 2^52, so the halves are found as lround finds them.
+  long whole = static_cast<long>(x);
+  const double fraction = x - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
 
 NdbcArchiveWaves ArchiveWavesOf(const NdbcImportRecord& record) {
   const std::vector<NdbcBand>& bands = record.bands;

@@ -21,6 +21,10 @@ namespace quellan {
 /// The largest energy density the I and K fields hold, m^2/Hz.
 inline constexpr float kArchiveMaxDensity = 999.999f;
 
+/// `x` rounded to the nearest whole number, halves away from zero: std::lround
+/// for |x| below 1e9, inline (the archive's fields round every value this way).
+[[nodiscard]] long ArchiveRound(double x);
+
 /// The wave parameters a B line carries.
 struct NdbcArchiveWaves {
   float Hs = 0.0f;                  // significant wave height, m
