@@ -110,11 +110,11 @@ std::optional<std::string> CheckCommandWords(const CLI::App& app, int argc, cons
 CLI::Validator TimeStampForm(StampYears years) {
   return CLI::Validator(
       [years](std::string& text) -> std::string {
-        if (!AllDigits(text)) return "\"" + text + "\" is no time stamp: yymmddhh or yyyymmddhh, digits only";
+        if (!AllDigits(text)) return "\"" + Printable(text) + "\" is no time stamp: yymmddhh or yyyymmddhh, digits only";
         // Leading zeros are zeros of the year: 06010100 is 2006, 0095110102 is 95.
         const std::string digits = WithoutLeadingZeros(text);
         if (digits.size() == 9 || digits.size() > 10) {
-          return "\"" + text + "\" is no time stamp: yymmddhh has 8 digits, yyyymmddhh 10";
+          return "\"" + Printable(text) + "\" is no time stamp: yymmddhh has 8 digits, yyyymmddhh 10";
         }
         const long long value = std::stoll(digits);
         const bool four_digit = digits.size() == 10;
@@ -128,7 +128,7 @@ CLI::Validator TimeStampForm(StampYears years) {
         const int dd = static_cast<int>(value / 100 % 100);
         const int hh = static_cast<int>(value % 100);
         if (mm < 1 || mm > 12 || dd < 1 || dd > 31 || hh > 23) {
-          return "\"" + text + "\" is no time stamp: month 1-12, day 1-31 and hour 0-23 in yymmddhh or yyyymmddhh";
+          return "\"" + Printable(text) + "\" is no time stamp: month 1-12, day 1-31 and hour 0-23 in yymmddhh or yyyymmddhh";
         }
         const long long rest = value % 1000000;
         long long stamp = 0;
@@ -149,7 +149,7 @@ CLI::Validator DecimalInteger() {
       [](std::string& text) -> std::string {
         const bool negative = !text.empty() && (text[0] == '-' || text[0] == '+');
         const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
-        if (!AllDigits(digits)) return "\"" + text + "\" is not a whole number";
+        if (!AllDigits(digits)) return "\"" + Printable(text) + "\" is not a whole number";
         text = (text[0] == '-' ? "-" : "") + WithoutLeadingZeros(digits);
         return {};
       },
@@ -161,7 +161,7 @@ CLI::Validator FiniteReal() {
       [](std::string& text) -> std::string {
         const std::optional<double> value = RealOf(text);
         if (!value) return {};  // CLI11's conversion names what is not a number
-        if (!std::isfinite(*value)) return "\"" + text + "\" is not a finite number";
+        if (!std::isfinite(*value)) return "\"" + Printable(text) + "\" is not a finite number";
         return {};
       },
       "", "FINITE");
@@ -173,7 +173,7 @@ CLI::Validator RealAbove(double limit) {
         const std::optional<double> value = RealOf(text);
         if (!value) return {};
         if (!std::isfinite(*value) || !(*value > limit)) {
-          return "must be a number above " + NumberText(limit) + ", found " + text;
+          return "must be a number above " + NumberText(limit) + ", found " + Printable(text);
         }
         return {};
       },
@@ -242,6 +242,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
   AddImportNdbcCommand(*import, action);
   AddImportCdipCommand(*import, action);
   AddFetchCommand(app, action);
+  AddBatchCommand(app, action);
   AddHelpExamples(app);
 
   if (const auto unknown = CheckCommandWords(app, argc, argv)) {

@@ -77,6 +77,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action);
 void AddDravokCommand(CLI::App& parent, CommandAction& action);
 void AddViewCommand(CLI::App& parent, CommandAction& action);
 void AddFetchCommand(CLI::App& parent, CommandAction& action);
+void AddBatchCommand(CLI::App& parent, CommandAction& action);
 
 /// Each importer adds its subcommand to the `import` command.
 void AddImportNdbcCommand(CLI::App& import, CommandAction& action);

@@ -20,7 +20,9 @@
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
 #include "core/finite_values.h"
+#include "formats/companion_names.h"
 #include "core/free_format.h"
+#include "formats/fixed_format.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "spectral/depth.h"
 #include "ndbc/ndbc_converter.h"
@@ -36,14 +38,28 @@ void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines
   WriteSummaryLines(console, lines);
 }
 
-// Runs `convert` with a progress line on standard error when it is a terminal;
-// the line is cleared before the summary is written.
+// Runs `convert` with a progress line on standard error when it is a terminal (the
+// line is cleared before the summary is written), and with every value too wide for
+// its field refused: the run ends at that record with the value and `cause`, the
+// likely one, and each file keeps its complete records, none with asterisks.
 template <typename Job, typename Convert>
-auto WithProgress(CommandStreams& streams, Job& job, Convert convert) {
+auto WithProgress(CommandStreams& streams, Job& job, const char* cause, Convert convert) {
   ProgressLine progress(streams.err, streams.err_is_terminal, "records");
   job.progress = progress.Sink();
-  return convert();
+  SetWideFieldRule(WideFieldRule::kRefuse);
+  try {
+    return convert();
+  } catch (const FieldTooWide& error) {
+    const std::optional<int> stamp = NotedRecordStamp();
+    Fail(job.input + (stamp ? ": record " + std::to_string(*stamp) : std::string()) + ": " + error.what() +
+         "; likely cause: " + cause + " (no file holds a field of asterisks: each ends on its last complete record)");
+  }
 }
+
+constexpr const char* kBuoyCause =
+    "the depths (a boundary far deeper than the buoy grows the sea), or buoy values beyond the files' columns";
+constexpr const char* kOrvaneCause = "--height-factor, the depths or --grid, or station values beyond the files' columns";
+constexpr const char* kDravokCause = "--height-factor, or station values beyond the file's columns";
 
 void AddThreadsOption(CLI::App& command, int& threads) {
   command
@@ -92,7 +108,7 @@ std::string RealText(float value) {
 // Every file a buoy run writes, refused when one is a device, a FIFO or a socket.
 void RefuseSpecialBuoyOutputs(const BuoyOutputNames& names, const BoundaryOutputOptions& models) {
   std::vector<std::string> all = BoundaryOutputNames(models);
-  all.insert(all.end(), {names.parameters, names.spectrum, names.table, names.half_plane});
+  all.insert(all.end(), {names.parameters, names.spectrum, names.table, names.half_plane, names.diagnostics});
   RefuseSpecialOutputs(all);
 }
 
@@ -230,6 +246,7 @@ struct BuoyOptions {
   float boundary_depth = 0.0f;
   int grid = 30;
   DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;
+  bool diagnostics = false;  // --diagnostics: the per-record diagnostics file
   bool allow_deeper_boundary = false;
   CLI::Option* height_match_option = nullptr;
   CLI::Option* orientation_option = nullptr;
@@ -304,6 +321,9 @@ void AddBuoyOptions(CLI::App& command, BuoyOptions& o) {
       ->check(known)
       ->type_name("NAME")
       ->default_str("closed-form");
+  command.add_flag("--diagnostics", o.diagnostics,
+                   "also write each record's estimator diagnostics to the \"est\" companion of the output file "
+                   "(quellan view shows them beside the record's spectrum)");
 }
 
 // The output choice and names of buoy options, with the Kelmarin-only options checked.
@@ -318,6 +338,15 @@ const std::string& TypedOutputName(const BuoyOptions& o) {
   if (!o.full_2d.empty()) return o.full_2d;
   if (!o.kelmarin.empty()) return o.kelmarin;
   return o.parameters;
+}
+
+// The diagnostics file of --diagnostics: the "est" companion of the output named.
+std::string DiagnosticsName(const BuoyOptions& o, int width) {
+  if (!o.diagnostics) return {};
+  if (TypedOutputName(o).empty()) {
+    throw UsageError("--diagnostics names its file after --parameters, --full-2d or --kelmarin: give one of them");
+  }
+  return CompanionName(TypedOutputName(o), width, CompanionStop::kDotOrBlank, "est");
 }
 
 void CheckBuoyOptions(const BuoyOptions& o) {
@@ -348,7 +377,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
   AddBuoyOptions(*command, *o);
   CLI::Option* depth_option = command->add_option("--buoy-depth", *buoy_depth, "offshore NDBC buoy depth, m (Kelmarin set)")
                                    ->check(RealAbove(0));
-  CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set)");
+  CLI::Option* wind_option = command->add_flag("--wind", *wind, "include the wind in the Kelmarin file (Kelmarin set); an archive without any wind is refused, records without it are counted");
   AddThreadsOption(*command, *threads);
   command->callback([&action, o, buoy_depth, wind, depth_option, wind_option, threads] {
     action = [o, buoy_depth, wind, depth_option, wind_option, threads](CommandStreams& streams) {
@@ -366,6 +395,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       job.choice = BuoyChoiceOf(*o);
       job.height_match = o->height_match;
       job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kNdbcNameWidth);
+      job.names.diagnostics = DiagnosticsName(*o, kNdbcNameWidth);
       job.orientation = o->orientation;
       job.buoy_depth = *buoy_depth;
       job.boundary_depth = o->boundary_depth;
@@ -382,11 +412,19 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       RefuseSpecialBuoyOutputs(job.names, job.models);
 
       (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
+      if (job.include_wind && !NdbcWindowHasWind(job)) {
+        Fail("--wind: no parameter line of " + job.input + " in " + std::to_string(job.window.start) + "-" +
+             std::to_string(job.window.end) +
+             " carries a wind: import the station's meteorological file with the others (quellan import ndbc "
+             "... {station}h{year}.txt.gz --anemometer-height H -o ...), or drop --wind");
+      }
       BuoyOutputs outputs = CreateNdbcOutputs(job, {});
       StreamNotices notices(streams.err);
-      const NdbcSummary summary = WithProgress(streams, job, [&] { return ConvertNdbc(job, outputs, notices); });
+      const NdbcSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertNdbc(job, outputs, notices); });
       if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
-      WriteSummary(streams, NdbcSummaryLines(summary));
+      std::vector<std::string> lines = NdbcSummaryLines(summary);
+      if (const auto missing = NdbcMissingWindLine(summary)) lines.push_back(*missing);
+      WriteSummary(streams, lines);
     };
   });
 }
@@ -409,6 +447,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.choice = BuoyChoiceOf(*o);
       job.height_match = o->height_match;
       job.names = BuoyOutputNamesOf(job.choice, TypedOutputName(*o), kCdipNameWidth);
+      job.names.diagnostics = DiagnosticsName(*o, kCdipNameWidth);
       job.orientation = o->orientation;
       job.boundary_depth = o->boundary_depth;
       job.grid = GridOfSize(o->grid);
@@ -433,7 +472,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
         if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
-      const CdipSummary summary = WithProgress(streams, job, [&] { return ConvertCdip(job, outputs, notices); });
+      const CdipSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertCdip(job, outputs, notices); });
       if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
       WriteSummary(streams, CdipSummaryLines(summary));
     };
@@ -677,7 +716,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       }
       StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
-          WithProgress(streams, job, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+          WithProgress(streams, job, kOrvaneCause, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
       if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) Fail(*nothing);
       WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
     };
@@ -736,7 +775,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
       StreamNotices notices(streams.err);
-      const long lines = WithProgress(streams, job, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
+      const long lines = WithProgress(streams, job, kDravokCause, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
       if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });

@@ -65,6 +65,10 @@ constexpr HelpExamples kHelpExamples[] = {
      "Examples (they download from NDBC's and CDIP's servers):\n"
      "  quellan fetch ndbc 41010 --year 2019\n"
      "  quellan fetch cdip 028"},
+    {"batch",
+     "Examples (stations.csv as the README shows it; rows with fetch yes download from NDBC and CDIP):\n"
+     "  quellan batch stations.csv --jobs 4 -o boundaries\n"
+     "  quellan batch stations.csv --print-commands > rows.sh && parallel < rows.sh"},
     {"fetch ndbc",
      "Examples (they download from NDBC's server, into 41010/ and 44013/):\n"
      "  quellan fetch ndbc 41010 --year 2018-2019\n"

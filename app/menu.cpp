@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/dialogues.h"
+#include "core/output_file.h"
 
 namespace quellan {
 namespace {
@@ -52,6 +53,9 @@ void RunToolMenu(Console& console) {
         console.out.flush();
         continue;
     }
+    // The files keep their asterisks, as the layouts write a value too wide for
+    // its column; how many, and where the first is, is told beside the dialogue.
+    for (const std::string& line : TakeWideFieldReport()) NoticeBesideDialogue(line);
     ClearConsole(console);
     DrawMenu(console);
   }

@@ -73,6 +73,7 @@ void RunNdbcConverter(Console& console) {
   const NdbcSummary summary = ConvertNdbc(job, outputs, notices);
   WriteSummaryLines(console, NdbcSummaryLines(summary));
   if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) NoticeBesideDialogue(*nothing);
+  if (const auto missing = NdbcMissingWindLine(summary)) NoticeBesideDialogue(*missing);
   FinishRun(console);
 }
 

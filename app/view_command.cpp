@@ -16,6 +16,7 @@ struct ViewOptions {
   std::vector<std::string> files;  // the program's own output files
   std::string output;              // the page
   std::vector<int> records;        // stamps of the records to draw
+  int threads = 0;                 // 0: every core
 };
 
 }  // namespace
@@ -33,12 +34,19 @@ void AddViewCommand(CLI::App& parent, CommandAction& action) {
                    "time stamps yymmddhh of the spectrum records to draw (default: the highest sea, the first "
                    "record and up to 48 evenly spaced)")
       ->delimiter(',');
+  command
+      ->add_option("--threads", options->threads,
+                   "threads reading a spectrum file (default: every core, or QUELLAN_THREADS; the page is the same "
+                   "whatever the number)")
+      ->check(CLI::Range(1, 256))
+      ->transform(DecimalInteger());
   command->callback([options, &action] {
     action = [options](CommandStreams& streams) {
       const std::string outputs[] = {options->output};
       for (const std::string& file : options->files) CheckOutputNames(file, outputs);
       StreamNotices notices(streams.err);  // the readers' notices, which are on the page too
-      WriteViewPage({options->files, options->output, options->records}, notices);
+      WriteViewPage({options->files, options->output, options->records,
+                     options->threads > 0 ? options->threads : streams.threads}, notices);
       streams.out << " Page " << options->output << " drawn from " << options->files.size()
                   << (options->files.size() == 1 ? " file" : " files") << '\n';
     };

@@ -1,8 +1,11 @@
-// The view page of a ten-year hourly Kelmarin spectrum file: one pass over 87,600
-// records of 30 frequencies by 35 directions, the series reduced per column and up to
-// 49 records kept; the page stays a few megabytes and the memory flat.
+// The view page of a ten-year hourly Kelmarin spectrum file (about 1 GB): 87,600 records
+// of 30 frequencies by 35 directions read in blocks on every core, the series and the
+// time-frequency picture reduced per column and up to 49 records kept; the page stays a
+// megabyte and the memory flat. Beside it, in the same run, a plain read() of the same
+// file, and the page read on one thread.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -51,9 +54,19 @@ struct SpectrumFolder {
   ~SpectrumFolder() { fs::remove_all(path); }
 };
 
+// One file for every benchmark of the run, made at the first.
+const SpectrumFolder& TenYears() {
+  static const SpectrumFolder folder;
+  return folder;
+}
+
+// The page; the argument is the threads (0: every core).
 void BM_ViewTenYearsKelmarin(benchmark::State& state) {
-  SpectrumFolder folder;
-  const quellan::ViewJob job{{(folder.path / "ten.eng").string()}, (folder.path / "ten.html").string(), {}};
+  const SpectrumFolder& folder = TenYears();
+  const quellan::ViewJob job{{(folder.path / "ten.eng").string()},
+                             (folder.path / "ten.html").string(),
+                             {},
+                             static_cast<int>(state.range(0))};
   size_t page_bytes = 0;
   for (auto _ : state) {
     quellan::NoNotices notices;
@@ -62,11 +75,31 @@ void BM_ViewTenYearsKelmarin(benchmark::State& state) {
     page_bytes = html.size();
     benchmark::DoNotOptimize(html.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTenYearsHourly);
+  const auto file_bytes = static_cast<int64_t>(fs::file_size(folder.path / "ten.eng"));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file_bytes);
   state.counters["page_MB"] = static_cast<double>(page_bytes) / 1048576.0;
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(folder.path / "ten.eng")) / 1048576.0;
+  state.counters["file_MB"] = static_cast<double>(file_bytes) / 1048576.0;
   state.counters["peak_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
 }
-BENCHMARK(BM_ViewTenYearsKelmarin)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ViewTenYearsKelmarin)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same file read() whole into a buffer of 1 MiB, once.
+void BM_ReadTenYearsKelmarin(benchmark::State& state) {
+  const SpectrumFolder& folder = TenYears();
+  std::vector<char> buffer(size_t{1} << 20);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = ::open((folder.path / "ten.eng").c_str(), O_RDONLY);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the ten-year file");
+      return;
+    }
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += got;
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadTenYearsKelmarin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -66,6 +66,7 @@ BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
   }
   const std::vector<std::string> model_names = BoundaryOutputNames(models);
   names_of_choice.insert(names_of_choice.end(), model_names.begin(), model_names.end());
+  if (!names.diagnostics.empty()) names_of_choice.push_back(names.diagnostics);
   CheckOutputNames(input, names_of_choice);
   BuoyOutputs outputs;
   if (choice != BuoyOutputChoice::kNone) {
@@ -82,6 +83,9 @@ BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
         CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane);
   }
   if (WantsBoundaryOutputs(models)) outputs.models = BoundaryOutputSet(models, wind);
+  if (!names.diagnostics.empty()) {
+    outputs.diagnostics = CreateAnnounced(announce, "    Output estimator diagnostics file", names.diagnostics);
+  }
   return outputs;
 }
 
@@ -94,6 +98,7 @@ void CloseBuoyOutputs(BuoyOutputs& outputs, const BoundaryGrid& grid, NoticeSink
   CloseOutputFile(outputs.spectrum);
   CloseOutputFile(outputs.table);
   CloseOutputFile(outputs.half_plane);
+  CloseOutputFile(outputs.diagnostics);
 }
 
 SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma, float wind,

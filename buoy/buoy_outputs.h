@@ -29,6 +29,7 @@ struct BuoyOutputNames {
   std::string spectrum;    // full 2-D or Kelmarin spectrum file, as typed (not for choice 0)
   std::string table;       // spectral table, the "txt" companion
   std::string half_plane;  // half-plane parameter file, the "dat" companion
+  std::string diagnostics; // estimator diagnostics file (the command line's "est" companion); empty: none
 };
 
 /// The names of `choice` from the one name typed: the parameter file itself for
@@ -43,6 +44,7 @@ struct BuoyOutputs {
   OutputFile table;       // spectral table
   OutputFile half_plane;  // half-plane parameter file
   BoundaryOutputSet models;  // the model boundary files (SWAN, TPAR, WW3, netCDF)
+  OutputFile diagnostics;    // estimator diagnostics file, when named
 };
 
 /// Told of each output file just before it is created: what it holds and its name.

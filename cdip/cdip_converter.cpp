@@ -12,6 +12,7 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
 #include "buoy/buoy_outputs.h"
+#include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -77,6 +78,7 @@ struct CdipSlot {
   std::vector<std::string> model_bytes;  // model files: each writer's bytes
   std::exception_ptr error;        // what stopped the worker on this record
   RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
+  std::string diagnostics_line;    // when the job names a diagnostics file
 };
 
 struct CdipTotals {
@@ -216,6 +218,9 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
       EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
                                job.diagnose ? &slot.diagnostics : nullptr);
     }
+    if (job.diagnose && !job.names.diagnostics.empty()) {
+      slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
+    }
     if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
     if (!kelmarin) {
       if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
@@ -236,11 +241,13 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
 // after every record before it.
 void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot,
                BuoyOutputs& outputs, CdipTotals& totals) {
+  NoteRecordStamp(slot.stamp);
   if (slot.band_error) std::rethrow_exception(slot.band_error);
   if (!slot.parameter_row.empty() && outputs.parameters.is_open()) WriteLine(outputs.parameters, slot.parameter_row);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!slot.spectrum) return;
   if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
+  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
   if (!outputs.models.empty()) {
     const BoundaryGrid grid = ModelGrid(job, outputs.models.directions(), slot);
     if (!totals.model_grid) totals.model_grid = grid;
@@ -321,8 +328,14 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
       if (in_window) {
         totals.height_sum += record.Hs;
         totals.count += 1;
-        if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
-        else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
+        NoteRecordStamp(slot.stamp);
+        try {
+          if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
+          else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
+        } catch (...) {
+          filled.error = std::current_exception();  // a value too wide for its field, raised in order
+          break;
+        }
       }
       slot.spectrum = spectra && output_hour && in_window;
     }
@@ -377,6 +390,10 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
 
   CdipTotals totals;
   if (job.diagnose) totals.diagnostics.emplace(job.estimator);
+  if (outputs.diagnostics.is_open()) {
+    GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
+    EndHeader(outputs.diagnostics);
+  }
   if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
   CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &notices);
 

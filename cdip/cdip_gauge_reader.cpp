@@ -30,15 +30,24 @@ bool IsBlank(const std::string& line) {
 // here means the block was cut, unless every line of the block so far was
 // blank: blank lines at the end of a file are no record, and the reading
 // ends normally (returns false).
+[[noreturn]] void FailCutBlock(const InputFile& file, int block_line) {
+  Fail(LocatedError(file.name, file.line_number + 1,
+                    "the file ends inside a record: line " + std::to_string(block_line) + " of its " +
+                        std::to_string(kCdipBlockLines) + " lines is missing"));
+}
+
 [[nodiscard]] bool ReadBlockLine(InputFile& file, int block_line, std::string& line, bool& blank_so_far) {
   if (ReadLine(file, line)) {
     blank_so_far = blank_so_far && IsBlank(line);
     return true;
   }
   if (blank_so_far) return false;
-  Fail(LocatedError(file.name, file.line_number + 1,
-                    "the file ends inside a record: line " + std::to_string(block_line) + " of its " +
-                        std::to_string(kCdipBlockLines) + " lines is missing"));
+  FailCutBlock(file, block_line);
+}
+
+// Band line b of a block as TakeRawLines took it.
+std::string_view BandLine(const CdipBandLines& lines, size_t b) {
+  return std::string_view(lines.text).substr(lines.starts[b], lines.starts[b + 1] - lines.starts[b]);
 }
 
 void ParseTimeLine(const InputFile& file, const std::string& line, CdipRecord& record) {
@@ -113,20 +122,20 @@ bool ReadCdipRecordLines(CdipGaugeReader& reader, CdipRecord& record, CdipBandLi
   }
   lines.text.clear();
   lines.first_line = file.line_number + 1;
-  for (int b = 0; b < kCdipBands; ++b) {
-    if (!ReadBlockLine(file, 11 + b, line, blank_so_far)) return false;
-    lines.starts[static_cast<size_t>(b)] = static_cast<std::uint32_t>(lines.text.size());
-    lines.text += line;
+  const size_t taken = TakeRawLines(file, kCdipBands, lines.text, lines.starts);
+  if (taken == kCdipBands) return true;
+  // The file ends inside the block: no record if every line of it was blank.
+  for (size_t b = 0; b < taken && blank_so_far; ++b) {
+    blank_so_far = RawLineText(BandLine(lines, b)).empty();
   }
-  lines.starts[kCdipBands] = static_cast<std::uint32_t>(lines.text.size());
-  return true;
+  if (blank_so_far) return false;
+  FailCutBlock(file, 11 + static_cast<int>(taken));
 }
 
 void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, CdipRecord& record) {
-  const std::string_view text = lines.text;
   for (size_t b = 0; b < kCdipBands; ++b) {
-    const std::string_view line = text.substr(lines.starts[b], lines.starts[b + 1] - lines.starts[b]);
-    ParseBandLine({file_name, lines.first_line + static_cast<long>(b)}, line, record.bands[b]);
+    ParseBandLine({file_name, lines.first_line + static_cast<long>(b)}, RawLineText(BandLine(lines, b)),
+                  record.bands[b]);
   }
 }
 

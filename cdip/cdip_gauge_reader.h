@@ -72,13 +72,14 @@ struct CdipGaugeReader {
 /// A block's band lines as read, kept to be read into a record later, on any
 /// thread: reading the lines is what must go in order, reading their numbers is not.
 struct CdipBandLines {
-  std::string text;                                   // the 64 lines one after the other, without their ends
+  std::string text;                                   // the 64 lines one after the other as TakeRawLines took them
   std::array<std::uint32_t, kCdipBands + 1> starts{};  // line b is text[starts[b], starts[b + 1])
   long first_line = 0;                                // line number of the first band line in the file
 };
 
-/// ReadCdipRecord without the numbers of the band lines: they are kept in `lines`
-/// for ReadCdipBands. A file that ends inside the block still ends the program here.
+/// ReadCdipRecord without the band lines' text: their bytes are kept in `lines`
+/// for ReadCdipBands, the reading thread only finds their ends. A file that ends
+/// inside the block still ends the program here.
 [[nodiscard]] bool ReadCdipRecordLines(CdipGaugeReader& reader, CdipRecord& record, CdipBandLines& lines);
 
 /// Reads the kept band lines of `file_name` into record.bands; a field that does

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -97,6 +98,13 @@ struct NotedOutput {
   bool lost = false;  // a write failed: records after these were lost
 };
 std::vector<NotedOutput> g_noted;
+
+// Fields of asterisks formatted and not yet found in a file; while none is waiting,
+// no record is searched.
+std::atomic<long> g_wide_waiting{0};
+std::atomic<int> g_record_stamp{0};
+std::atomic<bool> g_record_stamp_noted{false};
+std::vector<std::string> g_wide_report;
 
 void WriteAll(int fd, const char* text, size_t size) {
   while (size > 0) {
@@ -199,6 +207,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   written_records_ = std::exchange(other.written_records_, 0);
   failed_ = std::exchange(other.failed_, false);
   reported_ = std::exchange(other.reported_, true);
+  wide_fields_ = std::exchange(other.wide_fields_, 0);
+  first_wide_ = std::move(other.first_wide_);
   return *this;
 }
 
@@ -215,6 +225,12 @@ void OutputFile::Finish() {
 }
 
 void OutputFile::Release() {
+  if (wide_fields_ > 0 && reported_) {
+    g_wide_report.push_back(std::to_string(wide_fields_) + (wide_fields_ == 1 ? " field" : " fields") +
+                            " too wide for " + (wide_fields_ == 1 ? "its column" : "their columns") + " in " +
+                            name_ + ", first at " + first_wide_);
+  }
+  wide_fields_ = 0;
   if (slot_ >= 0) g_slots[slot_].fd.store(-1);
   slot_ = -1;
   fd_ = -1;
@@ -249,8 +265,29 @@ bool OutputFile::WriteBuffered() {
   return true;
 }
 
+void OutputFile::CountWideFields(std::string_view text, bool counted) {
+  long found = 0;
+  for (size_t at = text.find('*'); at != std::string_view::npos; at = text.find('*', at)) {
+    ++found;
+    at = text.find_first_not_of('*', at);
+  }
+  if (found == 0) return;
+  if (wide_fields_ == 0) {
+    const std::optional<int> stamp = NotedRecordStamp();
+    first_wide_ = !counted ? "the header"
+                  : stamp  ? "record " + std::to_string(*stamp)
+                           : "record " + std::to_string(records() + 1);
+  }
+  wide_fields_ += found;
+  g_wide_waiting.fetch_sub(std::min(found, g_wide_waiting.load(std::memory_order_relaxed)),
+                           std::memory_order_relaxed);
+}
+
 void OutputFile::Complete(bool counted) {
   if (fd_ < 0) Fail("internal error: writing to closed file '" + name_ + "'");
+  if (g_wide_waiting.load(std::memory_order_relaxed) > 0) {
+    CountWideFields(std::string_view(buffer_).substr(complete_), counted);
+  }
   complete_ = buffer_.size();
   if (counted) ++pending_records_;
   if (taken_bytes_ + complete_ < kBlockSize) return;
@@ -292,6 +329,7 @@ void WriteRecord(OutputFile& file, std::string& text) {
     file.Complete(true);
     return;
   }
+  if (g_wide_waiting.load(std::memory_order_relaxed) > 0) file.CountWideFields(text, true);
   file.taken_bytes_ += text.size();
   file.taken_.push_back(std::move(text));
   text = std::string();
@@ -424,6 +462,24 @@ void PendingOutputFile::Commit() {
   }
   UnregisterTemporary(registration_);
   committed_ = true;
+}
+
+void NoteWideField() { g_wide_waiting.fetch_add(1, std::memory_order_relaxed); }
+
+void NoteRecordStamp(int stamp) {
+  g_record_stamp.store(stamp, std::memory_order_relaxed);
+  g_record_stamp_noted.store(true, std::memory_order_relaxed);
+}
+
+std::optional<int> NotedRecordStamp() {
+  if (!g_record_stamp_noted.load(std::memory_order_relaxed)) return std::nullopt;
+  return g_record_stamp.load(std::memory_order_relaxed);
+}
+
+std::vector<std::string> TakeWideFieldReport() {
+  std::vector<std::string> lines;
+  lines.swap(g_wide_report);
+  return lines;
 }
 
 std::vector<std::string> TakeOutputReport(bool all) {

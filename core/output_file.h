@@ -9,6 +9,7 @@
 // at the head of a file form its header, which is not counted as a record.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,7 @@ class OutputFile {
   friend void CloseOutputFile(OutputFile& file);
   friend void DiscardOutputFile(OutputFile& file);
   void Complete(bool counted);
+  void CountWideFields(std::string_view text, bool counted);
   void Finish();  // what the destructor does: keep the complete records, close, never throw
   bool WriteBuffered();
   void Release();
@@ -68,6 +70,8 @@ class OutputFile {
   long written_records_ = 0;   // records in the file
   bool failed_ = false;        // a write failed: nothing more is written
   bool reported_ = true;       // false for a temporary file: its failures name no records kept
+  long wide_fields_ = 0;       // fields of asterisks in the records gathered (NoteWideField)
+  std::string first_wide_;     // where the first of them is: "record 19021006", "the header"
 };
 
 /// Creates or replaces `name`; a refusal ends the run naming the file and the reason.
@@ -147,6 +151,22 @@ class PendingOutputFile {
 /// 12 complete records kept". With `all` false, only the files that lost records
 /// beyond their last complete one on the way (a final write failed too).
 [[nodiscard]] std::vector<std::string> TakeOutputReport(bool all);
+
+/// Told by the formatter for each value it writes as a field of asterisks (too wide
+/// for its column): the files then look for them in what they write, which costs
+/// nothing while no such field is waiting to be written. Any thread.
+void NoteWideField();
+
+/// The stamp of the record the converter writes now, on the thread that writes:
+/// the report of fields of asterisks names the record of the first.
+void NoteRecordStamp(int stamp);
+
+/// The stamp last noted; nothing before any.
+[[nodiscard]] std::optional<int> NotedRecordStamp();
+
+/// One line for each file closed since the last call that holds fields of asterisks:
+/// "3 fields too wide for their columns in bound.eng, first at record 19021006".
+[[nodiscard]] std::vector<std::string> TakeWideFieldReport();
 
 /// Ignores SIGPIPE (a failed write is then an error like any other) and, on SIGINT
 /// or SIGTERM, cuts every open output file back to its last record written, names

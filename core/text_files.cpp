@@ -68,6 +68,16 @@ LineRead NextLine(InputFile& file, std::string& line, bool first) {
   return Tidy(line, first, [&file] { return file.next == file.ahead_size && !ReadAhead(file); });
 }
 
+[[noreturn]] void FailTooLong(const InputFile& file) {
+  Fail(LocatedError(file.name, file.line_number + 1,
+                    "line longer than " + std::to_string(kMaxLineLength) +
+                        " characters, more than any layout holds: is this a text file of the kind asked for?"));
+}
+
+[[noreturn]] void FailUnreadable(const InputFile& file) {
+  Fail(LocatedError(file.name, file.line_number + 1, "cannot read the file"));
+}
+
 }  // namespace
 
 LineRead ReadTextLine(std::istream& in, std::string& line, bool first) {
@@ -113,14 +123,58 @@ bool ReadLine(InputFile& file, std::string& line) {
       ++file.line_number;
       return true;
     case LineRead::kTooLong:
-      Fail(LocatedError(file.name, file.line_number + 1,
-                        "line longer than " + std::to_string(kMaxLineLength) +
-                            " characters, more than any layout holds: is this a text file of the kind asked for?"));
+      FailTooLong(file);
     case LineRead::kEnd:
       break;
   }
-  if (file.stream.bad()) Fail(LocatedError(file.name, file.line_number + 1, "cannot read the file"));
+  if (file.stream.bad()) FailUnreadable(file);
   return false;
+}
+
+size_t TakeRawLines(InputFile& file, size_t count, std::string& text, std::span<std::uint32_t> starts) {
+  // NextLine and ReadLine step by step, without copying each line apart.
+  size_t taken = 0;
+  for (; taken < count; ++taken) {
+    const size_t start = text.size();
+    size_t length = 0;  // without the LF
+    bool any = false;   // a character or the line's end was taken
+    for (;;) {
+      if (file.next == file.ahead_size && !ReadAhead(file)) break;
+      const char* begin = file.ahead.get() + file.next;
+      const size_t available = file.ahead_size - file.next;
+      const char* end = static_cast<const char*>(std::memchr(begin, '\n', available));
+      const size_t characters = end ? static_cast<size_t>(end - begin) : available;
+      if (length + characters > kMaxLineLength + 1) FailTooLong(file);
+      const size_t used = characters + (end ? 1 : 0);
+      text.append(begin, used);
+      length += characters;
+      file.next += used;
+      file.taken += static_cast<double>(used);
+      any = true;
+      if (end) break;
+    }
+    if (file.stream.bad()) FailUnreadable(file);
+    if (!any) break;
+    std::string_view line(text.data() + start, length);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxLineLength) FailTooLong(file);
+    if (line.size() == 1 && line[0] == kDosEndOfFile && file.next == file.ahead_size && !ReadAhead(file)) {
+      if (file.stream.bad()) FailUnreadable(file);
+      text.resize(start);
+      break;
+    }
+    starts[taken] = static_cast<std::uint32_t>(start);
+    ++file.line_number;
+  }
+  starts[taken] = static_cast<std::uint32_t>(text.size());
+  return taken;
+}
+
+std::string_view RawLineText(std::string_view raw) {
+  if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  if (IsBlankLine(raw)) return {};
+  return raw;
 }
 
 }  // namespace quellan

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,5 +64,18 @@ void CountProgress(const ProgressSink& progress, long& records, InputFile& file)
 /// of the file; a read error or a line longer than kMaxLineLength ends the program
 /// with the file and the line.
 [[nodiscard]] bool ReadLine(InputFile& file, std::string& line);
+
+/// Takes up to `count` more lines for another thread to tidy: each line's bytes as
+/// they stand, its LF included, appended to `text`, line k at text[starts[k],
+/// starts[k + 1]) (`starts` has room for count + 1). The cheap part of ReadLine, so that the reading thread only
+/// finds where lines end: RawLineText gives each the text ReadLine would. Returns
+/// the lines taken, fewer than `count` where the file ends; counts them as
+/// ReadLine does, and ends the program where ReadLine would (a read error, a line
+/// longer than kMaxLineLength). Not for the file's first line.
+[[nodiscard]] size_t TakeRawLines(InputFile& file, size_t count, std::string& text, std::span<std::uint32_t> starts);
+
+/// The text ReadLine gives of a line TakeRawLines took: without its end (LF or CR
+/// LF), and empty when it holds only blanks, tabs, CR, form feeds or vertical tabs.
+[[nodiscard]] std::string_view RawLineText(std::string_view raw);
 
 }  // namespace quellan

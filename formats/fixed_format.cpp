@@ -1,18 +1,32 @@
 #include "formats/fixed_format.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "core/output_file.h"
 
 namespace quellan {
 namespace {
 
 constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
-void AppendStars(std::string& out, int width) {
-  if (width > 0) out.append(static_cast<size_t>(width), '*');
+std::atomic<bool> g_refuse_wide{false};
+
+std::string WideMessage(double value, int width, int decimals) {
+  // A float's value as the float it was: its shortest text, not its double digits.
+  char text[32];
+  const auto single = static_cast<float>(value);
+  const auto result = static_cast<double>(single) == value ? std::to_chars(text, text + sizeof text, single)
+                                                           : std::to_chars(text, text + sizeof text, value);
+  std::string message = "the value " + std::string(text, result.ptr) + " is too wide for its field of " +
+                        std::to_string(width) + " columns";
+  if (decimals > 0) message += " with " + std::to_string(decimals) + " decimals";
+  return message;
 }
 
 int CountDigits(std::uint64_t value) {
@@ -102,7 +116,7 @@ void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, in
   }
   // Digits count from the first non-zero one; zero has one.
   const int digits = wide ? 16 - std::countr_zero(high) / 8 : 8 - std::countr_zero(low | (std::uint64_t{1} << 56)) / 8;
-  if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
+  if (digits + (negative ? 1 : 0) > width) return AppendTooWide(out, negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude), width, 0);
   const size_t start = out.size();
   out.append(16 + 8, ' ');  // blanks, and room for whole 8-byte stores
   char* end = out.data() + start + width;
@@ -123,7 +137,7 @@ void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, in
 [[gnu::always_inline]] inline void WriteReal(std::string& out, int blanks, float value, int width, int decimals) {
   const auto stars = [&] {
     AppendBlanks(out, blanks);
-    AppendStars(out, width);
+    AppendTooWide(out, static_cast<double>(value), width, decimals);
   };
   if (!std::isfinite(value) || decimals < 0 || decimals > 5) return stars();
   const bool negative = std::signbit(value);
@@ -153,13 +167,25 @@ void AppendShortInt(std::string& out, bool negative, std::uint64_t magnitude, in
 
 }  // namespace
 
+void SetWideFieldRule(WideFieldRule rule) { g_refuse_wide.store(rule == WideFieldRule::kRefuse); }
+
+FieldTooWide::FieldTooWide(double value_, int width_, int decimals_)
+    : FatalError(WideMessage(value_, width_, decimals_)), value(value_), width(width_), decimals(decimals_) {}
+
+void AppendTooWide(std::string& out, double value, int width, int decimals) {
+  if (width <= 0) return;
+  if (g_refuse_wide.load(std::memory_order_relaxed)) throw FieldTooWide(value, width, decimals);
+  NoteWideField();
+  out.append(static_cast<size_t>(width), '*');
+}
+
 void AppendInt(std::string& out, long long value, int width) {
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                            : static_cast<std::uint64_t>(value);
   if (width <= 16 && magnitude < 10000000000000000) return AppendShortInt(out, negative, magnitude, width);
   const int digits = CountDigits(magnitude);
-  if (digits + (negative ? 1 : 0) > width) return AppendStars(out, width);
+  if (digits + (negative ? 1 : 0) > width) return AppendTooWide(out, negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude), width, 0);
   char* begin = WriteDigitsBackwards(AppendBlankField(out, width), magnitude, digits);
   if (negative) *--begin = '-';
 }

@@ -9,7 +9,29 @@
 
 #include <string>
 
+#include "core/errors.h"
+
 namespace quellan {
+
+/// What a value too wide for its field becomes: a field of asterisks (the menu,
+/// whose files keep the layout's own answer to it; the files count them), or a
+/// FieldTooWide that ends the run before the record is written (the command line).
+enum class WideFieldRule { kAsterisks, kRefuse };
+
+/// Sets the rule for every thread; kAsterisks until set.
+void SetWideFieldRule(WideFieldRule rule);
+
+/// A value too wide for its field under WideFieldRule::kRefuse.
+struct FieldTooWide : FatalError {
+  FieldTooWide(double value, int width, int decimals);
+  double value;
+  int width;
+  int decimals;
+};
+
+/// Appends what the rule makes of `value`, too wide for `width` columns with
+/// `decimals` decimals: asterisks (told to NoteWideField), or a FieldTooWide thrown.
+void AppendTooWide(std::string& out, double value, int width, int decimals);
 
 /// Appends `value` right-aligned in `width` columns (asterisks when too wide).
 void AppendInt(std::string& out, long long value, int width);

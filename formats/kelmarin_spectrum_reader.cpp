@@ -1,6 +1,7 @@
 #include "formats/kelmarin_spectrum_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/fixed_fields.h"
 #include "formats/output_fields.h"
@@ -20,6 +21,38 @@ std::string CutRecordNotice(const SpectrumReader& reader, const SpectrumRecord& 
   return LocatedError(reader.file.name, record.line,
                       "the last record is cut: " + std::to_string(lines_read) + " of its " +
                           std::to_string(expected) + " density lines; left out");
+}
+
+// The header's fields, the same for a line read from the file and one parsed whole.
+void ReadHeaderFields(const InputFile& file, std::string_view line, SpectrumHeaderLayout layout,
+                      SpectrumRecordHeader& header, NoticeSink& notices) {
+  const bool orvane = layout == SpectrumHeaderLayout::kOrvane;
+  header.stamp = ReadOutputInt(file, line, {1, 8, "time stamp"}, notices).value_or(-1);
+  header.wind_speed = ReadOutputReal(file, line, {11, 16, "wind speed"}, notices);
+  header.wind_direction = ReadOutputReal(file, line, {19, 27, "wind direction"}, notices);
+  header.peak_frequency =
+      ReadOutputReal(file, line, orvane ? FieldColumns{30, 34, "peak frequency"} : FieldColumns{30, 37, "peak frequency"},
+                     notices);
+}
+
+void ReadDensityLine(const InputFile& file, std::string_view line, int on_line, std::vector<float>& densities,
+                     NoticeSink& notices) {
+  for (int k = 0; k < on_line; ++k) {
+    densities.push_back(ReadOutputReal(file, line, {11 * k + 2, 11 * k + 11, "density"}, notices));
+  }
+}
+
+size_t HeaderLength(SpectrumHeaderLayout layout) {
+  return layout == SpectrumHeaderLayout::kOrvane ? kOrvaneHeaderLength : kBuoyHeaderLength;
+}
+
+// A line as the writer ends it: "\n" right after `length` characters, none before, and
+// a last character that ReadLine would not take off (a CR) or make the line blank with.
+bool IsWholeLine(std::string_view text, size_t at, size_t length) {
+  if (at + length >= text.size() || text[at + length] != '\n' || length == 0) return false;
+  const char last = text[at + length - 1];
+  if (last == ' ' || last == '\t' || last == '\r' || last == '\f' || last == '\v') return false;
+  return std::memchr(text.data() + at, '\n', length) == nullptr;
 }
 
 }  // namespace
@@ -91,13 +124,7 @@ bool ReadSpectrumRecord(SpectrumReader& reader, SpectrumRecord& record, NoticeSi
                       "a line of " + std::to_string(line.size()) + " characters where a record header was expected"));
   }
   reader.layout = layout;
-  const bool orvane = *layout == SpectrumHeaderLayout::kOrvane;
-  record.header.stamp = ReadOutputInt(file, line, {1, 8, "time stamp"}, notices).value_or(-1);
-  record.header.wind_speed = ReadOutputReal(file, line, {11, 16, "wind speed"}, notices);
-  record.header.wind_direction = ReadOutputReal(file, line, {19, 27, "wind direction"}, notices);
-  record.header.peak_frequency =
-      ReadOutputReal(file, line, orvane ? FieldColumns{30, 34, "peak frequency"} : FieldColumns{30, 37, "peak frequency"},
-                     notices);
+  ReadHeaderFields(file, line, *layout, record.header, notices);
 
   record.densities.clear();
   const int lines_per_frequency = LinesOf(reader.directions, kDensitiesPerLine);
@@ -125,12 +152,57 @@ bool ReadSpectrumRecord(SpectrumReader& reader, SpectrumRecord& record, NoticeSi
         notices.Notice(CutRecordNotice(reader, record, lines_read));
         return false;
       }
-      for (int k = 0; k < on_line; ++k) {
-        record.densities.push_back(ReadOutputReal(file, line, {11 * k + 2, 11 * k + 11, "density"}, notices));
-      }
+      ReadDensityLine(file, line, on_line, record.densities, notices);
       ++lines_read;
     }
   }
+  return true;
+}
+
+}  // namespace quellan
+
+namespace quellan {
+
+size_t SpectrumRecordBytes(const SpectrumReader& reader) {
+  if (!reader.layout) return 0;
+  size_t bytes = HeaderLength(*reader.layout) + 1;
+  for (int l = 0; l < LinesOf(reader.directions, kDensitiesPerLine); ++l) {
+    const int on_line = std::min(kDensitiesPerLine, reader.directions - l * kDensitiesPerLine);
+    bytes += reader.frequencies.size() * static_cast<size_t>(11 * on_line + 1);
+  }
+  return bytes;
+}
+
+bool ParseWholeSpectrumRecord(const SpectrumReader& reader, std::string_view text, InputFile& scratch,
+                              SpectrumRecord& record, NoticeSink& notices) {
+  if (!reader.layout || text.size() != SpectrumRecordBytes(reader)) return false;
+  const int lines_per_frequency = LinesOf(reader.directions, kDensitiesPerLine);
+  // Every line whole before any is read, so that a false notices nothing.
+  size_t at = HeaderLength(*reader.layout);
+  if (!IsWholeLine(text, 0, at)) return false;
+  ++at;
+  for (size_t f = 0; f < reader.frequencies.size(); ++f) {
+    for (int l = 0; l < lines_per_frequency; ++l) {
+      const size_t length = static_cast<size_t>(11 * std::min(kDensitiesPerLine, reader.directions - l * kDensitiesPerLine));
+      if (!IsWholeLine(text, at, length)) return false;
+      at += length + 1;
+    }
+  }
+  record.line = scratch.line_number;
+  at = HeaderLength(*reader.layout);
+  ReadHeaderFields(scratch, text.substr(0, at), *reader.layout, record.header, notices);
+  ++at;
+  record.densities.clear();
+  for (size_t f = 0; f < reader.frequencies.size(); ++f) {
+    for (int l = 0; l < lines_per_frequency; ++l) {
+      const int on_line = std::min(kDensitiesPerLine, reader.directions - l * kDensitiesPerLine);
+      const size_t length = static_cast<size_t>(11 * on_line);
+      ++scratch.line_number;
+      ReadDensityLine(scratch, text.substr(at, length), on_line, record.densities, notices);
+      at += length + 1;
+    }
+  }
+  ++scratch.line_number;  // the next record's header
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/notices.h"
@@ -57,5 +58,20 @@ struct SpectrumReader {
 /// asterisks read NaN with a notice; a cut last record is left out with a notice naming
 /// its header line. A line out of the layout ends the run naming file and line.
 [[nodiscard]] bool ReadSpectrumRecord(SpectrumReader& reader, SpectrumRecord& record, NoticeSink& notices);
+
+/// The bytes every record of `reader` takes when its lines are whole, as the writer
+/// writes them: its header (of the length the first record read set) and density lines,
+/// each with its "\n". 0 before the first record is read.
+[[nodiscard]] size_t SpectrumRecordBytes(const SpectrumReader& reader);
+
+/// Reads the record held whole in `text` (SpectrumRecordBytes bytes) as ReadSpectrumRecord
+/// reads it from the file: the same values and the same notices, located by `scratch`
+/// (its name, and the line of the record's header, advanced past the record). False,
+/// with nothing noticed, when any line is not whole (another length, a line end inside,
+/// a line that ends in a blank or a CR): the caller then reads those bytes with
+/// ReadSpectrumRecord, which names what was wrong. A field that does not read ends the
+/// run as in ReadSpectrumRecord.
+[[nodiscard]] bool ParseWholeSpectrumRecord(const SpectrumReader& reader, std::string_view text, InputFile& scratch,
+                                            SpectrumRecord& record, NoticeSink& notices);
 
 }  // namespace quellan

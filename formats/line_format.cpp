@@ -37,7 +37,7 @@ void AppendIntegerField(std::string& out, float value, int width) {
   // Past 2^62 (and for NaN and infinities) no field we write is wide enough.
   const float rounded = std::nearbyint(value);
   if (!(std::fabs(rounded) < 4.611686e18f)) {
-    if (width > 0) out.append(static_cast<size_t>(width), '*');
+    AppendTooWide(out, static_cast<double>(value), width, 0);
     return;
   }
   AppendInt(out, static_cast<long long>(rounded), width);

@@ -54,7 +54,7 @@ bool IsAsteriskField(std::string_view field) {
   return any;
 }
 
-float ReadOutputReal(const InputFile& file, std::string_view line, FieldColumns columns, NoticeSink& notices) {
+float ReadOutputRealField(const InputFile& file, std::string_view line, FieldColumns columns, NoticeSink& notices) {
   const std::string_view field = FieldText(line, columns);
   if (const std::optional<float> plain = PlainFixedPoint(field)) return *plain;
   if (!IsAsteriskField(field)) return ReadRealField(file, line, columns);

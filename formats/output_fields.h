@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/fixed_fields.h"
+#include "core/number_lexer.h"
 #include "core/notices.h"
 #include "core/text_files.h"
 
@@ -20,8 +21,18 @@ inline constexpr std::string_view kTooWideEnding = "was too wide for its field; 
 /// The real in `columns`; asterisks give NaN and the notice
 /// `bound.eng:17: columns 11-16 (wind speed): "******" was too wide for its field; read as missing`.
 /// Anything else that does not read ends the run with the located error of ReadRealField.
-[[nodiscard]] float ReadOutputReal(const InputFile& file, std::string_view line, FieldColumns columns,
-                                   NoticeSink& notices);
+[[nodiscard]] float ReadOutputRealField(const InputFile& file, std::string_view line, FieldColumns columns,
+                                        NoticeSink& notices);
+/// The same, the writers' plain decimals read inline: a spectrum file holds a billion.
+/// The value is that of ReadOutputRealField, the correctly rounded one of the decimal.
+[[nodiscard]] [[gnu::always_inline]] inline float ReadOutputReal(const InputFile& file, std::string_view line,
+                                                                FieldColumns columns, NoticeSink& notices) {
+  std::string_view field = FieldText(line, columns);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  float value = 0.0f;
+  if (ReadPlainDecimalInto(field, value)) return value;
+  return ReadOutputRealField(file, line, columns, notices);
+}
 
 /// The whole number in `columns`; asterisks give no value and the notice above.
 [[nodiscard]] std::optional<int> ReadOutputInt(const InputFile& file, std::string_view line, FieldColumns columns,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "buoy/buoy_outputs.h"
+#include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
@@ -55,6 +56,8 @@ struct NdbcRunState {
   HalfPlaneTotals half_plane;            // Kelmarin records written
   float Tb = 0.0f;                       // buoy peak period, s, carried between spectra (0: none yet)
   int full_plane_written = 0;            // full 2-D records written
+  long kelmarin_written = 0;             // Kelmarin records written
+  long without_wind = 0;                 // of them, without a wind while the wind was asked for
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
   std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
   std::optional<BoundaryGrid> model_grid;  // of the model files, from the first spectrum
@@ -75,6 +78,7 @@ struct NdbcSlot {
   long line = 0;                     // kSpectrum: the line that completed it, for its errors
   int renormalised = 0;              // kSpectrum: bands the estimator renormalised
   RecordDiagnostics diagnostics;     // kSpectrum, when the job diagnoses
+  std::string diagnostics_line;      // kSpectrum, when the job names a diagnostics file
   std::string spectrum_text;         // kSpectrum: the record's lines
   std::string table_row;             // Kelmarin set
   std::string half_plane_row;        // Kelmarin set
@@ -210,6 +214,10 @@ void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup
   try {
     slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian, job.estimator,
                                           job.diagnose ? &slot.diagnostics : nullptr);
+    if (job.diagnose && !job.names.diagnostics.empty()) {
+      slot.diagnostics_line =
+          FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.spectrum.stamp, slot.diagnostics));
+    }
     if (!models.empty()) FillModelRecord(job, models, slot, work);
     if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
     if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
@@ -246,15 +254,19 @@ void WriteModelRecord(const NdbcJob& job, NdbcSlot& slot, BuoyOutputs& outputs, 
 void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state) {
   for (const std::string& line : slot.notices) notices.Notice(line);
   if (slot.kind == NdbcEventKind::kParameters) {
+    const WaveParameterRow& row = slot.outcome.row;
+    NoteRecordStamp(MakeTimeStamp(row.yy, row.mm, row.dd, row.hour));
     if (slot.outcome.write_row && outputs.parameters.is_open()) {
       WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
     }
     return;
   }
   if (slot.kind != NdbcEventKind::kSpectrum) return;
+  NoteRecordStamp(slot.spectrum.stamp);
   NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
   if (slot.error) std::rethrow_exception(slot.error);
   if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
+  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
   if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
   if (job.choice == BuoyOutputChoice::kFullPlane) {
     if (state.full_plane_written == 0) {
@@ -271,6 +283,8 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
   WriteLine(outputs.table, slot.table_row);
   WriteLine(outputs.half_plane, slot.half_plane_row);
   CountRecord(state.half_plane, slot.parameters);
+  state.kelmarin_written += 1;
+  if (job.include_wind && (IsMissingSpeed(slot.last.U) || IsMissingDirection(slot.last.Udir))) state.without_wind += 1;
 }
 
 }  // namespace
@@ -291,6 +305,10 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
     WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(setup->grid), kHalfPlaneDirections);
   }
 
+  if (outputs.diagnostics.is_open()) {
+    GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
+    EndHeader(outputs.diagnostics);
+  }
   const MemTables tables = MakeMemTables();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcRunState state;
@@ -363,6 +381,8 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
   summary.station = reader->station;
   summary.last_parameter_stamp = reader->last_parameter_stamp;
   summary.last_spectrum_stamp = reader->last_spectrum_stamp;
+  summary.kelmarin_records = state.kelmarin_written;
+  summary.records_without_wind = state.without_wind;
   summary.lines = reader->file.line_number;
   summary.archive_lines = reader->archive_lines;
   summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
@@ -386,6 +406,29 @@ std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSumm
            ": NDBC's own files are imported first: quellan import ndbc " + job.input + " ... -o station.arc";
   }
   return empty;
+}
+
+bool NdbcWindowHasWind(const NdbcJob& job) {
+  NdbcWindow window = job.window;
+  NdbcReader reader = StartNdbcReader(OpenInputFile(job.input), window);
+  NoNotices notices;
+  for (NdbcEventKind kind = NextNdbcEvent(reader, notices); kind != NdbcEventKind::kEnd;
+       kind = NextNdbcEvent(reader, notices)) {
+    if (kind != NdbcEventKind::kParameters) continue;
+    if (!IsMissingSpeed(reader.observation.U) && !IsMissingDirection(reader.observation.Udir)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> NdbcMissingWindLine(const NdbcSummary& summary) {
+  if (summary.records_without_wind == 0) return std::nullopt;
+  std::string line = std::to_string(summary.records_without_wind) + " of " +
+                     std::to_string(summary.kelmarin_records) + " records have no wind: 0.0 m/s is written for them";
+  if (summary.records_without_wind == summary.kelmarin_records) {
+    line += " (the archive holds no wind: import the station's meteorological file {station}h{year}.txt.gz with "
+            "the others)";
+  }
+  return line;
 }
 
 std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {

@@ -51,6 +51,8 @@ struct NdbcSummary {
   bool kelmarin = false;           // the Kelmarin set was written: the two lines below are shown
   float half_plane_average = 0.0f; // average reported half-plane height, m
   float reduction = 0.0f;          // half-plane over full-plane average
+  long kelmarin_records = 0;       // Kelmarin records written
+  long records_without_wind = 0;   // of them, with the wind asked for, those without a wind (0.0 m/s written)
   long lines = 0;                  // lines read, for telling an empty file
   long archive_lines = 0;          // A, B, I and K lines among them
   std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
@@ -69,6 +71,15 @@ struct NdbcSummary {
 /// standard error after its summary.
 [[nodiscard]] std::optional<std::string> NdbcNothingWritten(const NdbcJob& job, const NdbcSummary& summary,
                                                             const BuoyOutputs& outputs);
+
+/// Whether a parameter line of the job's window carries a wind (speed and direction
+/// both given); read up to the first that does. An archive imported without the
+/// station's meteorological file has none.
+[[nodiscard]] bool NdbcWindowHasWind(const NdbcJob& job);
+
+/// The count of Kelmarin records without a wind, when the wind was asked for and
+/// some lack it: "3 of 99 records have no wind: 0.0 m/s is written for them".
+[[nodiscard]] std::optional<std::string> NdbcMissingWindLine(const NdbcSummary& summary);
 
 /// The summary as console lines (an empty text is an empty line).
 [[nodiscard]] std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary);

@@ -135,6 +135,7 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const Di
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
 void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
+  NoteRecordStamp(slot.record.stamp);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!files.models.empty()) (void)files.models.Write(grid, slot.model, slot.model_bytes);  // one grid a run
   if (job.spectrum_name.empty()) return;

@@ -15,6 +15,7 @@ struct ViewJob {
   std::vector<std::string> files;  // the program's own output files, any layout, in page order
   std::string output;              // the page to write
   std::vector<int> records;        // TimeStamps of the spectrum records to draw; empty: the default choice
+  int threads = 0;                 // threads reading a spectrum file's records in blocks (0: every core)
 };
 
 /// The plane of a wave parameter file by its name: the three characters after the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_reader.h"
 
 namespace quellan {
@@ -71,6 +72,8 @@ struct PolarRecord {
   float height = 0.0f;                   // 4 sqrt(m0) of the densities, m
   std::vector<float> densities;          // m^2/Hz/rad, frequency after frequency (NaN: asterisks)
   std::vector<float> frequency_spectrum; // m^2/Hz, densities summed over direction times the direction step
+  std::optional<EstimatorDiagnosticsRow> diagnostics;  // its row of the boundary's estimator diagnostics file
+  std::string estimator;                 // the estimator of that file
 };
 
 /// One column of a time-frequency picture.
@@ -117,8 +120,25 @@ struct BoundarySet {
   std::optional<float> reduction_factor;  // mean half-plane over mean full-plane height
 };
 
+/// An estimator diagnostics file: the run's figures over its records (each drawn
+/// record of a spectrum file of the same boundary also gets its own row).
+struct EstimatorRun {
+  std::string file;                // as named on the command line
+  std::string estimator;           // as the file names it
+  long records = 0;                // rows read
+  float first_ratio = 0.0f;        // mean over the records of their m1/r1
+  float second_ratio = 0.0f;       // mean of their m2/r2
+  float mean_departure = 0.0f;     // mean of their energy-weighted mean departures, degrees
+  float worst_departure = 0.0f;    // the largest departure of any band, degrees
+  int worst_stamp = 0;             // the record that holds it
+  long two_peaks = 0;              // bands with two peaks, summed over the records
+  long fallbacks = 0;              // bands given the closed form's row
+  long clipped = 0;                // bands with negative density clipped
+};
+
 struct PageData {
   std::vector<FileSummary> files;
+  std::vector<EstimatorRun> estimators;   // of the estimator diagnostics files, in page order
   TimeAxis axis;
   std::vector<Series> series;
   std::vector<PolarGrid> spectra;

@@ -26,6 +26,9 @@ svg text { font-size: 11px; fill: #333; }
 .spectrum-line { stroke: #1f4e9c; stroke-width: 1.5; }
 .note, #script-error { color: #a00; }
 .colour-scale { stroke: #666; }
+.side-by-side > .row { display: flex; flex-wrap: nowrap; overflow-x: auto; gap: 16px; align-items: flex-start; }
+.side-by-side > .row > section.spectrum { border-left: 3px solid #ddd; padding-left: 8px; }
+.side-by-side .plots { flex-direction: column; }
 .picture-box { position: relative; } canvas.picture { position: absolute; cursor: crosshair; }
 .picture-area { fill: #fff; stroke: #999; } .picture-height { stroke: #1f4e9c; stroke-width: 1.2; }
 .picture-cursor { stroke: #d62728; stroke-width: 1.5; } svg.defs { position: absolute; }
@@ -182,10 +185,25 @@ inline constexpr const char* kPageScript = R"js((function () {
       var values = [record.date, record.reason, String(record.line),
                     fixed(record.height, 3), fixed(record.peak_frequency, 5),
                     record.peak_frequency > 0 ? (1 / record.peak_frequency).toFixed(2) : 'none',
-                    fixed(record.wind_speed, 1), fixed(record.wind_direction, 2)];
+                    fixed(record.wind_speed, 1), fixed(record.wind_direction, 2)].concat(record.diagnostics || []);
       for (var k = 0; k < cellsOfTable.length && k < values.length; k++) cellsOfTable[k].textContent = values[k];
       section.querySelector('.record-slider').value = String(index);
       section.querySelector('.record-list').value = String(index);
+    };
+    // Draws a record; beside the other full 2-D files of a side-by-side section, their
+    // records of the same time too.
+    var show = function (section, grid, index) {
+      draw(section, grid, index);
+      var row = section.parentNode;
+      if (!row || !row.parentNode || !row.parentNode.classList.contains('side-by-side')) return;
+      var stamp = grid.records[index].stamp;
+      row.querySelectorAll('section.spectrum').forEach(function (other) {
+        if (other === section) return;
+        var otherGrid = data.spectra[Number(other.getAttribute('data-grid'))];
+        for (var i = 0; i < otherGrid.records.length; i++) {
+          if (otherGrid.records[i].stamp === stamp) { draw(other, otherGrid, i); return; }
+        }
+      });
     };
     var hash = /record=(\d+)/.exec(window.location.hash);
     var timeAsked = /time=([\d.]+)/.exec(window.location.hash);
@@ -198,11 +216,11 @@ inline constexpr const char* kPageScript = R"js((function () {
       canvas.addEventListener('click', function (e) {
         var box = canvas.getBoundingClientRect();
         var index = nearest(grid, axis.start_hours + span * (e.clientX - box.left) / box.width);
-        if (index >= 0) draw(section, grid, index);
+        if (index >= 0) show(section, grid, index);
       });
       var slider = section.querySelector('.record-slider'), list = section.querySelector('.record-list');
-      slider.addEventListener('input', function () { draw(section, grid, Number(slider.value)); });
-      list.addEventListener('change', function () { draw(section, grid, Number(list.value)); });
+      slider.addEventListener('input', function () { show(section, grid, Number(slider.value)); });
+      list.addEventListener('change', function () { show(section, grid, Number(list.value)); });
       section.querySelectorAll('.sense-switch input').forEach(function (input) {
         input.addEventListener('change', function () {
           section.querySelector('svg.polar').setAttribute('data-sense', input.value);

@@ -343,6 +343,41 @@ void AppendFrequencySpectrum(std::string& out, const PolarGrid& grid, const Pola
   CloseSvg(out);
 }
 
+// Whether any drawn record of a grid has a row of an estimator diagnostics file: its
+// table then has the diagnostics' rows for every record ("none" where one has no row).
+bool HasDiagnostics(const PolarGrid& grid) {
+  return std::any_of(grid.records.begin(), grid.records.end(),
+                     [](const PolarRecord& r) { return r.diagnostics.has_value(); });
+}
+
+// The names of the diagnostics' rows of the parameters table; the script fills the
+// values in the same order from each record's "diagnostics".
+constexpr const char* kDiagnosticsNames[] = {
+    "estimator",
+    "bands diagnosed",
+    "first moment / buoy r1",
+    "second moment / buoy r2",
+    "mean direction - alpha1, mean (deg)",
+    "mean direction - alpha1, worst (deg)",
+    "bands with two peaks",
+    "fallbacks to the closed form",
+    "negative density clipped (bands, % of energy)",
+};
+
+std::vector<std::string> DiagnosticsValues(const PolarRecord& record) {
+  if (!record.diagnostics) return std::vector<std::string>(std::size(kDiagnosticsNames), "none");
+  const EstimatorDiagnosticsRow& d = *record.diagnostics;
+  return {record.estimator,
+          std::to_string(d.bands),
+          Number(d.first_ratio, 3),
+          Number(d.second_ratio, 3),
+          Number(d.mean_departure, 2),
+          Number(d.worst_departure, 2),
+          std::to_string(d.two_peaks),
+          std::to_string(d.fallbacks),
+          std::to_string(d.clipped) + ", " + Number(d.negative_share, 3) + " %"};
+}
+
 void AppendParameters(std::string& out, const PolarGrid& grid, const PolarRecord& record) {
   auto row = [&out](const std::string& name, const std::string& value) {
     out += "<tr><th>" + EscapeMarkup(name) + "</th><td>" + EscapeMarkup(value) + "</td></tr>\n";
@@ -356,6 +391,10 @@ void AppendParameters(std::string& out, const PolarGrid& grid, const PolarRecord
   row("peak period (s)", record.peak_frequency > 0.0f ? Number(1.0f / record.peak_frequency, 2) : "none");
   row("wind speed (m/s)", ValueText(record.wind_speed, 1));
   row("wind direction (deg, " + grid.wind_frame + ")", ValueText(record.wind_direction, 2));
+  if (HasDiagnostics(grid)) {
+    const std::vector<std::string> values = DiagnosticsValues(record);
+    for (size_t k = 0; k < values.size(); ++k) row(kDiagnosticsNames[k], values[k]);
+  }
   out += "</table>\n";
 }
 
@@ -391,6 +430,30 @@ void AppendSpectrumSection(std::string& out, const PageData& page, const PolarGr
   AppendFrequencySpectrum(out, grid, grid.records[shown]);
   AppendParameters(out, grid, grid.records[shown]);
   out += "</div>\n</div>\n</section>\n";
+}
+
+// ---------------------------------------------------------------- the estimators
+
+// The run's figures of each estimator diagnostics file.
+void AppendEstimatorSection(std::string& out, const PageData& page) {
+  if (page.estimators.empty()) return;
+  out += "<section id=\"estimators\">\n<h2>Directional estimators</h2>\n<p class=\"frame-note\">How each "
+         "estimate honours the buoy's own coefficients, over the records of its diagnostics file: the "
+         "distribution's first and second moments over r1 and r2 (1: held exactly) and its mean direction's "
+         "departure from alpha1, each a record's energy-weighted mean over its bands of at least 1 % of the "
+         "peak density, then averaged over the records.</p>\n<table class=\"files\"><tr><th>file</th>"
+         "<th>boundary</th><th>estimator</th><th>records</th><th>m1/r1</th><th>m2/r2</th><th>departure "
+         "(deg)</th><th>worst (deg)</th><th>bands with two peaks</th><th>fallbacks</th><th>clipped "
+         "bands</th></tr>\n";
+  for (const EstimatorRun& run : page.estimators) {
+    out += "<tr><td>" + EscapeMarkup(run.file) + "</td><td>" + EscapeMarkup(SetName(run.file)) + "</td><td>" +
+           EscapeMarkup(run.estimator) + "</td><td>" + std::to_string(run.records) + "</td><td>" +
+           Number(run.first_ratio, 3) + "</td><td>" + Number(run.second_ratio, 3) + "</td><td>" +
+           Number(run.mean_departure, 2) + "</td><td>" + Number(run.worst_departure, 2) +
+           (run.records ? " at " + StampDate(run.worst_stamp) : "") + "</td><td>" + std::to_string(run.two_peaks) +
+           "</td><td>" + std::to_string(run.fallbacks) + "</td><td>" + std::to_string(run.clipped) + "</td></tr>\n";
+  }
+  out += "</table>\n</section>\n";
 }
 
 // ---------------------------------------------------------------- the time series
@@ -793,6 +856,15 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
     AppendNumbers(out, r.frequency_spectrum);
     out += ",\"densities\":";
     AppendNumbers(out, r.densities);
+    if (HasDiagnostics(grid)) {
+      out += ",\"diagnostics\":[";
+      const std::vector<std::string> values = DiagnosticsValues(r);
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) out += ',';
+        AppendJsonString(out, values[k]);
+      }
+      out += ']';
+    }
     out += '}';
   }
   out += "]}";
@@ -936,8 +1008,27 @@ std::string RenderPage(const PageData& page) {
     out += "</ul>\n</section>\n";
   }
   AppendSeriesSection(out, page);
+  AppendEstimatorSection(out, page);
   if (!page.spectra.empty()) out += "<h2>Directional spectra</h2>\n";
-  for (size_t i = 0; i < page.spectra.size(); ++i) AppendSpectrumSection(out, page, page.spectra[i], i);
+  // Two or more full 2-D files (the same buoy run with two estimators, say) are drawn
+  // side by side, the same record of each: choosing a record in one chooses it in all.
+  std::vector<size_t> full_2d;
+  for (size_t i = 0; i < page.spectra.size(); ++i) {
+    if (page.spectra[i].frame == SpectrumFrame::kNautical) full_2d.push_back(i);
+  }
+  for (size_t i = 0; i < page.spectra.size(); ++i) {
+    if (full_2d.size() >= 2 && page.spectra[i].frame == SpectrumFrame::kNautical) continue;
+    AppendSpectrumSection(out, page, page.spectra[i], i);
+  }
+  if (full_2d.size() >= 2) {
+    std::string names;
+    for (size_t i : full_2d) names += (names.empty() ? "" : ", ") + page.spectra[i].file;
+    out += "<section class=\"side-by-side\">\n<h2>Side by side: " + EscapeMarkup(names) +
+           "</h2>\n<p class=\"frame-note\">The same record of each full 2-D file: choosing a record in one "
+           "chooses the record of the same time in the others.</p>\n<div class=\"row\">\n";
+    for (size_t i : full_2d) AppendSpectrumSection(out, page, page.spectra[i], i);
+    out += "</div>\n</section>\n";
+  }
   out += "<script type=\"application/json\" id=\"" + std::string(kPageDataId) + "\">\n" + PageJson(page) +
          "\n</script>\n<script>\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
   return out;

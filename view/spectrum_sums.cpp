@@ -18,7 +18,11 @@ std::vector<float> FrequencyEdges(std::span<const float> frequencies) {
   return edges;
 }
 
-float DirectionStep(int directions) { return directions == 144 ? 2.5f : 5.0f; }
+// 35 directions are the half plane's 5-degree bins; any other count spans the circle.
+float DirectionStep(int directions) {
+  if (directions == 35 || directions <= 0) return 5.0f;
+  return 360.0f / static_cast<float>(directions);
+}
 
 std::vector<float> FrequencySpectrum(std::span<const float> densities, int frequencies, int directions) {
   const float step = DirectionStep(directions) * kRadiansPerDegree;

@@ -1,5 +1,6 @@
 #include "view/svg_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,10 @@ std::string EscapeMarkup(std::string_view text) {
 
 void AppendCoordinate(std::string& out, float value) {
   // Tenths as an integer, so that -0.04 prints "0" and no locale is consulted.
-  const long tenths = std::lround(static_cast<double>(value) * 10.0);
+  // Far outside any plot (a value of 1e30 on an axis of metres) or not a number, a
+  // coordinate is held at a million pixels, which no tenths overflow.
+  const double held = std::isnan(value) ? 0.0 : std::clamp(static_cast<double>(value), -1e6, 1e6);
+  const long tenths = std::lround(held * 10.0);
   if (tenths < 0) out += '-';
   const long magnitude = tenths < 0 ? -tenths : tenths;
   out += std::to_string(magnitude / 10);

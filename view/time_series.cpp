@@ -108,6 +108,8 @@ std::string DateText(double hours) {
 void AddToSeries(SeriesReducer& reducer, double hours, float value) {
   ColumnRange& column = reducer.columns[ColumnOf(hours, reducer.column_hours)];
   // Steps run from the latest record so far: one out of time order or at the same time makes none.
+  if (!reducer.first_hours) reducer.first_hours = hours;
+  if (reducer.last_hours && hours < *reducer.last_hours) reducer.in_time_order = false;
   if (reducer.last_hours && hours > *reducer.last_hours) {
     const double step = hours - *reducer.last_hours;
     if (reducer.shortest_step == 0.0 || step < reducer.shortest_step) reducer.shortest_step = step;
@@ -129,6 +131,36 @@ void AddToSeries(SeriesReducer& reducer, double hours, float value) {
 }
 
 void AddUntimed(SeriesReducer& reducer) { ++reducer.missing; }
+
+void MergeSeries(SeriesReducer& into, SeriesReducer later) {
+  const double width = std::max(into.column_hours, later.column_hours);
+  WidenColumns(into, width);
+  WidenColumns(later, width);
+  for (const auto& [index, range] : later.columns) Merge(into.columns[index], range);
+  // The step from the latest record before `later` to its first.
+  if (into.last_hours && later.first_hours) {
+    if (*later.first_hours < *into.last_hours) into.in_time_order = false;
+    if (*later.first_hours > *into.last_hours) {
+      const double step = *later.first_hours - *into.last_hours;
+      if (into.shortest_step == 0.0 || step < into.shortest_step) into.shortest_step = step;
+      ColumnRange& column = into.columns[ColumnOf(*later.first_hours, width)];
+      if (step > column.step) {
+        column.step = step;
+        column.step_from = *into.last_hours;
+      }
+    }
+  }
+  if (later.shortest_step > 0.0 && (into.shortest_step == 0.0 || later.shortest_step < into.shortest_step)) {
+    into.shortest_step = later.shortest_step;
+  }
+  into.values += later.values;
+  into.missing += later.missing;
+  into.in_time_order = into.in_time_order && later.in_time_order;
+  if (!into.first_hours) into.first_hours = later.first_hours;
+  if (later.last_hours && (!into.last_hours || *later.last_hours > *into.last_hours)) into.last_hours = later.last_hours;
+  // As one reducer would have widened on the way: records in time order only ever add columns.
+  while (into.columns.size() > static_cast<size_t>(kReadingColumns)) WidenColumns(into, into.column_hours * 2.0);
+}
 
 void WidenColumns(SeriesReducer& reducer, double column_hours) {
   if (reducer.column_hours >= column_hours) return;
@@ -207,6 +239,14 @@ void WidenPicture(PictureReducer& reducer, double column_hours) {
   }
   reducer.columns = std::move(wider);
   reducer.column_hours = width;
+}
+
+void MergePicture(PictureReducer& into, PictureReducer later) {
+  const double width = std::max(into.column_hours, later.column_hours);
+  WidenPicture(into, width);
+  WidenPicture(later, width);
+  for (const auto& [index, densities] : later.columns) MergeLargest(into.columns[index], densities);
+  while (into.columns.size() > static_cast<size_t>(kReadingColumns)) WidenPicture(into, into.column_hours * 2.0);
 }
 
 TimeFrequencyPicture PictureOf(const PictureReducer& reducer) {

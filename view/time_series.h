@@ -40,13 +40,21 @@ struct SeriesReducer {
   std::map<long long, ColumnRange> columns;  // by column index floor(hours / column_hours)
   long values = 0;
   long missing = 0;
-  std::optional<double> last_hours;  // the latest time of a record so far
-  double shortest_step = 0.0;        // between records in time, the file's own interval (0: none yet)
+  std::optional<double> first_hours;  // the time of the first timed record
+  std::optional<double> last_hours;   // the latest time of a record so far
+  double shortest_step = 0.0;         // between records in time, the file's own interval (0: none yet)
+  bool in_time_order = true;          // no record came before the latest one so far
 };
 
 /// Adds one record: a value, or NaN for a missing one (it makes a gap unless its
 /// column holds values too).
 void AddToSeries(SeriesReducer& reducer, double hours, float value);
+
+/// Adds the records of `later`, gathered apart from those of `into` and following them in
+/// the file, as if they had been added to `into` one by one. Both must be in time order
+/// (in_time_order, and `later` from the latest time of `into` on) for that to hold; the
+/// result says whether they are.
+void MergeSeries(SeriesReducer& into, SeriesReducer later);
 
 /// Counts a record that has no time; it cannot be placed.
 void AddUntimed(SeriesReducer& reducer);
@@ -66,6 +74,10 @@ void AddToPicture(PictureReducer& reducer, double hours, const std::vector<float
 
 /// Widens the columns (by doubling) until they are at least `column_hours` wide.
 void WidenPicture(PictureReducer& reducer, double column_hours);
+
+/// Adds the records of `later`, gathered apart and following those of `into`, as if
+/// they had been added one by one.
+void MergePicture(PictureReducer& into, PictureReducer later);
 
 /// The picture on its present columns.
 [[nodiscard]] TimeFrequencyPicture PictureOf(const PictureReducer& reducer);

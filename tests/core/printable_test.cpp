@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -55,6 +56,33 @@ std::string LinesOfFile(const std::filesystem::path& path, const std::string& te
   return got;
 }
 
+// The same with every line after the first taken by TakeRawLines, seven at a
+// time, and tidied by RawLineText.
+std::string RawLinesOfFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  InputFile file = OpenInputFile(path.string());
+  std::string got;
+  std::string line;
+  try {
+    if (!ReadLine(file, line)) return got;
+    got += line + "|";
+    std::string raw;
+    std::uint32_t starts[8];
+    for (size_t taken = 7; taken == 7;) {
+      raw.clear();
+      const long before = file.line_number;
+      taken = TakeRawLines(file, 7, raw, starts);
+      EXPECT_EQ(file.line_number, before + static_cast<long>(taken));
+      for (size_t k = 0; k < taken; ++k) {
+        got += std::string(RawLineText(std::string_view(raw).substr(starts[k], starts[k + 1] - starts[k]))) + "|";
+      }
+    }
+  } catch (const FatalError&) {
+    got += '#';
+  }
+  return got;
+}
+
 TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
   struct Case {
     std::string text;
@@ -92,6 +120,10 @@ TEST(ReadTextLineTest, LinesAsEditorsWriteThem) {
     EXPECT_TRUE(got == c.lines) << got.substr(0, 40);
     // A file gives the same lines, found a block at a time.
     EXPECT_TRUE(LinesOfFile(folder / "lines.txt", c.text) == c.lines);
+    // And taken raw for another thread, after the first line.
+    if (!c.text.starts_with("\xEF\xBB\xBF")) {  // the mark is only taken off the first line
+      EXPECT_TRUE(RawLinesOfFile(folder / "raw.txt", "first\n" + c.text) == "first|" + c.lines);
+    }
   }
 }
 
@@ -112,6 +144,7 @@ TEST(ReadTextLineTest, FilesReadInBlocksGiveTheLinesOfTheStream) {
   for (bool first = true; ReadTextLine(in, line, first) == LineRead::kLine; first = false) expected += line + "|";
   const e2e::TempFolder folder;
   EXPECT_TRUE(LinesOfFile(folder / "lines.txt", text) == expected);
+  EXPECT_TRUE(RawLinesOfFile(folder / "raw.txt", text) == expected);
 }
 
 }  // namespace

@@ -105,6 +105,37 @@ TEST(EstimatorE2eTest, TheDefaultIsTheMenusEstimateByteForByte) {
   }
 }
 
+// Each record's diagnostics in the "est" companion, read by the page beside its
+// spectrum; two estimators' full 2-D files side by side.
+TEST(EstimatorE2eTest, DiagnosticsFilesAndTheSideBySidePage) {
+  TempFolder folder;
+  ImportStation41010(folder);
+  for (const char* name : {"closed-form", "exact-mem"}) {
+    const RunResult run = RunQuellan(
+        folder, "", {"ndbc", "41010.arc", "--full-2d", std::string(name) + ".eng", "--estimator", name, "--diagnostics"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = SplitLines(ReadText(folder / (std::string(name) + ".est")));
+    ASSERT_EQ(lines.size(), 2u + 99u);  // the header, then a line per spectrum
+    EXPECT_EQ(lines[0], std::string("# quellan estimator diagnostics: ") + name);
+    EXPECT_TRUE(lines[2].starts_with(" 19020601    ")) << lines[2];
+  }
+  EXPECT_NE(ReadText(folder / "exact-mem.est").find(" 19021011 "), std::string::npos);
+  const RunResult view = RunQuellan(folder, "", {"view", "closed-form.eng", "closed-form.est", "exact-mem.eng",
+                                                 "exact-mem.est", "-o", "page.html"});
+  ASSERT_EQ(view.status, 0) << view.err;
+  const std::string page = ReadText(folder / "page.html");
+  EXPECT_NE(page.find("<h2>Side by side: closed-form.eng, exact-mem.eng</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<td>exact-mem.est</td><td>exact-mem</td><td>exact-mem</td><td>99</td><td>1.000</td>"
+                      "<td>1.000</td><td>0.00</td>"),
+            std::string::npos);
+
+  const RunResult alone = RunQuellan(folder, "", {"ndbc", "41010.arc", "--swan", "a.sp2", "--diagnostics"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--diagnostics names its file after --parameters, --full-2d or --kelmarin"),
+            std::string::npos)
+      << alone.err;
+}
+
 TEST(EstimatorE2eTest, AnUnknownEstimatorIsAUsageError) {
   TempFolder folder;
   CopyInto(folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");

@@ -89,7 +89,10 @@ TEST(ImportNdbcE2eTest, HistoricalFilesOf41010ImportAndConvertWithTheirSpectralH
 
   const RunResult convert = ConvertWithItem1(folder, "41010_19.arc");
   ASSERT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.err, "");
+  // The wind was asked for and the archive has none: the menu writes 0.0 m/s and says so.
+  EXPECT_EQ(convert.err,
+            "quellan: 99 of 99 records have no wind: 0.0 m/s is written for them (the archive holds no wind: import "
+            "the station's meteorological file {station}h{year}.txt.gz with the others)\n");
   ExpectNoNanOrAsterisks(folder);
 
   // Without a meteorological file Hs is 4·sqrt(m0) of the spectrum, its bands

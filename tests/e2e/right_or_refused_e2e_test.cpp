@@ -104,6 +104,11 @@ TEST(RightOrRefusedE2eTest, AnswersTheMenuWouldRefuseAreUsageErrors) {
        "--buoy-depth: must be a number above 0, found 0"},
       {"4: negative boundary depth", With(NdbcKelmarin(), {"--orientation", "0", "--boundary-depth", "-20"}),
        "--boundary-depth: must be a number of 0 or more, found -20"},
+      {"6: negative height factor, orvane",
+       {"orvane", "ST81113-1995.txt", "--columns", "17", "--layout", "1 16 10 11 5 6", "--stamp-form", "1",
+        "--kelmarin", "o.eng", "--direction-option", "1", "--spreading", "wider", "--height-factor", "-5",
+        "--orientation", "0", "--station-depth", "100", "--boundary-depth", "20"},
+       "--height-factor: must be a number above 0, found -5"},
       {"6: negative height factor",
        With(kDravok, {"--spreading", "wider", "--height-factor", "-5", "--orientation", "0"}),
        "--height-factor: must be a number above 0, found -5"},
@@ -122,7 +127,7 @@ TEST(RightOrRefusedE2eTest, AnswersTheMenuWouldRefuseAreUsageErrors) {
       {"9: a misspelt importer", {"import", "ndcb", "x.txt", "-o", "x.arc"},
        "quellan: unknown command 'ndcb'; did you mean 'ndbc'?\n"},
       {"9: no command near it", {"convert"},
-       "quellan: unknown command 'convert'; the commands are ndbc, cdip, orvane, dravok, view, import, fetch\n"},
+       "quellan: unknown command 'convert'; the commands are ndbc, cdip, orvane, dravok, view, import, fetch, batch\n"},
       {"10: a device as the output", {"ndbc", "46042_95.11", "--full-2d", "/dev/null"},
        "quellan: output file '/dev/null' is a character device"},
       {"10: a FIFO as the output", {"ndbc", "46042_95.11", "--kelmarin", "fifo", "--orientation", "0",
@@ -201,6 +206,69 @@ TEST(RightOrRefusedE2eTest, NoRecordWrittenIsAFailureNamingTheCause) {
     EXPECT_NE(menu.err.find("quellan: " + std::string(c.message) + "\n"), std::string::npos) << menu.err;
     EXPECT_NE(menu.out.find(" Finished. Press any key to continue."), std::string::npos);
   }
+}
+
+// A value too wide for its field ends a command-line run at its record, the files
+// cut back to their last complete record, none with asterisks; the menu keeps the
+// asterisks of the layout and counts them beside the dialogue.
+TEST(RightOrRefusedE2eTest, FieldsTooWideEndTheCommandLineAndAreCountedByTheMenu) {
+  Station station;
+  // 3: a boundary 870 m deep below a buoy said to be 20 m deep grows the sea past the density columns.
+  const RunResult line = RunQuellan(station.folder, "",
+                                    With(NdbcKelmarin("s.eng", "20"), {"--orientation", "180", "--boundary-depth",
+                                                                       "870", "--allow-deeper-boundary"}));
+  EXPECT_EQ(line.status, 1);
+  EXPECT_EQ(line.err,
+            "quellan: 41010.arc: record 19020601: the value 11123.802 is too wide for its field of 10 columns with 5 "
+            "decimals; likely cause: the depths (a boundary far deeper than the buoy grows the sea), or buoy values "
+            "beyond the files' columns (no file holds a field of asterisks: each ends on its last complete record)\n");
+  for (const char* name : {"s.eng", "s.txt", "s.dat", "s.out"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadText(station.folder / name).find('*'), std::string::npos);
+  }
+  EXPECT_EQ(SplitLines(ReadText(station.folder / "s.eng")).size(), 6u) << "the header only";
+
+  const RunResult menu =
+      RunQuellan(station.folder, "1\n41010.arc\n0\n99999999\n0\n2\n0\nm.eng\n180\n20\n870\n0\n3\n\n9\n");
+  EXPECT_EQ(menu.status, 0);
+  EXPECT_EQ(menu.err, "quellan: 115 fields too wide for their columns in m.eng, first at record 19020601\n");
+  EXPECT_NE(ReadText(station.folder / "m.eng").find("**********"), std::string::npos);
+
+  // 4: an orientation of -1e30 is a whole number of turns and some degrees: no asterisks.
+  const RunResult far = RunQuellan(station.folder, "", With(NdbcKelmarin("far.eng"), {"--orientation", "-1e30",
+                                                                                      "--boundary-depth", "20"}));
+  EXPECT_EQ(far.status, 0) << far.err;
+  EXPECT_EQ(ReadText(station.folder / "far.eng").find('*'), std::string::npos);
+}
+
+// 7: --wind on an archive without any wind is refused before a file is written;
+// records without wind among others are counted in the summary.
+TEST(RightOrRefusedE2eTest, WindThatIsNotThereIsRefusedAndCounted) {
+  Station station;
+  const std::set<std::string> before = station.Files();
+  const RunResult none = RunQuellan(station.folder, "", With(NdbcKelmarin(), {"--orientation", "0", "--wind"}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "quellan: --wind: no parameter line of 41010.arc in 0-99999999 carries a wind: import the station's "
+            "meteorological file with the others (quellan import ndbc ... {station}h{year}.txt.gz "
+            "--anemometer-height H -o ...), or drop --wind\n");
+  EXPECT_EQ(station.Files(), before);
+
+  // The second parameter line of the example loses its wind (speed 99.99, direction 999.9).
+  std::vector<std::string> lines = SplitLines(ReadText(station.folder / "46042_95.11"));
+  int b_lines = 0;
+  std::string calm;
+  for (std::string& text : lines) {
+    if (text.size() > 50 && text[9] == 'B' && ++b_lines == 2) text.replace(42, 8, "99999999");
+    calm += text + "\n";
+  }
+  WriteText(station.folder / "calm.11", calm);
+  const RunResult some = RunQuellan(station.folder, "",
+                                    {"ndbc", "calm.11", "--kelmarin", "c.eng", "--orientation", "0", "--buoy-depth",
+                                     "100", "--boundary-depth", "20", "--wind"});
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_NE(some.out.find("\n 1 of 6 records have no wind: 0.0 m/s is written for them\n"), std::string::npos)
+      << some.out;
 }
 
 // Stamps of either length, with leading zeros read as decimal, and --threads before the command.

@@ -3,7 +3,9 @@
 // CDIP fixtures at the servers' path layouts.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,6 +251,143 @@ TEST_F(FetchTest, OpendapReadsOnlyTheWindowsSlice) {
       EXPECT_EQ(constraints[name], windowed ? "[2][0:63]" : "") << name;
     }
   }
+}
+
+// The lines of the first ```LANGUAGE block after the README's heading `section`.
+std::vector<std::string> ReadmeBlock(const std::string& section, const std::string& language) {
+  const std::string readme = ReadText(QUELLAN_README);
+  const std::size_t heading = readme.find("\n## " + section);
+  const std::size_t open = readme.find("```" + language + "\n", heading);
+  const std::size_t begin = open + language.size() + 4;
+  const std::size_t close = readme.find("```", begin);
+  if (heading == std::string::npos || open == std::string::npos || close == std::string::npos) return {};
+  return SplitLines(readme.substr(begin, close - begin));
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The files below `folder` but the logs, by their path relative to it.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".log") {
+      files[fs::relative(entry.path(), folder).string()] = ReadText(entry.path());
+    }
+  }
+  return files;
+}
+
+TEST_F(FetchTest, TheReadmesFetchAndBatchRunAsWritten) {
+  const std::vector<std::string> commands = ReadmeBlock("Batches", "sh");
+  const std::vector<std::string> table = ReadmeBlock("Batches", "csv");
+  ASSERT_EQ(commands.size(), 2u);
+  ASSERT_EQ(table.size(), 4u);
+  std::string csv;
+  for (const std::string& line : table) csv += line + "\n";
+  WriteText(run_ / "stations.csv", csv);
+  // The README's lines as they stand: the servers are the test's through the environment.
+  setenv("QUELLAN_NDBC_URL", server_.url().c_str(), 1);
+  setenv("QUELLAN_CDIP_URL", server_.url().c_str(), 1);
+  for (const std::string& command : commands) {
+    std::vector<std::string> words = Words(command);
+    ASSERT_EQ(words.front(), "quellan");
+    words.erase(words.begin());
+    const RunResult run = Quellan(words);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
+    if (words.front() == "batch") {
+      EXPECT_NE(run.out.find("3 rows: 3 done, 0 failed\n"), std::string::npos) << run.out;
+    }
+  }
+  unsetenv("QUELLAN_NDBC_URL");
+  unsetenv("QUELLAN_CDIP_URL");
+  for (const char* name : {"41010_2019.eng", "41010_2019.swn", "41010_2019.tpar", "41010_2019.html",
+                           "44013_realtime.eng", "44013_realtime.html", "028_2019.eng", "028_2019.nc",
+                           "028_2019.html"}) {
+    EXPECT_GT(fs::file_size(run_ / name), 0u) << name;
+  }
+}
+
+TEST_F(FetchTest, EveryRowRunsWhenOneFailsAndThePrintedCommandsGiveTheSameFiles) {
+  const std::string csv =
+      "# two stations that the server has, and one it has not\n"
+      "source,station,period,fetch,buoy_depth,boundary_depth,orientation,grid,outputs\n"
+      "ndbc,41010,2019,yes,870,20,180,42,kelmarin page\n"
+      "ndbc,41011,2019,yes,870,20,180,42,kelmarin\n"
+      "cdip,028,,yes,,20,0,,full2d+tpar\n";
+  const std::vector<std::string> urls = {"--ndbc-url", server_.url(), "--cdip-url", server_.url()};
+  WriteText(run_ / "stations.csv", csv);
+  std::vector<std::string> batch = {"batch", "stations.csv", "-o", "out", "--jobs", "3"};
+  batch.insert(batch.end(), urls.begin(), urls.end());
+  const RunResult run = Quellan(batch);
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1].substr(0, 50), "   3  ndbc    41010                      99      4");
+  EXPECT_NE(lines[1].find(" 6  done"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("failed  quellan: NDBC has none of the files asked for of 41011"), std::string::npos)
+      << lines[2];
+  EXPECT_NE(lines[3].find("  028  "), std::string::npos);
+  EXPECT_NE(lines[3].find(" 4  done"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4], "3 rows: 2 done, 1 failed");
+  EXPECT_NE(run.err.find("quellan: 1 of 3 rows of stations.csv failed"), std::string::npos) << run.err;
+
+  // The same rows as printed lines, run one by one in another folder, give the same files.
+  TempFolder other;
+  WriteText(other / "stations.csv", csv);
+  batch.push_back("--print-commands");
+  const RunResult printed = RunQuellan(other, "", batch);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const std::vector<std::string> shell_lines = SplitLines(printed.out);
+  ASSERT_EQ(shell_lines.size(), 3u);
+  for (std::size_t i = 0; i < shell_lines.size(); ++i) {
+    std::string line = shell_lines[i];
+    for (std::size_t at = line.find("<folder>"); at != std::string::npos; at = line.find("<folder>")) {
+      line.replace(at, 8, other.work.string());
+    }
+    EXPECT_EQ(line.rfind("cd " + other.work.string() + " && mkdir -p out && ", 0), 0u) << line;
+    const std::string command = "/bin/sh -c '" + line + "' > " + (other.base / "row.out").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status == 0, i != 1) << line << "\n" << ReadText(other.base / "row.out");
+  }
+  const std::map<std::string, std::string> from_batch = FilesBelow(run_ / "out");
+  const std::map<std::string, std::string> from_lines = FilesBelow(other / "out");
+  EXPECT_EQ(from_batch.size(), 10u);
+  ASSERT_EQ(from_lines.size(), from_batch.size());
+  for (const auto& [name, text] : from_batch) {
+    ASSERT_EQ(from_lines.count(name), 1u) << name;
+    EXPECT_TRUE(from_lines.at(name) == text) << name;
+  }
+}
+
+TEST_F(FetchTest, ATableOutOfItsLayoutIsOneLocatedLine) {
+  const struct {
+    std::string csv;
+    std::string error;
+  } cases[] = {
+      {"source,station,depth\n", "quellan: t.csv:1: no column \"depth\""},
+      {"station,period\nndbc,41010\n", "quellan: t.csv:1: the header names no column \"source\""},
+      {"source,station\nndbc,41010,2019\n", "quellan: t.csv:2: 3 fields, but the header names 2 columns"},
+  };
+  for (const auto& c : cases) {
+    WriteText(run_ / "t.csv", c.csv);
+    const RunResult run = Quellan({"batch", "t.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
+  }
+  // A row that cannot run fails alone, named by its line; the printed commands leave it out.
+  WriteText(run_ / "t.csv", "source,station,period,outputs\nndbc,41010,2019,page\n");
+  const RunResult printed = Quellan({"batch", "t.csv", "--print-commands"});
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_NE(printed.err.find("quellan: t.csv:2: a page needs kelmarin, full2d or parameters among the outputs\n"),
+            std::string::npos)
+      << printed.err;
+  EXPECT_TRUE(server_.TakeRequests().empty());
 }
 
 }  // namespace

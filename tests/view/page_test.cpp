@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
+#include "formats/estimator_diagnostics_file.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "support/expect_fatal.h"
+#include "view/gather.h"
 #include "view/page_writer.h"
+#include "view/time_series.h"
 #include "view/view_page.h"
 
 namespace quellan {
@@ -218,6 +221,139 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   test::WriteText(foreign, "46042 1995 11 1 0 0\n");
   EXPECT_FATAL(ViewOf(folder, {spectrum, foreign}),
                foreign + ":1: \"46042 1995 11 1 0 0\" is none of the program's output layouts");
+}
+
+// A spectrum file of `records` hourly records from 1995-01-01 00h as the writer writes
+// it, with what the page must take alike however the file is read: densities too wide
+// (asterisks) every 97th record, a stamp that is no date every 500th, seven hours
+// missing after record 1,234, and `out_of_order` stamps swapped at 2,001.
+std::string LongSpectrumFile(const TempFolder& folder, const std::string& name, int records, bool out_of_order) {
+  std::vector<float> frequencies;
+  for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
+  const std::string path = (folder / name).string();
+  OutputFile file = CreateOutputFile(path);
+  WriteKelmarinSpectrumHeader(file, frequencies, 35);
+  std::vector<float> densities(30 * 35);
+  for (int k = 0; k < records; ++k) {
+    int hour = k + (k > 1234 ? 7 : 0);
+    if (out_of_order && (k == 2001 || k == 2002)) hour = k == 2001 ? hour + 1 : hour - 1;
+    const double hours = 219144.0 + hour;
+    const std::string date = DateText(hours);
+    int stamp = std::stoi(date.substr(2, 2)) * 1000000 + std::stoi(date.substr(5, 2)) * 10000 +
+                std::stoi(date.substr(8, 2)) * 100 + std::stoi(date.substr(11, 2));
+    if (k % 500 == 499) stamp = 95023012;  // 30 February
+    for (size_t i = 0; i < densities.size(); ++i) {
+      densities[i] = static_cast<float>((i * 7 + static_cast<size_t>(k) * 13) % 1000) * 0.00137f;
+    }
+    if (k % 97 == 5) densities[static_cast<size_t>(k) % densities.size()] = 123456.0f;
+    WriteSpectrumRecord(file, {stamp, 0.1f * static_cast<float>(k % 50), -45.0f, 0.1f}, SpectrumHeaderLayout::kBuoy,
+                        densities, 35);
+  }
+  CloseOutputFile(file);
+  return path;
+}
+
+TEST(ViewPageTest, BlocksOnEveryCoreDrawTheSamePageAsOnePass) {
+  TempFolder folder;
+  // 3,000 records are nine blocks; out of time order they are read in one pass.
+  for (const bool out_of_order : {false, true}) {
+    SCOPED_TRACE(out_of_order);
+    const std::string path = LongSpectrumFile(folder, "long.eng", 3000, out_of_order);
+    std::string one_pass;
+    std::vector<std::string> one_pass_notices;
+    for (const int threads : {1, 3, 15}) {
+      SCOPED_TRACE(threads);
+      CollectedNotices notices;
+      const PageData page = GatherPage({{path}, (folder / "long.html").string(), {}, threads}, notices);
+      const std::string json = PageJson(page);
+      if (threads == 1) {
+        one_pass = json;
+        one_pass_notices = notices.lines();
+        EXPECT_EQ(page.spectra[0].record_count, 3000);
+        EXPECT_EQ(notices.lines().size(), 2u);  // the counts of asterisk fields and of stamps without a date
+        // The seven hours, the five hours of a stamp without a date, and the hour the swap skips.
+        EXPECT_EQ(page.series[0].gaps.size(), out_of_order ? 7u : 6u);
+        continue;
+      }
+      EXPECT_EQ(json, one_pass);
+      EXPECT_EQ(notices.lines(), one_pass_notices);
+    }
+  }
+  // A field that does not read ends the run at the same line either way.
+  std::string text = test::ReadText(LongSpectrumFile(folder, "bad.eng", 3000, false));
+  text.replace(text.size() / 2 - text.size() / 2 % 78 + 3, 4, "x.yz");
+  test::WriteText(folder / "bad.eng", text);
+  std::string message;
+  for (const int threads : {1, 15}) {
+    try {
+      NoNotices notices;
+      (void)GatherPage({{(folder / "bad.eng").string()}, (folder / "bad.html").string(), {}, threads}, notices);
+      ADD_FAILURE() << "read without an error";
+    } catch (const FatalError& error) {
+      if (threads == 1) message = error.what();
+      EXPECT_EQ(error.what(), message);
+      EXPECT_NE(message.find("bad.eng:"), std::string::npos) << message;
+    }
+  }
+}
+
+// Two full 2-D files of one buoy run by two estimators, each with its diagnostics
+// file: drawn side by side, each drawn record with its own row, the run's figures in a table.
+TEST(ViewPageTest, EstimatorsSideBySideWithTheirDiagnostics) {
+  TempFolder folder;
+  // The CDIP example's record, and the same again an hour later.
+  std::string full = test::ReadText(GoldenPath("cdip/full.eng"));
+  const size_t record = full.find(" 5123121 ");
+  ASSERT_NE(record, std::string::npos);
+  std::string later = full.substr(record);
+  later.replace(0, 9, " 5123122 ");
+  full += later;
+  test::WriteText(folder / "closed.eng", full);
+  test::WriteText(folder / "exact.eng", full);
+  EstimatorDiagnosticsRow row{5123121, 30, 0.881f, 0.97f, 1.25f, 4.5f, 2, 0, 0, 0.0f};
+  std::string closed = EstimatorDiagnosticsHeader("closed-form") + FormatEstimatorDiagnosticsRow(row) + "\n";
+  row.stamp = 5123122;
+  row.first_ratio = 0.9f;
+  row.worst_departure = 6.0f;
+  closed += FormatEstimatorDiagnosticsRow(row) + "\n";
+  test::WriteText(folder / "closed.est", closed);
+  test::WriteText(folder / "exact.est", EstimatorDiagnosticsHeader("exact-mem") +
+                                            FormatEstimatorDiagnosticsRow({5123122, 30, 1.0f, 1.0f, 0.0f, 0.01f, 3, 1, 0, 0.0f}) +
+                                            "\n");
+  const std::vector<std::string> files = {(folder / "closed.eng").string(), (folder / "closed.est").string(),
+                                          (folder / "exact.eng").string(), (folder / "exact.est").string()};
+  const Page page = ViewOf(folder, files, {5123121, 5123122});
+  EXPECT_EQ(page.numbers["files"][1]["layout"], "estimator diagnostics file");
+  EXPECT_EQ(page.numbers["files"][1]["records"], 2);
+
+  const json& closed_records = page.numbers["spectra"][0]["records"];
+  const json& exact_records = page.numbers["spectra"][1]["records"];
+  ASSERT_EQ(closed_records.size(), 2u);
+  ASSERT_EQ(exact_records.size(), 2u);
+  EXPECT_EQ(closed_records[0]["diagnostics"],
+            json::array({"closed-form", "30", "0.881", "0.970", "1.25", "4.50", "2", "0", "0, 0.000 %"}));
+  EXPECT_EQ(closed_records[1]["diagnostics"][2], "0.900");
+  // A drawn record without a row says so; each file's rows are its own boundary's.
+  EXPECT_EQ(exact_records[0]["diagnostics"][0], "none");
+  EXPECT_EQ(exact_records[1]["diagnostics"][0], "exact-mem");
+  EXPECT_EQ(exact_records[1]["diagnostics"][7], "1");
+
+  // Both sections inside the side-by-side one, in page order.
+  const size_t side = page.html.find("<section class=\"side-by-side\">");
+  ASSERT_NE(side, std::string::npos);
+  EXPECT_NE(page.html.find("Side by side: " + files[0] + ", " + files[2], side), std::string::npos);
+  const size_t first = page.html.find("<section class=\"spectrum\" data-grid=\"0\">");
+  const size_t second = page.html.find("<section class=\"spectrum\" data-grid=\"1\">");
+  EXPECT_GT(first, side);
+  EXPECT_GT(second, first);
+  // The run's figures: the mean of the records' ratios, the worst departure and its record.
+  EXPECT_NE(page.html.find("<td>closed-form</td><td>2</td><td>0.890</td><td>0.970</td><td>1.25</td><td>6.00 at "
+                           "2005-12-31 22:00</td><td>4</td><td>0</td><td>0</td>"),
+            std::string::npos);
+
+  test::WriteText(folder / "bad.est", EstimatorDiagnosticsHeader("fourier") + " 5123121 thirty\n");
+  EXPECT_FATAL(ViewOf(folder, {(folder / "bad.est").string()}),
+               (folder / "bad.est").string() + ":3: not a line of the estimator diagnostics file");
 }
 
 TEST(ViewPageTest, ConventionsAreStatedInTheReadmesWords) {
