@@ -79,10 +79,16 @@ std::string ValueText(float value, int decimals) {
 }
 
 // Tick values low, low + step, ... up to high, each computed from its index so that no
-// sum drifts past the top or prints "-0".
+// sum drifts past the top or prints "-0"; none for a range that is no range (the values
+// of a hostile file: infinite, not a number, or too many steps to draw).
 std::vector<float> Ticks(float low, float high, float step) {
+  constexpr int kMostTicks = 64;
   std::vector<float> ticks;
-  for (int k = 0;; ++k) {
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || !(step > 0.0f) || high < low ||
+      (high - low) / step > static_cast<float>(kMostTicks)) {
+    return ticks;
+  }
+  for (int k = 0; k <= kMostTicks; ++k) {
     float v = low + static_cast<float>(k) * step;
     if (v > high + 1e-3f * step) break;
     if (std::fabs(v) < 1e-3f * step) v = 0.0f;
@@ -186,7 +192,7 @@ std::string PolarFrameTitle(const PolarGrid& grid, bool coming_from) {
 void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequency) {
   const bool model = grid.frame == SpectrumFrame::kModel;
   const float step = NiceStep(outer_frequency / 4.0f);
-  for (float f = step; f <= outer_frequency * 1.0001f; f += step) {
+  for (float f : Ticks(step, outer_frequency * 1.0001f, step)) {
     const float r = kPolarRadius * f / outer_frequency;
     out += "<circle cx=\"";
     AppendCoordinate(out, kPolarCx);
@@ -308,7 +314,7 @@ void AppendFrequencySpectrum(std::string& out, const PolarGrid& grid, const Pola
   OpenSvg(out, kSpectrumWidth, kSpectrumHeight, "class=\"frequency-spectrum\"");
   AddRect(out, kSpectrumLeft, kSpectrumTop, w, h, "class=\"plot-area\"");
   const float step = NiceStep(outer / 5.0f);
-  for (float f = 0.0f; f <= outer * 1.0001f; f += step) {
+  for (float f : Ticks(0.0f, outer * 1.0001f, step)) {
     const float x = kSpectrumLeft + w * f / outer;
     AddLine(out, x, kSpectrumTop + h, x, kSpectrumTop + h + 4.0f, "tick");
     AddText(out, x, kSpectrumTop + h + 16.0f, "middle", Number(f, 2));
