@@ -476,9 +476,11 @@ bool HasValues(const Series& series) {
   });
 }
 
+// A panel's value axis: its ends are ticks, so that the top tick is the plot's top.
 struct Range {
   float low = 0.0f;
   float high = 1.0f;
+  float step = 0.25f;
 };
 
 Range QuantityRange(const PageData& page, Quantity quantity) {
@@ -493,13 +495,17 @@ Range QuantityRange(const PageData& page, Quantity quantity) {
       any = true;
     }
   }
-  if (!any) return {0.0f, 1.0f};
+  if (!any) return {0.0f, 1.0f, 0.25f};
+  // Compass directions tick by quarters.
   if (quantity == Quantity::kDirection || quantity == Quantity::kWindDirection) {
-    if (range.low >= 0.0f && range.high <= 360.0f) return {0.0f, 360.0f};
+    if (range.low >= 0.0f && range.high <= 360.0f) return {0.0f, 360.0f, 90.0f};
   }
-  if (range.high - range.low < 1e-3f) return {range.low - 1.0f, range.high + 1.0f};
+  if (range.high - range.low < 1e-3f) {
+    range.low -= 1.0f;
+    range.high += 1.0f;
+  }
   const float step = NiceStep((range.high - range.low) / 4.0f);
-  return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step};
+  return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step, step};
 }
 
 size_t FileIndex(const PageData& page, const std::string& name) {
@@ -566,9 +572,7 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   AddText(out, kPanelLeft, 14.0f, "start",
           std::string(QuantityName(quantity)) + " (" + QuantityUnit(quantity) + "), " + plane_name,
           "class=\"panel-title\"");
-  // Compass directions tick by quarters.
-  const bool compass = range.low == 0.0f && range.high == 360.0f;
-  const float step = compass ? 90.0f : NiceStep((range.high - range.low) / 4.0f);
+  const float step = range.step;
   for (float v : Ticks(range.low, range.high, step)) {
     const float y = y_of(v);
     AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
@@ -577,7 +581,8 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   }
   // Three dates: the start, the middle and the end of the axis, each readable apart.
   for (int k = 0; k <= 2; ++k) {
-    const double hours = page.axis.start_hours + span * k / 2.0;
+    // On whole hours, as the labels say them.
+    const double hours = std::round(page.axis.start_hours + span * k / 2.0);
     const float x = x_of(hours);
     AddLine(out, x, kPanelTop + h, x, kPanelTop + h + 4.0f, "tick");
     AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours),
@@ -726,7 +731,7 @@ void AppendPicture(std::string& out, const PageData& page, const PolarGrid& grid
   AddText(out, 14.0f, kPictureTop + 0.5f * kPictureArea, "middle", "frequency (Hz)",
           "class=\"axis-name\" transform=\"rotate(-90 14 " + Number(kPictureTop + 0.5f * kPictureArea, 1) + ")\"");
   for (int k = 0; k <= 4; ++k) {
-    const double hours = page.axis.start_hours + span * k / 4.0;
+    const double hours = std::round(page.axis.start_hours + span * k / 4.0);
     const float x = x_of(hours);
     AddLine(out, x, kPictureTop + kPictureArea, x, kPictureTop + kPictureArea + 4.0f, "tick");
     AddText(out, x, kPictureTop + kPictureArea + 16.0f, k == 0 ? "start" : k == 4 ? "end" : "middle",
@@ -827,6 +832,8 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
   AppendJsonNumber(out, DirectionStep(static_cast<int>(grid.directions.size())));
   out += ",\"picture\":{\"column_hours\":";
   AppendJsonNumber(out, grid.picture.column_hours);
+  out += ",\"interval_hours\":";
+  AppendJsonNumber(out, grid.picture.interval_hours);
   out += ",\"largest\":";
   AppendJsonNumber(out, LargestOfPicture(grid.picture));
   out += ",\"columns\":[";
