@@ -17,6 +17,11 @@ int EstimateBandsWith(DirectionalEstimator estimator, const MemTables& tables, s
   DirectionRow distribution{};
   for (size_t k = 0; k < bands.size(); ++k) {
     const MemBand& b = bands[k];
+    // A band without energy is zero whatever its distribution: nothing to solve.
+    if (b.E == 0.0f) {
+      densities[k].fill(0.0f);
+      continue;
+    }
     bool found = false;
     switch (estimator) {
       case DirectionalEstimator::kLygreKrogstad:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "spectral/directional_estimators.h"
 #include "spectral/vector_math.h"
@@ -60,10 +62,19 @@ std::array<const DirectionRow*, 8> HarmonicRows(const MemTables& tables) {
   return {&tables.cos1, &tables.sin1, &tables.cos2, &tables.sin2, &h.cos3, &h.sin3, &h.cos4, &h.sin4};
 }
 
+// An upper bound of every exponent -λ·f(θ) (Cauchy–Schwarz on each pair); up to
+// this bound the exponents are shifted by it instead of by their largest, which
+// saves a pass over the bins and leaves every weight above e^-80, far from underflow.
+constexpr float kBoundShiftLimit = 40.0f;
+
+float ReachOf(const Lambdas& l) {
+  return std::sqrt(l[0] * l[0] + l[1] * l[1]) + std::sqrt(l[2] * l[2] + l[3] * l[3]);
+}
+
 // -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of every bin, the products
-// rounded one by one and added from the left, less the largest of them, into
-// `w`; returns that largest.
-float ScalarExponents(const MemTables& tables, const Lambdas& lambda, DirectionRow& w) {
+// rounded one by one and added from the left, less `shift` (or, when it is not
+// given, less the largest of them) into `w`; returns the shift.
+float ScalarExponents(const MemTables& tables, const Lambdas& lambda, std::optional<float> shift, DirectionRow& w) {
   float largest = -__builtin_inff();
   for (size_t i = 0; i < w.size(); ++i) {
     const float exponent = -(lambda[0] * tables.cos1[i] + lambda[1] * tables.sin1[i] + lambda[2] * tables.cos2[i] +
@@ -71,8 +82,9 @@ float ScalarExponents(const MemTables& tables, const Lambdas& lambda, DirectionR
     w[i] = exponent;
     largest = std::max(largest, exponent);
   }
-  for (float& x : w) x -= largest;
-  return largest;
+  const float by = shift.value_or(largest);
+  for (float& x : w) x -= by;
+  return by;
 }
 
 // The sums of w and of w times each harmonic row, bin i in lane i mod 8,
@@ -139,10 +151,57 @@ QUELLAN_AVX2_FMA void VectorSums(const std::array<const DirectionRow*, 8>& f, co
   }
 }
 
+// The exponents of VectorExponents less a given shift, in one pass.
+QUELLAN_AVX2_FMA void VectorShiftedExponents(const MemTables& tables, const Lambdas& lambda, float shift,
+                                             DirectionRow& w) {
+  const __m256 l1 = _mm256_set1_ps(lambda[0]);
+  const __m256 l2 = _mm256_set1_ps(lambda[1]);
+  const __m256 l3 = _mm256_set1_ps(lambda[2]);
+  const __m256 l4 = _mm256_set1_ps(lambda[3]);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 by = _mm256_set1_ps(shift);
+  for (size_t i = 0; i < w.size(); i += kLanes) {
+    __m256 sum = _mm256_mul_ps(l1, _mm256_loadu_ps(tables.cos1.data() + i));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l2, _mm256_loadu_ps(tables.sin1.data() + i)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l3, _mm256_loadu_ps(tables.cos2.data() + i)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(l4, _mm256_loadu_ps(tables.sin2.data() + i)));
+    _mm256_storeu_ps(w.data() + i, _mm256_sub_ps(_mm256_xor_ps(sum, sign), by));
+  }
+}
+
+// std::exp of every bin in place, for exponents known to take the exponential's
+// plain path (within [-80, 0]: shifted by their bound); the next block's start
+// overlaps the current one's finish, as the closed form's loops do.
+QUELLAN_AVX2_FMA void PlainExpsInPlace(DirectionRow& w) {
+  constexpr int kBlocks = kDirectionBins / static_cast<int>(kLanes);
+  alignas(32) std::int32_t index[2][8];
+  __m256d r_a, r_b;
+  avx2::StartExp(_mm256_loadu_ps(w.data()), r_a, r_b, index[0]);
+  for (int block = 0; block < kBlocks; ++block) {
+    __m256d next_a = r_a, next_b = r_b;
+    if (block + 1 < kBlocks) {
+      avx2::StartExp(_mm256_loadu_ps(w.data() + 8 * (block + 1)), next_a, next_b, index[(block + 1) & 1]);
+    }
+    // Kept in memory: the compiler would extract the lanes from the vectors instead.
+    __asm__("" : "+m"(index));
+    __m128 low, high;
+    avx2::FinishExp(r_a, r_b, index[block & 1], low, high);
+    _mm_storeu_ps(w.data() + 8 * block, low);
+    _mm_storeu_ps(w.data() + 8 * block + 4, high);
+    r_a = next_a;
+    r_b = next_b;
+  }
+}
+
 #else
 
+void PlainExpsInPlace(DirectionRow&) { __builtin_trap(); }  // never called: without AVX2 no vector path
+
+void VectorShiftedExponents(const MemTables& tables, const Lambdas& lambda, float shift, DirectionRow& w) {
+  (void)ScalarExponents(tables, lambda, shift, w);
+}
 float VectorExponents(const MemTables& tables, const Lambdas& lambda, DirectionRow& w) {
-  return ScalarExponents(tables, lambda, w);
+  return ScalarExponents(tables, lambda, std::nullopt, w);
 }
 void VectorSums(const std::array<const DirectionRow*, 8>& f, const DirectionRow& w, float total[9]) {
   ScalarSums(f, w, total);
@@ -153,22 +212,28 @@ void VectorSums(const std::array<const DirectionRow*, 8>& f, const DirectionRow&
 void Evaluate(const MemTables& tables, const Lambdas& lambda, const std::array<float, 4>& target, Evaluation& e) {
   DirectionRow& w = e.weights;
   const bool vector = VectorMathUsable();
-  const float largest = vector ? VectorExponents(tables, lambda, w) : ScalarExponents(tables, lambda, w);
-  // ExpAvx2 gives std::exp's bits: the result is the same on either path.
-  if (vector) {
-    ExpAvx2(w, w);
-  } else {
-    for (float& x : w) x = std::exp(x);
-  }
+  const float reach = ReachOf(lambda);
+  const std::optional<float> bound = reach <= kBoundShiftLimit ? std::optional<float>(reach) : std::nullopt;
   float total[9];
-  if (vector) {
+  float shift = 0.0f;
+  if (vector && bound) {
+    shift = *bound;
+    VectorShiftedExponents(tables, lambda, shift, w);
+    PlainExpsInPlace(w);
+    VectorSums(HarmonicRows(tables), w, total);
+  } else if (vector) {
+    // ExpAvx2 gives std::exp's bits: the result is the same on either path.
+    shift = VectorExponents(tables, lambda, w);
+    ExpAvx2(w, w);
     VectorSums(HarmonicRows(tables), w, total);
   } else {
+    shift = ScalarExponents(tables, lambda, bound, w);
+    for (float& x : w) x = std::exp(x);
     ScalarSums(HarmonicRows(tables), w, total);
   }
   e.sum = total[8];
   for (size_t k = 0; k < 8; ++k) e.harmonic[k] = total[k] / e.sum;
-  e.objective = largest + std::log(e.sum * kDirectionBinWidth);
+  e.objective = shift + std::log(e.sum * kDirectionBinWidth);
   for (size_t k = 0; k < 4; ++k) e.objective += lambda[k] * target[k];
 }
 
@@ -193,24 +258,25 @@ std::array<std::array<float, 4>, 4> Covariance(const Evaluation& e) {
 // Solves a x = b for a symmetric positive definite a by Cholesky's method;
 // false where a is not (numerically) positive definite.
 bool SolveSymmetric(std::array<std::array<float, 4>, 4> a, std::array<float, 4> b, std::array<float, 4>& x) {
+  std::array<float, 4> inverse{};  // 1 / L[j][j]: one division a column, products after it
   for (size_t j = 0; j < 4; ++j) {
     float d = a[j][j];
     for (size_t k = 0; k < j; ++k) d -= a[j][k] * a[j][k];
     if (!(d > 1e-12f)) return false;
-    a[j][j] = std::sqrt(d);
+    inverse[j] = 1.0f / std::sqrt(d);
     for (size_t i = j + 1; i < 4; ++i) {
       float v = a[i][j];
       for (size_t k = 0; k < j; ++k) v -= a[i][k] * a[j][k];
-      a[i][j] = v / a[j][j];
+      a[i][j] = v * inverse[j];
     }
   }
   for (size_t i = 0; i < 4; ++i) {  // L y = b
     for (size_t k = 0; k < i; ++k) b[i] -= a[i][k] * b[k];
-    b[i] /= a[i][i];
+    b[i] *= inverse[i];
   }
   for (size_t i = 4; i-- > 0;) {  // Lᵀ x = y
     for (size_t k = i + 1; k < 4; ++k) b[i] -= a[k][i] * b[k];
-    b[i] /= a[i][i];
+    b[i] *= inverse[i];
   }
   x = b;
   return true;
