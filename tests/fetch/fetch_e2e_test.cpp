@@ -142,6 +142,21 @@ TEST_F(FetchTest, TransientFailuresAreTriedAgainAndACutTransferLeavesNothingThat
   for (const ServedRequest& r : server_.TakeRequests()) density_requests += r.path == density ? 1 : 0;
   EXPECT_EQ(density_requests, 3);
 
+  // An answer cut once goes on from where it stopped.
+  fs::remove_all(run_ / "41010");
+  const std::string alpha2 = RequestPath("swdir2", "i", 2019);
+  server_.CutAfter(alpha2, 1000, true);
+  const RunResult resumed = Quellan({"fetch", "ndbc", "41010", "--year", "2019", "--base-url", server_.url()});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(ReadText(run_ / "41010/41010i2019.txt.gz"), ReadText(Served(alpha2.substr(1))));
+  std::vector<std::string> alpha2_answers;
+  for (const ServedRequest& r : server_.TakeRequests()) {
+    if (r.path == alpha2) alpha2_answers.push_back(std::to_string(r.status) + " " + std::to_string(r.bytes) + " " + r.range);
+  }
+  const long size = static_cast<long>(fs::file_size(Served(alpha2.substr(1))));
+  EXPECT_EQ(alpha2_answers, (std::vector<std::string>{"200 1000 ", "206 " + std::to_string(size - 1000) + " bytes=1000-"}));
+  server_.ClearFaults();
+
   // Every answer of the r1 file stops after 100 bytes: the others still come, the run fails.
   fs::remove_all(run_ / "41010");
   const std::string r1 = RequestPath("swr1", "j", 2019);
