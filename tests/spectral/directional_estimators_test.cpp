@@ -106,7 +106,7 @@ TEST(DirectionalEstimatorsTest, EveryEstimatorIntegratesToTheBandEnergyWithoutNe
   }
 }
 
-// Lygre and Krogstad (1986), eq. (13)-(15), in double, on the bins.
+// Lygre and Krogstad's (1986) closed form in double, on the bins.
 struct LygreKrogstad {
   bool defined = false;
   std::vector<double> D;
