@@ -322,6 +322,33 @@ TEST(DirectionalEstimatorsTest, DiagnosticsTellHowEachHonoursTheBuoy) {
   }
 }
 
+// Coefficients no buoy gives (far outside the unit disc, infinite, NaN): every
+// estimator either has a finite distribution or takes the closed form's row.
+TEST(DirectionalEstimatorsTest, AbsurdCoefficientsFallBackToTheClosedForm) {
+  const float inf = __builtin_inff();
+  const float nan = __builtin_nanf("");
+  const std::vector<MemBand> bands = {
+      {1.0f, 1e30f, 0.0f, 1e30f, 0.0f}, {1.0f, 3.0f, -2.0f, 0.5f, 4.0f}, {1.0f, inf, 0.0f, 0.0f, 0.0f},
+      {1.0f, nan, 0.1f, 0.2f, 0.0f},    {1.0f, 0.99999f, 0.0f, 0.99998f, 0.0f}, {1e30f, 0.5f, 0.1f, 0.2f, 0.1f},
+  };
+  const MemTables tables = MakeMemTables();
+  for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+    SCOPED_TRACE(entry.name);
+    std::vector<BandOutcome> outcomes;
+    const std::vector<DirectionRow> rows = Estimate(entry.estimator, bands, outcomes);
+    for (size_t k = 0; k < bands.size(); ++k) {
+      DirectionRow closed{};
+      const MemBand& b = bands[k];
+      (void)EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, closed);
+      if (outcomes[k].fallback) {
+        EXPECT_EQ(rows[k], closed) << "band " << k;
+        continue;
+      }
+      for (float v : rows[k]) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << "band " << k << ": " << v;
+    }
+  }
+}
+
 TEST(DirectionalEstimatorsTest, TwoPeaksAreSeen) {
   const MemTables tables = MakeMemTables();
   DirectionRow row{};
