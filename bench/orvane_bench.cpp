@@ -120,14 +120,19 @@ void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&),
                   bool discard = false) {
   StationFolder folder;
   if (discard) DiscardOutputs(folder.path);
-  // No estimate: the goal is the run's own I/O.
-  quellan::bench::TimeAgainstGoal(state, 0.0, folder.path, folder.path / "station.txt", [&] {
+  const auto run = [&] {
     std::istringstream in(answers);
     std::ostringstream out;
     quellan::Console console{in, out, false};
     converter(console);
     benchmark::DoNotOptimize(out.str().size());
-  });
+  };
+  // No estimate: the goal is the run's own I/O, none where its outputs are discarded.
+  if (discard) {
+    for (auto _ : state) run();
+  } else {
+    quellan::bench::TimeAgainstGoal(state, 0.0, folder.path, folder.path / "station.txt", run);
+  }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTenYearsHourly);
   state.counters["peak_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes()) / 1024.0;
 }
@@ -156,7 +161,7 @@ void BM_OrvaneToKelmarinTenYears(benchmark::State& state) {
 // First argument: threads, each on as many cores (0: every thread and core; -1:
 // the earlier release named by QUELLAN_REFERENCE, through its menu); second: 1
 // when the outputs go to /dev/null. The counters set the run beside its goal
-// (bench/run_goal.h); with its outputs discarded the goal is only the input read.
+// (bench/run_goal.h), where the outputs are written.
 BENCHMARK(BM_OrvaneToKelmarinTenYears)
     ->ArgsProduct({{1, 2, 0, -1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -44,17 +44,14 @@ RunThreads::~RunThreads() {
 }
 
 double NumpyNanosecondsPerBand() {
-  static const double ns = [] {
-    const std::string command = "/usr/bin/python3 '" QUELLAN_SOURCE_DIR "/bench/mem_estimator_numpy.py' --ns-per-band " +
-                                std::to_string(kNumpyRecords) + " 2>/dev/null";
-    double value = std::numeric_limits<double>::quiet_NaN();
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-      if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
-      if (::pclose(pipe) != 0) value = std::numeric_limits<double>::quiet_NaN();
-    }
-    return value;
-  }();
-  return ns;
+  const std::string command = "/usr/bin/python3 '" QUELLAN_SOURCE_DIR "/bench/mem_estimator_numpy.py' --ns-per-band " +
+                              std::to_string(kNumpyRecords) + " 2>/dev/null";
+  double value = std::numeric_limits<double>::quiet_NaN();
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
+    if (::pclose(pipe) != 0) value = std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
 }
 
 void SetGoalCounters(benchmark::State& state, double wall_seconds, double bands, const std::filesystem::path& folder,
@@ -66,7 +63,7 @@ void SetGoalCounters(benchmark::State& state, double wall_seconds, double bands,
   const auto start = std::chrono::steady_clock::now();
   ReadAndWrite(FilesOfRun(folder, input));
   const double io = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double numpy = bands * NumpyNanosecondsPerBand() * 1e-9;
+  const double numpy = bands > 0.0 ? bands * NumpyNanosecondsPerBand() * 1e-9 : 0.0;
   const double goal = std::isnan(numpy) ? 1.5 * io : std::max(0.5 * numpy, 1.5 * io);
   if (!std::isnan(numpy)) state.counters["numpy_s"] = numpy;
   state.counters["io_s"] = io;

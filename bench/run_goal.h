@@ -31,13 +31,14 @@ class RunThreads {
   cpu_set_t cores_;
 };
 
-/// numpy's float32 estimate of one band in ns, measured once a process (NaN
-/// where /usr/bin/python3 has no numpy).
+/// numpy's float32 estimate of one band in ns, measured now, on the cores the
+/// process holds (NaN where /usr/bin/python3 has no numpy).
 [[nodiscard]] double NumpyNanosecondsPerBand();
 
 /// Sets the counters of a run of `wall_seconds` that estimated `bands` bands and
-/// left its files in `folder` beside `input`: numpy_s, io_s (ReadAndWrite of the
-/// run's files, once, right after it),
+/// left its files in `folder` beside `input`: numpy_s (NumpyNanosecondsPerBand
+/// measured right after the run), io_s (ReadAndWrite of the run's files, once,
+/// right after it),
 /// goal_s and vs_goal, the wall time over the goal.
 void SetGoalCounters(benchmark::State& state, double wall_seconds, double bands, const std::filesystem::path& folder,
                      const std::filesystem::path& input);
