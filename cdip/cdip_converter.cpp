@@ -113,7 +113,10 @@ BoundaryGrid ModelGrid(const CdipJob& job, int directions, const CdipSlot& slot)
   grid.directions = directions;
   grid.latitude = job.models.latitude;
   grid.longitude = job.models.longitude;
-  if (!grid.latitude && HasGaugePosition(slot.record)) std::tie(grid.latitude, grid.longitude) = GaugePosition(slot.record);
+  if (!grid.latitude) {
+    grid.latitude = job.facts.latitude;
+    grid.longitude = job.facts.longitude;
+  }
   if (slot.record.depth > 0.0f) grid.depth = slot.record.depth;
   grid.station = job.input;
   return grid;
@@ -357,6 +360,10 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
 
+std::string NoBlockMessage(const std::string& input) {
+  return "no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert";
+}
+
 }  // namespace
 
 bool ResetCdipInterval(CdipJob& job, int output_answer) {
@@ -365,9 +372,30 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   return true;
 }
 
-void RequireCdipBlock(const std::string& input) {
-  if (FirstRecordDepth(input)) return;
-  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
+void PrepareCdipRun(CdipJob& job) {
+  job.facts = CdipFacts{};
+  job.facts.read = true;
+  (void)OpenInputFile(job.input);  // an unreadable input ends the run here
+  try {
+    const std::optional<CdipRecord> head = ReadCdipHead(job.input);
+    if (!head) return;
+    job.facts.has_block = true;
+    job.facts.depth = head->depth;
+    if (HasGaugePosition(*head)) std::tie(job.facts.latitude, job.facts.longitude) = GaugePosition(*head);
+  } catch (const FatalError&) {
+    job.facts.error = std::current_exception();
+  }
+}
+
+const CdipFacts& CdipFactsOf(const CdipJob& job) {
+  if (!job.facts.read) Fail("internal error: the CDIP run of " + job.input + " was not prepared");
+  if (job.facts.error) std::rethrow_exception(job.facts.error);
+  return job.facts;
+}
+
+void RequireCdipBlock(const CdipJob& job) {
+  if (CdipFactsOf(job).has_block) return;
+  Fail(NoBlockMessage(job.input));
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
@@ -378,7 +406,8 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
   if (job.choice == BuoyOutputChoice::kKelmarin) {
-    const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
+    const CdipFacts& facts = CdipFactsOf(job);
+    const std::optional<float> buoy_depth = facts.has_block ? std::optional<float>(facts.depth) : std::nullopt;
     has_records = buoy_depth.has_value();
     if (buoy_depth) {
       const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth);
@@ -413,9 +442,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
 std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs) {
   const auto held = [&job] { return CdipStampRange(job.input); };
   const std::optional<std::string> empty = BuoyNothingWritten(outputs, job.input, job.start, job.end, held);
-  if (empty && !FirstRecordDepth(job.input)) {
-    return "no CDIP gauge block in " + job.input + " (the file is empty or blank): nothing to convert";
-  }
+  if (empty && !CdipFactsOf(job).has_block) return NoBlockMessage(job.input);
   return empty;
 }
 
