@@ -1037,8 +1037,8 @@ std::string RenderPage(const PageData& page) {
     std::string names;
     for (size_t i : full_2d) names += (names.empty() ? "" : ", ") + page.spectra[i].file;
     out += "<section class=\"side-by-side\">\n<h2>Side by side: " + EscapeMarkup(names) +
-           "</h2>\n<p class=\"frame-note\">The same record of each full 2-D file: choosing a record in one "
-           "chooses the record of the same time in the others.</p>\n<div class=\"row\">\n";
+           "</h2>\n<p class=\"frame-note\">The same record of each full-circle spectrum file: choosing a record "
+           "in one chooses the record of the same time in the others.</p>\n<div class=\"row\">\n";
     for (size_t i : full_2d) AppendSpectrumSection(out, page, page.spectra[i], i);
     out += "</div>\n</section>\n";
   }
