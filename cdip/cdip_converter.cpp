@@ -212,14 +212,16 @@ void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSl
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
   try {
-    // Every band where the full 2-D output, a model file, a diagnosis or another
-    // estimator needs them; the Kelmarin set alone, by the closed form, needs
-    // only the bands its grid's rows come from.
-    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty() || job.diagnose ||
-                            job.estimator != DirectionalEstimator::kClosedForm;
+    // Every band where the full 2-D output or a model file needs them; the
+    // Kelmarin set alone needs only the bands its grid's rows come from, and the
+    // diagnostics are then of those bands.
+    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty();
+    RecordDiagnostics* diagnostics = job.diagnose ? &slot.diagnostics : nullptr;
     if (every_band) {
-      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
-                               job.diagnose ? &slot.diagnostics : nullptr);
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator, diagnostics);
+    } else if (kelmarin) {
+      (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows, job.estimator,
+                                      diagnostics);
     }
     if (job.diagnose && !job.names.diagnostics.empty()) {
       slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
@@ -230,7 +232,6 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
       return;
     }
     if (every_band) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin->projection.grid, work.rows);
-    else (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
