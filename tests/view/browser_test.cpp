@@ -246,6 +246,12 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     }
     EXPECT_GT(dates, 0u);
     EXPECT_EQ(Count(dom, ">-0<"), 0u);
+    // Every series panel's axis ends on a tick at the plot's top (y 22) and its bottom (y 140).
+    for (size_t at = dom.find("class=\"panel\""); at != std::string::npos; at = dom.find("class=\"panel\"", at + 1)) {
+      const std::string panel = dom.substr(at, dom.find("</svg>", at) - at);
+      EXPECT_NE(panel.find("y1=\"22\" x2=\"548\" y2=\"22\" class=\"grid-line\""), std::string::npos) << panel.substr(0, 80);
+      EXPECT_NE(panel.find("y1=\"140\" x2=\"548\" y2=\"140\" class=\"grid-line\""), std::string::npos) << panel.substr(0, 80);
+    }
     CheckDirectionsDoNotCrossTheWrap(dom);
     if (std::string(example.name) == "ndbc_41010") {
       // The 7 hours without a record on 8-9 February 2019 are a gap, not a line.
