@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -169,6 +171,24 @@ void WriteSummaryTable(std::ostream& out, const std::vector<BatchRow>& rows, con
   }
 }
 
+// Two rows that would write one file (the same station and period twice, or one
+// name given twice) would spoil each other's files: the later one does not run.
+void RefuseSharedOutputs(const std::string& table, const std::vector<BatchRow>& rows, std::vector<RowPlan>& plans) {
+  std::map<std::string, std::size_t> writer;
+  for (std::size_t r = 0; r < plans.size(); ++r) {
+    if (!plans[r].problem.empty()) continue;
+    for (const std::string& file : plans[r].outputs) {
+      const auto [at, fresh] = writer.emplace(fs::path(file).lexically_normal().string(), r);
+      if (fresh) continue;
+      plans[r].problem = LocatedError(table, rows[r].line,
+                                      "writes " + file + " as the row of line " + std::to_string(rows[at->second].line) +
+                                          " does: give one of them a name of its own");
+      plans[r].commands.clear();
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void AddBatchCommand(CLI::App& parent, CommandAction& action) {
@@ -207,6 +227,7 @@ void AddBatchCommand(CLI::App& parent, CommandAction& action) {
       settings.threads = o->print_commands ? 0 : std::max(1, cores / jobs);
       std::vector<RowPlan> plans;
       for (const BatchRow& row : rows) plans.push_back(PlanRow(o->table, row, settings));
+      RefuseSharedOutputs(o->table, rows, plans);
 
       if (o->print_commands) {
         const std::string folder = fs::current_path().string();
@@ -228,8 +249,19 @@ void AddBatchCommand(CLI::App& parent, CommandAction& action) {
       if (error) Fail("cannot create the output folder " + o->output_folder + ": " + error.message());
       std::vector<RowResult> results(rows.size());
       {
+        ProgressLine line(streams.err, streams.err_is_terminal, "rows");
+        std::mutex progress_mutex;
+        std::size_t finished = 0;
+        std::size_t failed_so_far = 0;
         WorkerPool pool(jobs);
-        pool.Start(rows.size(), [&](std::size_t r, int) { RunRow(plans[r], results[r]); });
+        pool.Start(rows.size(), [&](std::size_t r, int) {
+          RunRow(plans[r], results[r]);
+          const std::lock_guard<std::mutex> lock(progress_mutex);
+          ++finished;
+          failed_so_far += results[r].done ? 0 : 1;
+          line.ShowText(std::to_string(finished) + " of " + std::to_string(rows.size()) + " rows done (" +
+                        std::to_string(failed_so_far) + " failed), " + std::to_string(static_cast<long>(line.Seconds())) + " s");
+        });
         pool.Wait();
       }
       WriteSummaryTable(streams.out, rows, plans, results);

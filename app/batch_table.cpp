@@ -201,7 +201,6 @@ RowPlan PlanRow(const std::string& table, const BatchRow& row, const BatchSettin
   }
   if (ndbc && row.period.empty()) return refuse("an ndbc row needs a period (2019, 2018-2019, ... or realtime)");
   if (orvane && realtime) return refuse("an Orvane station file has no realtime period");
-  if (cdip && period && period->first_year < 1970) return refuse("period out of range");
 
   const std::optional<std::vector<std::string>> extra = SplitWords(row.options);
   if (!extra) return refuse("a quote is not closed in options");

@@ -92,7 +92,7 @@ void AddFetchCommand(CLI::App& parent, CommandAction& action) {
       ->add_option("--year,--period", n->period,
                    "the historical files of a year (2019), of years (2018-2020), or of the years that two days "
                    "or hours touch (20190115-20190320)")
-      ->check(CLI::Validator(PeriodProblem, "Y[-Y2]"));
+      ->check(CLI::Validator(PeriodProblem, "PERIOD"));
   ndbc_when->require_option(1);
   ndbc->callback([&action, n] {
     action = [n](CommandStreams& streams) {

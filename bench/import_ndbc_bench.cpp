@@ -1,112 +1,128 @@
-// Benchmark of `quellan import ndbc`: a generated station-decade of historical
-// files (ten yearly sets of w, d, i, j and k, gzipped, 87,600 hourly records of
-// 47 bands) joined and written as one archive.
+// Benchmark of `quellan import ndbc` on a station-decade: ten yearly sets of
+// 41010's w, d, i, j and k files (gzipped, 87,600 hourly records of 47 bands)
+// made at benchmark time from the real records in tests/data, joined and written
+// as one archive; beside it the same files' plain inflate and the archive's
+// bytes written in 1 MiB blocks (the import's I/O floor), in the same run.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/peak_memory.h"
 #include "core/notices.h"
 #include "importers/ndbc_import.h"
+#include "tests/support/ndbc_station_years.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFirstYear = 2010;
-constexpr int kYears = 10;
-constexpr int kBands = 47;
-constexpr float kGrid[kBands] = {0.0200f, 0.0325f, 0.0375f, 0.0425f, 0.0475f, 0.0525f, 0.0575f, 0.0625f, 0.0675f,
-                                 0.0725f, 0.0775f, 0.0825f, 0.0875f, 0.0925f, 0.1000f, 0.1100f, 0.1200f, 0.1300f,
-                                 0.1400f, 0.1500f, 0.1600f, 0.1700f, 0.1800f, 0.1900f, 0.2000f, 0.2100f, 0.2200f,
-                                 0.2300f, 0.2400f, 0.2500f, 0.2600f, 0.2700f, 0.2800f, 0.2900f, 0.3000f, 0.3100f,
-                                 0.3200f, 0.3300f, 0.3400f, 0.3500f, 0.3650f, 0.3850f, 0.4050f, 0.4250f, 0.4450f,
-                                 0.4650f, 0.4850f};
+constexpr size_t kBlock = size_t{1} << 20;
 
-// Writes the five gzipped files of each year; returns their paths and counts the records.
-std::vector<std::string> WriteDecade(const fs::path& folder, long& records) {
-  std::vector<std::string> paths;
-  records = 0;
-  const char kinds[] = {'w', 'd', 'i', 'j', 'k'};
-  std::string header = "#YY  MM DD hh mm";
-  for (float f : kGrid) {
-    char text[16];
-    std::snprintf(text, sizeof text, "  .%04d", static_cast<int>(std::lround(f * 10000.0f)));
-    header += text;
+// The decade, made once for every benchmark of this file and removed at exit.
+struct Decade {
+  fs::path folder = fs::temp_directory_path() / ("quellan-import-bench-" + std::to_string(getpid()));
+  std::vector<std::string> inputs;
+  long records = 0;
+  std::uintmax_t archive_bytes = 0;
+
+  Decade() {
+    fs::create_directories(folder);
+    inputs = quellan::test::WriteStationYears(QUELLAN_TEST_DATA, folder, 2010, 10, records);
   }
-  header += "\n";
-  for (int year = kFirstYear; year < kFirstYear + kYears; ++year) {
-    std::vector<gzFile> files;
-    for (char kind : kinds) {
-      const fs::path path = folder / ("41010" + std::string(1, kind) + std::to_string(year) + ".txt.gz");
-      paths.push_back(path.string());
-      files.push_back(gzopen(path.c_str(), "wb1"));
-      gzputs(files.back(), header.c_str());
-    }
-    // 365 days of 24 hours: a station-decade of 87,600 records.
-    for (int day = 0; day < 365; ++day) {
-      for (int hour = 0; hour < 24; ++hour, ++records) {
-        std::tm start{};
-        start.tm_year = year - 1900;
-        start.tm_mday = 1 + day;  // timegm carries the days into the months
-        start.tm_hour = hour;
-        start.tm_min = 40;
-        const time_t seconds = timegm(&start);
-        std::tm t{};
-        gmtime_r(&seconds, &t);
-        char time[32];
-        std::snprintf(time, sizeof time, "%04d %02d %02d %02d %02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                      t.tm_hour, t.tm_min);
-        const double peak = 0.07 + 0.03 * (0.5 + 0.5 * std::sin(static_cast<double>(records) * 0.01));
-        for (size_t q = 0; q < 5; ++q) {
-          std::string line = time;
-          for (int b = 0; b < kBands; ++b) {
-            const double f = static_cast<double>(kGrid[b]);
-            char value[16];
-            if (q == 0) {
-              std::snprintf(value, sizeof value, " %6.2f", 8.0 * std::exp(-std::pow((f - peak) / 0.015, 2.0)) + 0.01);
-            } else {
-              std::snprintf(value, sizeof value, " %6d", q <= 2 ? (200 + b * 3) % 360 : 40 + b % 50);
-            }
-            line += value;
-          }
-          line += "\n";
-          gzputs(files[q], line.c_str());
-        }
-      }
-    }
-    for (gzFile file : files) gzclose(file);
+  ~Decade() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
   }
-  return paths;
+};
+
+Decade& TheDecade() {
+  static Decade decade;
+  return decade;
 }
 
 void BM_ImportNdbcStationDecade(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("quellan-import-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  long records = 0;
+  Decade& decade = TheDecade();
   quellan::NdbcImportJob job;
-  job.inputs = WriteDecade(folder, records);
-  job.output = (folder / "41010.arc").string();
+  job.inputs = decade.inputs;
+  job.output = (decade.folder / "41010.arc").string();
   const long rss_before = quellan::bench::MaxResidentKilobytes();
   quellan::NoNotices notices;
   for (auto _ : state) {
     const quellan::NdbcImportSummary summary = quellan::ImportNdbc(job, notices);
     benchmark::DoNotOptimize(summary.records_written);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
-  state.counters["records"] = static_cast<double>(records);
-  state.counters["archive_MB"] = static_cast<double>(fs::file_size(job.output)) / 1e6;
+  decade.archive_bytes = fs::file_size(job.output);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * decade.records);
+  state.counters["records"] = static_cast<double>(decade.records);
+  state.counters["archive_MB"] = static_cast<double>(decade.archive_bytes) / 1e6;
   state.counters["rss_growth_MB"] = static_cast<double>(quellan::bench::MaxResidentKilobytes() - rss_before) / 1024.0;
-  fs::remove_all(folder);
 }
-BENCHMARK(BM_ImportNdbcStationDecade)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportNdbcStationDecade)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Inflates `paths` whole with zlib in 1 MiB blocks, nothing parsed; returns the bytes.
+std::uintmax_t Inflate(const std::vector<std::string>& paths) {
+  std::string block(kBlock, ' ');
+  std::uintmax_t bytes = 0;
+  for (const std::string& path : paths) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    gzbuffer(in, static_cast<unsigned>(kBlock));
+    for (int n; (n = gzread(in, block.data(), static_cast<unsigned>(kBlock))) > 0;) bytes += static_cast<std::uintmax_t>(n);
+    gzclose(in);
+  }
+  return bytes;
+}
+
+void WriteArchiveBytes(const fs::path& path, std::uintmax_t size) {
+  static const std::string block(kBlock, ' ');
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  for (std::uintmax_t left = size; left > 0;) {
+    const ssize_t n = ::write(out, block.data(), static_cast<size_t>(std::min<std::uintmax_t>(left, kBlock)));
+    if (n <= 0) break;
+    left -= static_cast<std::uintmax_t>(n);
+  }
+  ::close(out);
+}
+
+// The floor: the files inflated one after the other on one thread (arg 0), or
+// each kind's ten files on a thread of its own, as the import reads them (arg 1),
+// then the archive's bytes written.
+void BM_ImportNdbcStationDecadeIoFloor(benchmark::State& state) {
+  Decade& decade = TheDecade();
+  if (decade.archive_bytes == 0) {
+    quellan::NdbcImportJob job;
+    job.inputs = decade.inputs;
+    job.output = (decade.folder / "41010.arc").string();
+    quellan::NoNotices notices;
+    (void)quellan::ImportNdbc(job, notices);
+    decade.archive_bytes = fs::file_size(job.output);
+  }
+  const bool parallel = state.range(0) == 1;
+  std::uintmax_t inflated = 0;
+  for (auto _ : state) {
+    inflated = 0;
+    if (parallel) {
+      std::vector<std::vector<std::string>> kinds(5);
+      for (size_t i = 0; i < decade.inputs.size(); ++i) kinds[i % 5].push_back(decade.inputs[i]);
+      std::vector<std::uintmax_t> bytes(5, 0);
+      std::vector<std::thread> threads;
+      for (size_t k = 0; k < 5; ++k) threads.emplace_back([&, k] { bytes[k] = Inflate(kinds[k]); });
+      for (std::thread& thread : threads) thread.join();
+      for (std::uintmax_t b : bytes) inflated += b;
+    } else {
+      inflated = Inflate(decade.inputs);
+    }
+    WriteArchiveBytes(decade.folder / "floor.arc", decade.archive_bytes);
+  }
+  state.counters["inflated_MB"] = static_cast<double>(inflated) / 1e6;
+  state.counters["archive_MB"] = static_cast<double>(decade.archive_bytes) / 1e6;
+}
+BENCHMARK(BM_ImportNdbcStationDecadeIoFloor)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -482,6 +482,11 @@ std::vector<std::string> TakeWideFieldReport() {
   return lines;
 }
 
+RemovedOnInterrupt::RemovedOnInterrupt(std::string path, const std::string& name)
+    : path_(std::move(path)), registration_(RegisterTemporary(path_, name)) {}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() { UnregisterTemporary(registration_); }
+
 std::vector<std::string> TakeOutputReport(bool all) {
   std::vector<std::string> lines;
   for (const NotedOutput& noted : g_noted) {

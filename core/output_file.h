@@ -146,6 +146,21 @@ class PendingOutputFile {
   bool committed_ = false;
 };
 
+/// While it lives, SIGINT and SIGTERM remove the file `path` and name `name` as
+/// "not written", as they do a PendingOutputFile's temporary file: for a temporary
+/// file written by other means (a download).
+class RemovedOnInterrupt {
+ public:
+  RemovedOnInterrupt(std::string path, const std::string& name);
+  ~RemovedOnInterrupt();
+  RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+  RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+ private:
+  std::string path_;
+  int registration_ = -1;
+};
+
 /// The lines that say what became of the output files noted while a failure
 /// unwound the stack: each file's name and its complete records, "quellan: bound.eng:
 /// 12 complete records kept". With `all` false, only the files that lost records

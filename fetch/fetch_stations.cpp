@@ -31,13 +31,13 @@ void NoticeMissing(const FetchJob& job, const std::vector<FetchedFile>& station_
     std::string line = job.server + " has no " + f.file.what + " file for " + f.station + " (" + f.file.url + ")";
     const auto found = years_found.find(KindOf(f.file));
     if (found != years_found.end()) {
-      line += ": its ";
+      // Where the station's record of that kind begins or has its gaps, as far as this fetch saw.
+      line += "; of the years asked for, it has the ";
       line += KindOf(f.file);
-      line += " files asked for here are those of ";
-      line += std::to_string(found->second.front());
-      if (found->second.size() > 1) {
-        line += '-';
-        line += std::to_string(found->second.back());
+      line += " files of ";
+      for (std::size_t i = 0; i < found->second.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += std::to_string(found->second[i]);
       }
     }
     notices.Notice(line);

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "core/output_file.h"
+
 #ifndef QUELLAN_VERSION
 #define QUELLAN_VERSION "unknown"
 #endif
@@ -268,6 +270,7 @@ DownloadResult Download(const std::string& url, const std::string& path, const D
       if (!name.empty()) ::unlink(name.c_str());
     }
   } remove_temporary{t, temporary};
+  const RemovedOnInterrupt removed_on_interrupt(temporary, path);
 
   CurlHandle handle;
   if (handle.curl == nullptr) return Failed(result, url + ": cannot start libcurl");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "core/errors.h"
@@ -37,9 +38,11 @@ std::string TimeText(const NdbcClock& t) {
 
 long Raw(float value, double scale) { return std::lround(static_cast<double>(value) * scale); }
 
+constexpr long kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
 bool Fits(long raw, int width) {
-  const long limit = width >= 9 ? 999999999L : static_cast<long>(std::pow(10.0, width)) - 1;
-  const long lowest = width >= 2 ? -(static_cast<long>(std::pow(10.0, width - 1)) - 1) : 0;
+  const long limit = width >= 9 ? 999999999L : kPowersOfTen[width] - 1;
+  const long lowest = width >= 2 ? -(kPowersOfTen[std::min(width - 1, 9)] - 1) : 0;
   return raw <= limit && raw >= lowest;
 }
 
@@ -67,7 +70,7 @@ struct LineBuilder {
   void PutScaled(int first, int width, float value, double scale, const char* what,
                  const NdbcSource* from = nullptr) {
     const double scaled = static_cast<double>(value) * scale;
-    if (!(std::fabs(scaled) < 1e9) || !Fits(std::lround(scaled), width)) {
+    if (!(std::fabs(scaled) < 1e9) || !Fits(ArchiveRound(scaled), width)) {
       char shown[64];
       std::snprintf(shown, sizeof shown, "%.7g", static_cast<double>(value));
       const NdbcSource& source = from != nullptr && !from->file.empty() ? *from : record.source;
@@ -75,7 +78,7 @@ struct LineBuilder {
                         "record of " + TimeText(record.time) + ": " + what + " " + shown +
                             " does not fit the archive's " + std::to_string(width) + " columns"));
     }
-    Put(first, width, std::lround(scaled), what);
+    Put(first, width, ArchiveRound(scaled), what);
   }
 
   // Right-aligned in payload columns first..first+width-1; a value too wide is refused.
@@ -84,9 +87,14 @@ struct LineBuilder {
       FailRecord(record, std::string(what) + " " + std::to_string(raw) + " does not fit the archive's " +
                              std::to_string(width) + " columns");
     }
-    std::string digits = std::to_string(raw);
-    const size_t end = static_cast<size_t>(16 + first - 1 + width);
-    line.replace(end - digits.size(), digits.size(), digits);
+    // The digits from the right, as std::to_string would give them.
+    char* at = line.data() + 16 + first - 1 + width;
+    unsigned long magnitude = raw < 0 ? 0UL - static_cast<unsigned long>(raw) : static_cast<unsigned long>(raw);
+    do {
+      *--at = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    if (raw < 0) *--at = '-';
   }
 
   // The time is read as ten digits yymmddhhmn: its leading blanks become zeros.
@@ -120,6 +128,15 @@ long TemperatureRaw(const std::optional<float>& value) {
 }
 
 }  // namespace
+
+long ArchiveRound(double x) {
+  // x - trunc(x) is exact below 2^52, so the halves are found as lround finds them.
+  long whole = static_cast<long>(x);
+  const double fraction = x - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
 
 NdbcArchiveWaves ArchiveWavesOf(const NdbcImportRecord& record) {
   const std::vector<NdbcBand>& bands = record.bands;
@@ -241,6 +258,8 @@ void NdbcArchiveWriter::Write(const NdbcImportRecord& record, std::optional<floa
   lines_.pop_back();  // WriteLine ends the last line
   WriteLine(pending_.file(), lines_);
 }
+
+void NdbcArchiveWriter::WriteFormatted(std::string& lines) { WriteRecord(pending_.file(), lines); }
 
 void NdbcArchiveWriter::Finish() { pending_.Commit(); }
 

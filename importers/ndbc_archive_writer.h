@@ -21,6 +21,10 @@ namespace quellan {
 /// The largest energy density the I and K fields hold, m^2/Hz.
 inline constexpr float kArchiveMaxDensity = 999.999f;
 
+/// `x` rounded to the nearest whole number, halves away from zero: std::lround
+/// for |x| below 1e9, inline (the archive's fields round every value this way).
+[[nodiscard]] long ArchiveRound(double x);
+
 /// The wave parameters a B line carries.
 struct NdbcArchiveWaves {
   float Hs = 0.0f;                  // significant wave height, m
@@ -48,12 +52,14 @@ void AppendArchiveRecord(std::string& out, const NdbcImportRecord& record, std::
 /// An archive being written under a temporary name beside the output name.
 class NdbcArchiveWriter {
  public:
-  /// Creates `output` + ".part" (removed again unless Finish succeeds); a refusal
-  /// ends the run naming the file.
+  /// Creates the temporary file beside `output` (removed again unless Finish
+  /// succeeds); a refusal ends the run naming the file.
   explicit NdbcArchiveWriter(std::string output) : pending_(std::move(output)) {}
 
   /// Writes one observation (see AppendArchiveRecord).
   void Write(const NdbcImportRecord& record, std::optional<float> anemometer_height);
+  /// Writes the lines of one observation formatted by AppendArchiveRecord (taken: `lines` comes back empty).
+  void WriteFormatted(std::string& lines);
   /// Flushes, closes and renames the temporary file to the output name.
   void Finish();
 

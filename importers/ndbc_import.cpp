@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/output_file.h"
+#include "core/worker_pool.h"
 #include "formats/companion_names.h"
 #include "importers/ndbc_archive_writer.h"
 #include "importers/ndbc_netcdf_reader.h"
@@ -19,6 +26,8 @@ namespace quellan {
 namespace {
 
 constexpr long kProgressEvery = 2000;
+// Records formatted together on the pool: about 3 kB each.
+constexpr size_t kBatchRecords = 512;
 
 std::string TimeText(const NdbcClock& t) {
   char text[32];
@@ -50,36 +59,40 @@ void CountRValues(const NdbcSpectralRow& row, NdbcRUnit& unit) {
 // are read one after the other in the order of their periods; realtime files
 // (newest first) are read whole and turned round. Of rows of one stamp the
 // later is kept (and counted); a row before the one kept last (files that
-// overlap) is passed over and counted.
+// overlap) is passed over and counted. The unit of each file of r1 or r2 is
+// decided by a reading of its own on another thread, a file ahead of the rows
+// handed out, so that memory stays flat however long the files.
 class SpectralStream {
  public:
+  SpectralStream() = default;
+  SpectralStream(const SpectralStream&) = delete;
+  SpectralStream& operator=(const SpectralStream&) = delete;
+  ~SpectralStream() {
+    {
+      std::lock_guard<std::mutex> lock(unit_mutex_);
+      stop_units_ = true;
+    }
+    if (unit_thread_.joinable()) unit_thread_.join();
+  }
+
   void Add(const std::string& path, const NdbcFileName& name) { sources_.push_back({path, name, {}, {}}); }
   [[nodiscard]] bool empty() const { return sources_.empty(); }
-  [[nodiscard]] const std::string& current_file() const { return current_name_; }
   [[nodiscard]] long repeated_stamps() const { return repeated_stamps_; }
   [[nodiscard]] long overlapping_rows() const { return overlapping_rows_; }
+  // The units decided; whole once the stream has been read to its end.
+  [[nodiscard]] const std::vector<NdbcRUnit>& units() const { return units_; }
+  // The file a row came from; the sources do not change once Prepare has run.
+  [[nodiscard]] const std::string& file_of(const NdbcSpectralRow& row) const { return sources_[row.source].path; }
+  [[nodiscard]] const std::string& first_file() const { return sources_.front().path; }
 
-  // Orders the sources and, for r1 and r2, decides each file's unit.
-  void Prepare(NdbcFileKind kind, std::vector<NdbcRUnit>& units) {
+  // Orders the sources: historical files by their periods, then the realtime ones.
+  void Prepare(NdbcFileKind kind) {
+    is_r_ = kind == NdbcFileKind::kR1 || kind == NdbcFileKind::kR2;
     std::stable_sort(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
       if (a.name.realtime != b.name.realtime) return !a.name.realtime;
       return a.name.period < b.name.period;
     });
-    const bool is_r = kind == NdbcFileKind::kR1 || kind == NdbcFileKind::kR2;
-    for (Source& source : sources_) {
-      source.unit.file = source.path;
-      if (source.name.realtime) LoadRealtime(source);
-      if (!is_r) continue;
-      if (source.name.realtime) {
-        for (const NdbcSpectralRow& row : source.rows) CountRValues(row, source.unit);
-      } else {
-        NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
-        NdbcSpectralRow row;
-        while (ReadSpectralRow(file, row)) CountRValues(row, source.unit);
-      }
-      source.unit.hundredths = 2 * source.unit.above_one > source.unit.values;
-      units.push_back(source.unit);
-    }
+    if (is_r_) unit_thread_ = std::thread([this] { DecideUnits(); });
   }
 
   // The next row, oldest first; false when every source is read.
@@ -98,33 +111,13 @@ class SpectralStream {
     return true;
   }
 
-  // The row of exactly `minutes`, if the stream has one; rows before it are passed over.
-  const NdbcSpectralRow* At(std::int64_t minutes) {
-    while (!exhausted_ && (!have_row_ || row_.minutes < minutes)) {
-      have_row_ = Next(row_);
-      if (!have_row_) exhausted_ = true;
-    }
-    return have_row_ && row_.minutes == minutes ? &row_ : nullptr;
-  }
-
  private:
   struct Source {
     std::string path;
     NdbcFileName name;
-    NdbcRUnit unit;
-    std::vector<NdbcSpectralRow> rows;  // realtime: all rows, oldest first
+    std::vector<NdbcSpectralRow> rows;  // held rows (realtime, or an r file while its unit is decided)
+    bool held = false;                  // the rows are handed out from `rows`
   };
-
-  static void LoadRealtime(Source& source) {
-    NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
-    NdbcSpectralRow row;
-    while (ReadSpectralRow(file, row)) {
-      if (source.rows.size() >= kMostRealtimeRows) FailTooManyRows(source.path, row.line);
-      source.rows.push_back(row);
-    }
-    std::stable_sort(source.rows.begin(), source.rows.end(),
-                     [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
-  }
 
   // The next row of the sources in order, rows before the last one kept passed over.
   bool Pull(NdbcSpectralRow& row) {
@@ -143,61 +136,229 @@ class SpectralStream {
     }
   }
 
+  // The units of the r files in order, each counted over a whole reading of its file.
+  void DecideUnits() {
+    for (const Source& source : sources_) {
+      NdbcRUnit unit{source.path, false, 0, 0};
+      try {
+        NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+        NdbcSpectralRow row;
+        while (ReadSpectralRow(file, row)) {
+          CountRValues(row, unit);
+          if (stop_units_) return;  // read without the lock: only ever set to true
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(unit_mutex_);
+        unit_error_ = std::current_exception();
+        unit_ready_.notify_all();
+        return;
+      }
+      unit.hundredths = 2 * unit.above_one > unit.values;
+      std::lock_guard<std::mutex> lock(unit_mutex_);
+      units_.push_back(unit);
+      unit_ready_.notify_all();
+    }
+  }
+
+  // The unit of r file `index`, once decided; a failure of its reading is raised here.
+  NdbcRUnit UnitOf(size_t index) {
+    std::unique_lock<std::mutex> lock(unit_mutex_);
+    unit_ready_.wait(lock, [&] { return units_.size() > index || unit_error_; });
+    if (units_.size() > index) return units_[index];
+    std::rethrow_exception(unit_error_);
+  }
+
+  // Opens source `index`: realtime rows read whole and sorted, an r file's unit taken.
+  void Open(size_t index) {
+    Source& source = sources_[index];
+    if (source.name.realtime) {
+      NdbcSpectralFile file = OpenSpectralFile(source.path, source.name);
+      NdbcSpectralRow row;
+      source.held = true;
+      while (ReadSpectralRow(file, row)) {
+        if (source.rows.size() >= kMostRealtimeRows) FailTooManyRows(source.path, row.line);
+        row.source = index;
+        source.rows.push_back(row);
+      }
+      std::stable_sort(source.rows.begin(), source.rows.end(),
+                       [](const NdbcSpectralRow& a, const NdbcSpectralRow& b) { return a.minutes < b.minutes; });
+    }
+    const bool hundredths = is_r_ && UnitOf(index).hundredths;
+    scale_ = hundredths ? 0.01f : 1.0f;
+    held_at_ = 0;
+    if (!source.held) file_ = std::make_unique<NdbcSpectralFile>(OpenSpectralFile(source.path, source.name));
+    have_file_last_ = false;
+  }
+
   bool NextOfSource(NdbcSpectralRow& row) {
     for (;;) {
       if (!open_) {
         if (next_source_ >= sources_.size()) return false;
-        Source& source = sources_[next_source_++];
-        current_name_ = source.path;
-        scale_ = source.unit.hundredths ? 0.01f : 1.0f;
-        realtime_ = source.name.realtime;
-        if (realtime_) {
-          realtime_rows_ = &source.rows;
-          realtime_at_ = 0;
-        } else {
-          file_ = std::make_unique<NdbcSpectralFile>(OpenSpectralFile(source.path, source.name));
-          have_file_last_ = false;
-        }
+        current_ = next_source_++;
+        Open(current_);
         open_ = true;
       }
-      if (realtime_) {
-        if (realtime_at_ < realtime_rows_->size()) {
-          row = std::move((*realtime_rows_)[realtime_at_++]);
-          return true;
-        }
-        realtime_rows_->clear();
-        realtime_rows_->shrink_to_fit();
-      } else if (ReadSpectralRow(*file_, row)) {
-        if (have_file_last_ && row.minutes < file_last_) {
-          Fail(LocatedError(file_->reader.name, row.line,
+      Source& source = sources_[current_];
+      bool got = false;
+      if (source.held) {
+        got = held_at_ < source.rows.size();
+        if (got) std::swap(row, source.rows[held_at_++]);
+      } else {
+        got = ReadSpectralRow(*file_, row);
+        row.source = current_;
+      }
+      if (got) {
+        if (!source.name.realtime && have_file_last_ && row.minutes < file_last_) {
+          Fail(LocatedError(source.path, row.line,
                             TimeText(row.time) + " comes before the row above it: historical files are in time order"));
         }
         have_file_last_ = true;
         file_last_ = row.minutes;
         return true;
       }
+      source.rows = {};
       open_ = false;
       file_.reset();
     }
   }
 
   std::vector<Source> sources_;
+  bool is_r_ = false;
+  std::thread unit_thread_;
+  std::mutex unit_mutex_;
+  std::condition_variable unit_ready_;
+  std::vector<NdbcRUnit> units_;     // decided so far, in the order of the sources
+  std::exception_ptr unit_error_;
+  std::atomic<bool> stop_units_{false};
   size_t next_source_ = 0;
+  size_t current_ = 0;
   bool open_ = false;
-  bool realtime_ = false;
   std::unique_ptr<NdbcSpectralFile> file_;
+  size_t held_at_ = 0;
   bool have_file_last_ = false;
   std::int64_t file_last_ = 0;
-  std::vector<NdbcSpectralRow>* realtime_rows_ = nullptr;
-  size_t realtime_at_ = 0;
   float scale_ = 1.0f;  // of the source being read
-  std::string current_name_;
   bool have_last_ = false;
   std::int64_t last_minutes_ = 0;
   NdbcSpectralRow ahead_;
   bool have_ahead_ = false;
   long repeated_stamps_ = 0;
   long overlapping_rows_ = 0;
+};
+
+// The rows of a stream read ahead on a thread of its own, handed over in
+// batches, so that the five quantities inflate and parse side by side. A
+// failure of the reading is raised where its row would have come; memory is a
+// few batches whatever the files' length.
+class RowFeed {
+ public:
+  explicit RowFeed(SpectralStream& stream) : stream_(stream) {}
+  ~RowFeed() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  RowFeed(const RowFeed&) = delete;
+  RowFeed& operator=(const RowFeed&) = delete;
+
+  void Start() { thread_ = std::thread([this] { Produce(); }); }
+
+  // The next row; false at the end (the reading thread has then ended).
+  bool Next(NdbcSpectralRow& row) {
+    while (at_ >= current_.count) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (current_.count > 0 || !current_.rows.empty()) free_.push_back(std::move(current_));
+      current_ = {};
+      at_ = 0;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !full_.empty() || done_; });
+      if (full_.empty()) {
+        lock.unlock();
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        return false;
+      }
+      current_ = std::move(full_.front());
+      full_.pop_front();
+      changed_.notify_all();
+    }
+    std::swap(row, current_.rows[at_++]);
+    return true;
+  }
+
+  // The row of exactly `minutes`, if the stream has one; rows before it are passed over.
+  const NdbcSpectralRow* At(std::int64_t minutes) {
+    while (!exhausted_ && (!have_row_ || row_.minutes < minutes)) {
+      have_row_ = Next(row_);
+      if (!have_row_) exhausted_ = true;
+    }
+    return have_row_ && row_.minutes == minutes ? &row_ : nullptr;
+  }
+
+  // Reads to the end, so that the stream's counts are whole.
+  void Drain() {
+    NdbcSpectralRow row;
+    while (!exhausted_ && Next(row)) {
+    }
+    exhausted_ = true;
+  }
+
+ private:
+  static constexpr size_t kBatchRows = 256;
+  static constexpr size_t kBatchesAhead = 4;
+
+  struct Batch {
+    std::vector<NdbcSpectralRow> rows;  // kept at their size, their storage reused
+    size_t count = 0;                   // rows filled
+  };
+
+  void Produce() {
+    try {
+      for (;;) {
+        Batch batch;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [&] { return stop_ || full_.size() < kBatchesAhead; });
+          if (stop_) return;
+          if (!free_.empty()) {
+            batch = std::move(free_.back());
+            free_.pop_back();
+          }
+        }
+        batch.rows.resize(kBatchRows);
+        batch.count = 0;
+        while (batch.count < kBatchRows && stream_.Next(batch.rows[batch.count])) ++batch.count;
+        const bool end = batch.count < kBatchRows;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (batch.count > 0) full_.push_back(std::move(batch));
+          done_ = end;
+        }
+        changed_.notify_all();
+        if (end) return;
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::current_exception();
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  SpectralStream& stream_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> full_;
+  std::vector<Batch> free_;
+  bool done_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  Batch current_;
+  size_t at_ = 0;
   NdbcSpectralRow row_;
   bool have_row_ = false;
   bool exhausted_ = false;
@@ -348,11 +509,25 @@ class TextSpectra final : public NdbcRecordSource {
 
   SpectralStream& stream(NdbcFileKind kind) { return streams_[static_cast<size_t>(kind)]; }
 
+  // Orders each stream's files and starts reading all five.
   void Prepare() {
-    for (size_t k = 0; k < streams_.size(); ++k) streams_[k].Prepare(static_cast<NdbcFileKind>(k), summary_.r_units);
+    for (size_t k = 0; k < streams_.size(); ++k) {
+      streams_[k].Prepare(static_cast<NdbcFileKind>(k));
+      feeds_[k] = std::make_unique<RowFeed>(streams_[k]);
+      feeds_[k]->Start();
+    }
+    current_file_ = streams_[0].first_file();
   }
 
-  const std::string& current_file() const override { return streams_[0].current_file(); }
+  const std::string& current_file() const override { return current_file_; }
+
+  // Reads the directional files to their ends and gathers what the streams counted.
+  void Finish() {
+    for (size_t q = 1; q < 5; ++q) feeds_[q]->Drain();
+    for (size_t k = 3; k < 5; ++k) {
+      for (const NdbcRUnit& unit : streams_[k].units()) summary_.r_units.push_back(unit);
+    }
+  }
 
   // Rows of a stamp given twice, the earlier passed over: density rows, then directional ones.
   long repeated_density_stamps() const { return streams_[0].repeated_stamps(); }
@@ -370,13 +545,14 @@ class TextSpectra final : public NdbcRecordSource {
   bool Next(NdbcImportRecord& record) override {
     NdbcSpectralRow density;
     for (;;) {
-      if (!streams_[0].Next(density)) return false;
+      if (!feeds_[0]->Next(density)) return false;
+      current_file_ = streams_[0].file_of(density);
       const bool all_missing = AllMissing(density);
       // Directional rows of this stamp are passed over either way.
       std::array<const NdbcSpectralRow*, 4> directional{};
       bool complete = true;
       for (size_t q = 0; q < 4; ++q) {
-        directional[q] = streams_[q + 1].At(density.minutes);
+        directional[q] = feeds_[q + 1]->At(density.minutes);
         // A row of markers only holds no direction: as if it were not there.
         if (directional[q] != nullptr && AllMissing(*directional[q])) directional[q] = nullptr;
         complete = complete && directional[q] != nullptr;
@@ -397,17 +573,19 @@ class TextSpectra final : public NdbcRecordSource {
  private:
   void Build(const NdbcSpectralRow& density, const std::array<const NdbcSpectralRow*, 4>& directional,
              NdbcImportRecord& record) {
-    const std::string& density_file = streams_[0].current_file();
+    const std::string& density_file = current_file_;
     for (size_t q = 0; q < 4; ++q) {
       if (directional[q]->f == density.f) continue;
-      Fail(LocatedError(streams_[q + 1].current_file(), directional[q]->frequency_line,
+      Fail(LocatedError(streams_[q + 1].file_of(*directional[q]), directional[q]->frequency_line,
                         "the band frequencies differ from those of " + density_file + ":" +
                             std::to_string(density.frequency_line)));
     }
     record.station = station_;
     record.time = density.time;
     record.source = {density_file, density.line};
-    for (size_t q = 0; q < 4; ++q) record.directional_sources[q] = {streams_[q + 1].current_file(), directional[q]->line};
+    for (size_t q = 0; q < 4; ++q) {
+      record.directional_sources[q] = {streams_[q + 1].file_of(*directional[q]), directional[q]->line};
+    }
     record.met = {};
     record.bands.resize(density.f.size());
     long markers_beside_energy = 0;
@@ -442,6 +620,8 @@ class TextSpectra final : public NdbcRecordSource {
   NdbcImportSummary& summary_;
   NoticeSink& notices_;
   std::array<SpectralStream, 5> streams_;  // by NdbcFileKind: density, α1, α2, r1, r2
+  std::array<std::unique_ptr<RowFeed>, 5> feeds_;  // declared after the streams: they go first
+  std::string current_file_;
 };
 
 std::string Lower(std::string text) {
@@ -463,13 +643,21 @@ bool IsGzipName(const std::string& path) { return path.size() > 3 && path.compar
 
 bool IsTenMetreOrAny(float height) { return height >= 2.1f && height <= 19.9f; }
 
+bool IsGrid(const std::vector<float>& grid, const NdbcImportRecord& record) {
+  if (grid.size() != record.bands.size()) return false;
+  for (size_t k = 0; k < grid.size(); ++k) {
+    if (grid[k] != record.bands[k].f) return false;
+  }
+  return true;
+}
+
 void RecordGrid(NdbcImportSummary& summary, const NdbcImportRecord& record) {
+  for (const std::vector<float>& grid : summary.grids) {
+    if (IsGrid(grid, record)) return;
+  }
   std::vector<float> f;
   f.reserve(record.bands.size());
   for (const NdbcBand& band : record.bands) f.push_back(band.f);
-  for (const std::vector<float>& grid : summary.grids) {
-    if (grid == f) return;
-  }
   summary.grids.push_back(std::move(f));
 }
 
@@ -571,37 +759,79 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
   NdbcRecordSource& source = text ? static_cast<NdbcRecordSource&>(*text) : *netcdf;
 
   NdbcArchiveWriter writer(job.output);
+  // Records joined in order, in batches; each batch formatted on the pool's
+  // threads while the next is joined, and written in order.
+  struct Slot {
+    NdbcImportRecord record;
+    std::string lines;
+    std::exception_ptr error;  // a value the archive's fields do not hold, raised in order
+  };
   NdbcImportRecord pending;
   NdbcImportRecord next;
   bool have_pending = false;
-  const auto write = [&](NdbcImportRecord& record) {
+  bool ended = false;
+  const auto take = [&](NdbcImportRecord& record, Slot& slot) {
     if (!met.empty() && met.Fill(MinutesOf(record.time), record.met)) ++summary.joined_to_meteorology;
     if (!record.met.Hs) ++summary.heights_from_spectrum;
-    writer.Write(record, job.anemometer_height);
     RecordGrid(summary, record);
     if (!summary.first) summary.first = record.time;
     summary.last = record.time;
-    ++summary.records_written;
-    if (job.progress && summary.records_written % kProgressEvery == 0) {
-      job.progress({summary.records_written, source.current_file()});
+    std::swap(slot.record, record);
+  };
+  const auto fill = [&](std::vector<Slot>& batch) {
+    BatchFill filled;
+    try {
+      while (filled.count < batch.size() && !ended) {
+        if (!source.Next(next)) {
+          ended = true;
+          break;
+        }
+        if (next.station == 0) next.station = summary.station;
+        if (have_pending && RoundedHourOf(MinutesOf(pending.time)) == RoundedHourOf(MinutesOf(next.time))) {
+          ++summary.dropped_duplicate_hour;  // the later spectrum of the hour is kept
+          std::swap(pending, next);
+          continue;
+        }
+        if (have_pending) take(pending, batch[filled.count++]);
+        std::swap(pending, next);
+        have_pending = true;
+      }
+      if (ended && have_pending && filled.count < batch.size()) {
+        take(pending, batch[filled.count++]);
+        have_pending = false;
+      }
+    } catch (...) {
+      filled.error = std::current_exception();
+    }
+    filled.more = !(ended && !have_pending);
+    return filled;
+  };
+  const auto format = [&](Slot& slot, int) {
+    slot.lines.clear();
+    slot.error = nullptr;
+    try {
+      AppendArchiveRecord(slot.lines, slot.record, job.anemometer_height);
+    } catch (...) {
+      slot.error = std::current_exception();
     }
   };
-  while (source.Next(next)) {
-    if (next.station == 0) next.station = summary.station;
-    if (have_pending && RoundedHourOf(MinutesOf(pending.time)) == RoundedHourOf(MinutesOf(next.time))) {
-      ++summary.dropped_duplicate_hour;  // the later spectrum of the hour is kept
-      std::swap(pending, next);
-      continue;
+  const auto write = [&](std::vector<Slot>& batch, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (batch[i].error) std::rethrow_exception(batch[i].error);
+      writer.WriteFormatted(batch[i].lines);
+      ++summary.records_written;
+      if (job.progress && summary.records_written % kProgressEvery == 0) {
+        job.progress({summary.records_written, source.current_file()});
+      }
     }
-    if (have_pending) write(pending);
-    std::swap(pending, next);
-    have_pending = true;
-  }
-  if (have_pending) write(pending);
+  };
+  WorkerPool pool(DefaultThreads());
+  RunInBatches<Slot>(pool, kBatchRecords, fill, format, write);
   summary.dropped_missing_density = source.counts.missing_density;
   summary.dropped_missing_directions = source.counts.missing_directions;
   summary.bands_with_markers = source.counts.bands_with_markers;
   if (text) {
+    text->Finish();
     summary.dropped_duplicate_hour += text->repeated_density_stamps();
     summary.repeated_directional_rows = text->repeated_directional_stamps();
     summary.overlapping_rows = text->overlapping_rows();

@@ -84,6 +84,8 @@ size_t TimeColumns(const NdbcLineReader& reader, const Tokens& header, bool& has
 
 float ReadNumber(const NdbcLineReader& reader, long line, std::string_view token, size_t index,
                  std::string_view label) {
+  float plain = 0.0f;
+  if (ReadPlainRealFieldInto(token, plain)) return plain;  // ParseFixedReal's own first step, inline
   const std::optional<float> value = ParseFixedReal(token);
   if (!value) {
     FailAt(reader, line,

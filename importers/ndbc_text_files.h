@@ -60,6 +60,7 @@ struct NdbcSpectralRow {
   std::vector<float> f;             // band frequencies, Hz
   std::vector<float> values;        // per band, in the file's unit
   std::vector<unsigned char> missing;  // per band: 1 where the file holds a missing marker
+  size_t source = 0;                // the importer's number of the file it came from
 };
 
 /// A spectral file being read.

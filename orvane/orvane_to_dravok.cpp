@@ -45,20 +45,25 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
     const float values[] = {adjusted.height, adjusted.direction, row ? row->height : 0.0f, row ? row->direction : 0.0f};
     RequireFiniteRecord(reader.file.name, reader.file.line_number, values, "the wave height",
                         "the height correction factor");
-    if (row) WriteWaveParameterRow(parameter_file, *row, ParameterVariant::kD);
-    if (adjusted.dropped || !OnOutputInterval(record.hh, job.interval)) continue;
-
-    const ShapeParameters shape = ComputeShapeParameters(record.peak_period, job.spreading);
-    DravokRecord line;
-    line.stamp = record.stamp;
-    line.direction = adjusted.direction;
-    line.height = adjusted.height;
-    line.peak_period = record.peak_period;
-    line.gamma = shape.gamma;
-    line.nn = shape.n;
-    line.wind_speed = record.wind_speed;
-    line.wind_direction = record.wind_direction;
-    WriteDravokRecord(dravok_file, line);
+    // Both lines are formatted before either is written: a value too wide for its
+    // field ends the run with the two files on the same record.
+    const std::string parameter_line = row ? FormatWaveParameterRow(*row, ParameterVariant::kD) : std::string();
+    std::string dravok_line;
+    if (!adjusted.dropped && OnOutputInterval(record.hh, job.interval)) {
+      const ShapeParameters shape = ComputeShapeParameters(record.peak_period, job.spreading);
+      DravokRecord line;
+      line.stamp = record.stamp;
+      line.direction = adjusted.direction;
+      line.height = adjusted.height;
+      line.peak_period = record.peak_period;
+      line.gamma = shape.gamma;
+      line.nn = shape.n;
+      line.wind_speed = record.wind_speed;
+      line.wind_direction = record.wind_direction;
+      dravok_line = FormatDravokRecord(line);
+    }
+    if (row) WriteLine(parameter_file, parameter_line);
+    if (!dravok_line.empty()) WriteLine(dravok_file, dravok_line);
   }
   reader.file.stream.close();
   CloseOutputFile(dravok_file);

@@ -21,17 +21,23 @@ commands=$(awk '/^## Quick start/ { in_section = 1; next }
                 in_block { print }' "$readme")
 [ -n "$commands" ] || { echo "no sh block under '## Quick start' in $readme" >&2; exit 1; }
 
-cd "$root"
+# run SHOWN RUN: runs the command line RUN (shown as SHOWN) with bash; a failure ends
+# the test with its output. Counts the commands run in `count`.
 count=0
-while IFS= read -r command; do
-  [ -n "$command" ] || continue
+run() {
   count=$((count + 1))
-  echo "\$ $command"
-  if ! bash -c "$command" >"$root/out.txt" 2>"$root/err.txt"; then
-    echo "failed: $command" >&2
+  echo "\$ $1"
+  if ! bash -c "$2" >"$root/out.txt" 2>"$root/err.txt"; then
+    echo "failed: $1" >&2
     cat "$root/out.txt" "$root/err.txt" >&2
     exit 1
   fi
+}
+
+cd "$root"
+while IFS= read -r command; do
+  [ -n "$command" ] || continue
+  run "$command" "$command"
   [ ! -s "$root/err.txt" ] || { echo "notices on standard error:" >&2; cat "$root/err.txt" >&2; exit 1; }
 done <<<"$commands"
 [ "$count" -ge 3 ] || { echo "the quick start holds $count commands, not import, convert and view" >&2; exit 1; }
@@ -54,13 +60,7 @@ for command in "" "import ndbc" ndbc cdip orvane dravok view; do
                                                    on && /^  quellan / { sub(/^  /, ""); print }')
   [ -n "$examples" ] || { echo "quellan $command --help shows no example that runs in examples/" >&2; exit 1; }
   while IFS= read -r example; do
-    count=$((count + 1))
-    echo "\$ $example"
-    if ! bash -c "${example/#quellan/\"$quellan\"}" >"$root/out.txt" 2>"$root/err.txt"; then
-      echo "failed: $example" >&2
-      cat "$root/out.txt" "$root/err.txt" >&2
-      exit 1
-    fi
+    run "$example" "${example/#quellan/\"$quellan\"}"
   done <<<"$examples"
 done
 echo "--help examples: $count commands"

@@ -25,8 +25,8 @@ using test::StationServer;
 const fs::path kNdbc = QUELLAN_TEST_DATA;
 const fs::path kCdip = QUELLAN_CDIP_FIXTURES;
 
-// The historical files of 41010 for 2019, and the same bytes again as 2018; no
-// standard meteorological file (NDBC then answers 404 for that kind).
+// The historical files of 41010 for 2019, and the same bytes again as 2018 but
+// for r2; no standard meteorological file (NDBC then answers 404 for those).
 const char* const kHistoricalKinds[][2] = {
     {"swden", "w"}, {"swdir", "d"}, {"swdir2", "i"}, {"swr1", "j"}, {"swr2", "k"}};
 
@@ -50,6 +50,7 @@ class FetchTest : public ::testing::Test {
     const fs::path root = site_.work / "root";
     for (int year : {2018, 2019}) {
       for (const auto& [folder, letter] : kHistoricalKinds) {
+        if (year == 2018 && std::string(letter) == "k") continue;
         test::Serve(root, HistoricalPath(folder, letter, year),
                     kNdbc / "ndbc-41010-2019-historical" / (std::string("41010") + letter + "2019part.txt.gz"));
       }
@@ -90,6 +91,7 @@ TEST_F(FetchTest, RealtimeAndTwoYearsComeWholeAndASecondFetchTransfersNothing) {
   ASSERT_EQ(years.status, 0) << years.err;
   for (int year : {2018, 2019}) {
     for (const auto& [folder, letter] : kHistoricalKinds) {
+      if (year == 2018 && std::string(letter) == "k") continue;
       const std::string name = std::string("41010") + letter + std::to_string(year) + ".txt.gz";
       EXPECT_EQ(ReadText(run_ / "stations/41010" / name), ReadText(Served(HistoricalPath(folder, letter, year))))
           << name;
@@ -101,18 +103,23 @@ TEST_F(FetchTest, RealtimeAndTwoYearsComeWholeAndASecondFetchTransfersNothing) {
             std::string::npos)
       << years.err;
   EXPECT_NE(years.err.find("NDBC has no 2019 meteorological file for 41010"), std::string::npos);
-  EXPECT_NE(years.out.find("41010: 10 fetched ("), std::string::npos) << years.out;
-  EXPECT_NE(years.out.find("), 0 unchanged, 2 missing on the server, in stations/41010\n"), std::string::npos);
+  EXPECT_NE(years.err.find("NDBC has no 2018 r2 file for 41010 (" + server_.url() +
+                           "/data/historical/swr2/41010k2018.txt.gz); of the years asked for, it has the r2 files "
+                           "of 2019\n"),
+            std::string::npos)
+      << years.err;
+  EXPECT_NE(years.out.find("41010: 9 fetched ("), std::string::npos) << years.out;
+  EXPECT_NE(years.out.find("), 0 unchanged, 3 missing on the server, in stations/41010\n"), std::string::npos);
   (void)server_.TakeRequests();
 
   const fs::file_time_type before = fs::last_write_time(run_ / "stations/41010/41010w2019.txt.gz");
   const RunResult again =
       Quellan({"fetch", "ndbc", "41010", "--year", "2018-2019", "-d", "stations", "--base-url", server_.url()});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.out.find("41010: 0 fetched (0 B), 10 unchanged, 2 missing"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("41010: 0 fetched (0 B), 9 unchanged, 3 missing"), std::string::npos) << again.out;
   const std::vector<ServedRequest> requests = server_.TakeRequests();
   EXPECT_EQ(requests.size(), 12u);
-  EXPECT_EQ(BytesSent(requests), 2 * std::string("not found\n").size());
+  EXPECT_EQ(BytesSent(requests), static_cast<long>(3 * std::string("not found\n").size()));
   EXPECT_EQ(fs::last_write_time(run_ / "stations/41010/41010w2019.txt.gz"), before);
 
   // A file changed there is fetched again, alone.
@@ -134,6 +141,21 @@ TEST_F(FetchTest, TransientFailuresAreTriedAgainAndACutTransferLeavesNothingThat
   int density_requests = 0;
   for (const ServedRequest& r : server_.TakeRequests()) density_requests += r.path == density ? 1 : 0;
   EXPECT_EQ(density_requests, 3);
+
+  // An answer cut once goes on from where it stopped.
+  fs::remove_all(run_ / "41010");
+  const std::string alpha2 = RequestPath("swdir2", "i", 2019);
+  server_.CutAfter(alpha2, 1000, true);
+  const RunResult resumed = Quellan({"fetch", "ndbc", "41010", "--year", "2019", "--base-url", server_.url()});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(ReadText(run_ / "41010/41010i2019.txt.gz"), ReadText(Served(alpha2.substr(1))));
+  std::vector<std::string> alpha2_answers;
+  for (const ServedRequest& r : server_.TakeRequests()) {
+    if (r.path == alpha2) alpha2_answers.push_back(std::to_string(r.status) + " " + std::to_string(r.bytes) + " " + r.range);
+  }
+  const long size = static_cast<long>(fs::file_size(Served(alpha2.substr(1))));
+  EXPECT_EQ(alpha2_answers, (std::vector<std::string>{"200 1000 ", "206 " + std::to_string(size - 1000) + " bytes=1000-"}));
+  server_.ClearFaults();
 
   // Every answer of the r1 file stops after 100 bytes: the others still come, the run fails.
   fs::remove_all(run_ / "41010");
@@ -380,11 +402,17 @@ TEST_F(FetchTest, ATableOutOfItsLayoutIsOneLocatedLine) {
     EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
   }
   // A row that cannot run fails alone, named by its line; the printed commands leave it out.
-  WriteText(run_ / "t.csv", "source,station,period,outputs\nndbc,41010,2019,page\n");
+  WriteText(run_ / "t.csv",
+            "source,station,period,outputs\nndbc,41010,2019,page\nndbc,41010,2019,\nndbc,41010,2019,full2d\n");
   const RunResult printed = Quellan({"batch", "t.csv", "--print-commands"});
   EXPECT_EQ(printed.status, 1);
-  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(SplitLines(printed.out).size(), 1u) << printed.out;
   EXPECT_NE(printed.err.find("quellan: t.csv:2: a page needs kelmarin, full2d or parameters among the outputs\n"),
+            std::string::npos)
+      << printed.err;
+  // Rows that would write one file: the later does not run.
+  EXPECT_NE(printed.err.find("quellan: t.csv:4: writes 41010_2019.arc as the row of line 3 does: give one of them "
+                             "a name of its own\n"),
             std::string::npos)
       << printed.err;
   EXPECT_TRUE(server_.TakeRequests().empty());

@@ -72,7 +72,7 @@ std::vector<ServedRequest> StationServer::TakeRequests() {
   std::vector<ServedRequest> requests;
   for (const std::string& line : SplitLines(text.substr(std::min(log_read_, text.size())))) {
     const nlohmann::json j = nlohmann::json::parse(line);
-    requests.push_back({j["method"], j["path"], j["query"], j["status"], j["bytes"]});
+    requests.push_back({j["method"], j["path"], j["query"], j["status"], j["bytes"], j["range"]});
   }
   log_read_ = text.size();
   return requests;
@@ -82,8 +82,8 @@ void StationServer::FailNext(const std::string& path, int status, int count) {
   std::ofstream(faults_, std::ios::app) << path << ' ' << status << ' ' << count << '\n';
 }
 
-void StationServer::CutAfter(const std::string& path, int bytes) {
-  std::ofstream(faults_, std::ios::app) << path << " cut " << bytes << '\n';
+void StationServer::CutAfter(const std::string& path, int bytes, bool once) {
+  std::ofstream(faults_, std::ios::app) << path << (once ? " cutonce " : " cut ") << bytes << '\n';
 }
 
 void StationServer::ClearFaults() { fs::remove(faults_); }

@@ -19,6 +19,7 @@ struct ServedRequest {
   std::string query;  // percent-decoded
   int status = 0;
   long bytes = 0;     // body bytes sent
+  std::string range;  // the request's Range header
 };
 
 class StationServer {
@@ -37,8 +38,9 @@ class StationServer {
 
   /// The next `count` requests of `path` get `status`.
   void FailNext(const std::string& path, int status, int count);
-  /// Every request of `path` gets the whole file's headers and only `bytes` of it.
-  void CutAfter(const std::string& path, int bytes);
+  /// Every request of `path` gets the whole file's headers and only `bytes` of it
+  /// (with `once`, only the first request).
+  void CutAfter(const std::string& path, int bytes, bool once = false);
   /// No more faults.
   void ClearFaults();
 

@@ -13,7 +13,8 @@ Writes the port it listens on to PORT_FILE, and one JSON line per request to
 LOG_FILE (method, path, query, status, body bytes sent). FAULTS_FILE, read
 again at every request, holds lines "PATH STATUS COUNT" (answer the next COUNT
 requests of PATH with STATUS) and "PATH cut BYTES" (send the headers of the
-whole file, then only BYTES of it, then close the connection).
+whole file, then only BYTES of it, then close the connection; "PATH cutonce BYTES"
+does so to the first request of PATH only).
 """
 
 import email.utils
@@ -170,6 +171,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parsed = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parsed.path)
         fault = read_faults().get(path)
+        if fault and fault[0] == 'cutonce':
+            with LOCK:
+                served = FAULTS_SERVED.get(path, 0)
+                FAULTS_SERVED[path] = served + 1
+            fault = ('cut', fault[1]) if served == 0 else None
         if fault and fault[0] != 'cut':
             with LOCK:
                 served = FAULTS_SERVED.get(path, 0)

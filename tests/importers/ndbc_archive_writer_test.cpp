@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,24 @@ TEST(NdbcArchiveWriterTest, ValuesBeyondTheFieldsAreRefusedNamingTheRecord) {
   const testing_archive::ReadBack back = ReadArchiveText(Archive({r}));
   ASSERT_EQ(back.spectra.size(), 1u);
   EXPECT_NEAR(back.spectra[0].E[1], 999.999f, 1e-4f);
+}
+
+// The fields' rounding is std::lround's on every value a field holds: halves,
+// their neighbours and random values of every scale.
+TEST(NdbcArchiveWriterTest, FieldsRoundAsLround) {
+  std::mt19937_64 random(20);
+  std::vector<double> values;
+  for (double whole = -1000.0; whole <= 1000.0; whole += 1.0) {
+    for (double half : {whole - 0.5, whole + 0.5}) {
+      values.insert(values.end(), {half, std::nextafter(half, -1e300), std::nextafter(half, 1e300)});
+    }
+  }
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 1000000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(i % 9));
+    values.push_back(static_cast<double>(unit(random)) * scale * 10.0);
+  }
+  for (double x : values) ASSERT_EQ(ArchiveRound(x), std::lround(x)) << x;
 }
 
 TEST(NdbcArchiveWriterTest, TheOutputAppearsOnlyWhenFinished) {
