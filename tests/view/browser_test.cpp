@@ -307,5 +307,22 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
   }
 }
 
+TEST(BrowserTest, AHostileFileNameLeavesTheScriptRunning) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
+  TempFolder folder;
+  const std::string name = "<!--<script>'&\".eng";
+  e2e::CopyInto(folder, e2e::GoldenPath("cdip/bound.eng"), name);
+  const e2e::RunResult view = e2e::RunQuellan(folder, "", {"view", name, "-o", "page.html"});
+  ASSERT_EQ(view.status, 0) << view.err;
+  const fs::path dom_file = folder.base / "dom.html";
+  const fs::path log = folder.base / "chromium.log";
+  ASSERT_EQ(RunChromium(folder, "file://" + (folder / "page.html").string(), "--dump-dom", dom_file, log), 0)
+      << test::ReadText(log);
+  const std::string dom = test::ReadText(dom_file);
+  EXPECT_NE(dom.find("<body data-ready=\"1\">"), std::string::npos) << "the script did not finish";
+  EXPECT_EQ(dom.find("data-script-error=\""), std::string::npos);
+  EXPECT_NE(dom.find("<td>&lt;!--&lt;script&gt;'&amp;\".eng</td>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quellan
