@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,13 +129,18 @@ TEST(ImportSafetyE2eTest, AnInterruptedImportLeavesTheEarlierFileAndNoTemporaryF
     args.push_back(fs::path(path).filename().string());
   }
   args.insert(args.end(), {"-o", "41010.arc"});
-  for (int signal : {SIGTERM, SIGINT}) {
+  // The name is shown escaped: an ESC in it never reaches the terminal.
+  for (const auto& [signal, name, shown] : {std::tuple{SIGTERM, "41010.arc", "41010.arc"},
+                                             std::tuple{SIGINT, "41010\x1b[2J.arc", "41010\\x1b[2J.arc"}}) {
     SCOPED_TRACE(signal);
-    WriteText(folder / "41010.arc", "an earlier archive\n");
+    WriteText(folder / name, "an earlier archive\n");
     const std::map<std::string, std::string> before = Snapshot(folder.work);
-    const RunResult run = RunQuellanInterrupted(folder, args, {signal, "41010.arc.", 1 << 20, true});
+    std::vector<std::string> named = args;
+    named.back() = name;
+    const RunResult run = RunQuellanInterrupted(folder, named, {signal, std::string(name) + ".", 1 << 20, true});
     EXPECT_EQ(run.status, signal == SIGINT ? 130 : 1);
-    EXPECT_EQ(run.err, "\nquellan: interrupted\nquellan: 41010.arc: not written (its temporary file is removed)\n");
+    EXPECT_EQ(run.err, std::string("\nquellan: interrupted\nquellan: ") + shown +
+                           ": not written (its temporary file is removed)\n");
     EXPECT_EQ(Snapshot(folder.work), before);
   }
 }
