@@ -582,9 +582,12 @@ class TextSpectra final : public NdbcRecordSource {
     }
     record.station = station_;
     record.time = density.time;
-    record.source = {density_file, density.line};
+    // Assigned in place: the names' storage of the record before is reused.
+    record.source.file.assign(density_file);
+    record.source.line = density.line;
     for (size_t q = 0; q < 4; ++q) {
-      record.directional_sources[q] = {streams_[q + 1].file_of(*directional[q]), directional[q]->line};
+      record.directional_sources[q].file.assign(streams_[q + 1].file_of(*directional[q]));
+      record.directional_sources[q].line = directional[q]->line;
     }
     record.met = {};
     record.bands.resize(density.f.size());
