@@ -14,7 +14,7 @@ namespace {
 // Bytes inflated at a time: large blocks, a few system calls and library calls
 // for a yearly file, and the same memory whatever the file.
 constexpr unsigned kChunk = 1u << 18;
-constexpr unsigned kGzipBuffer = 1u << 20;
+constexpr unsigned kGzipBuffer = 1u << 18;
 
 gzFile Gz(const NdbcLineReader& reader) { return static_cast<gzFile>(reader.file.get()); }
 
