@@ -29,7 +29,7 @@ void AskRunSettings(Console& console, CdipJob& job) {
   }
   if (ResetCdipInterval(job, answer)) {
     WriteEmptyLine(console);
-    WriteLine(console, "*** Output time reset to exact every 1 hour interval");
+    WriteLine(console, kCdipIntervalResetNotice);
   }
   job.names = AskBuoyOutputNames(console, job.choice, kCdipNameWidth);
 }
@@ -39,17 +39,18 @@ void AskRunSettings(Console& console, CdipJob& job) {
 void AskKelmarinSetup(Console& console, CdipJob& job) {
   WriteEmptyLine(console);
   job.orientation = ReadGridOrientation(console);
-  const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
-  if (!buoy_depth) return;
+  const CdipFacts& facts = CdipFactsOf(job);
+  if (!facts.has_block) return;
+  const float buoy_depth = facts.depth;
 
   WriteEmptyLine(console);
-  WriteLineWithNumber(console, "CDIP buoy location depth (m) =", *buoy_depth);
+  WriteLineWithNumber(console, "CDIP buoy location depth (m) =", buoy_depth);
 
   WriteEmptyLine(console);
   WriteLine(console, "Type the seaward grid boundary depth (m)");
   WriteLine(console, "  or 0 to skip");
   job.boundary_depth = ReadReal(console, "the boundary depth");
-  if (!(*buoy_depth > 0.0f)) WriteLine(console, kCdipNoDepthNotice);
+  if (!(buoy_depth > 0.0f)) WriteLine(console, kCdipNoDepthNotice);
   WriteEmptyLine(console);
 
   job.grid = AskFixedFrequencyGrid(console, GridWording::kCdip);
@@ -66,7 +67,7 @@ void RunCdipConverter(Console& console) {
   // An unreadable file ends the run before any further question. A file without a
   // block goes through the dialogue to the end of the run: the questions that need
   // a block are not asked, the files created stay empty.
-  (void)OpenInputFile(job.input);
+  PrepareCdipRun(job);
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);

@@ -457,19 +457,18 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.diagnose = true;
       RefuseSpecialBuoyOutputs(job.names, job.models);
       StreamNotices notices(streams.err);
-      if (ResetCdipInterval(job, static_cast<int>(job.choice))) {
-        notices.Notice("*** Output time reset to exact every 1 hour interval");
-      }
+      if (ResetCdipInterval(job, static_cast<int>(job.choice))) notices.Notice(kCdipIntervalResetNotice);
 
-      (void)OpenInputFile(job.input);
-      RequireCdipBlock(job.input);
+      PrepareCdipRun(job);
+      RequireCdipBlock(job);
       if (job.choice == BuoyOutputChoice::kKelmarin) {
-        const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
-        if (buoy_depth && *buoy_depth > 0.0f) {
-          RefuseDeeperBoundary(*buoy_depth, BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth),
+        const float buoy_depth = job.facts.depth;
+        if (buoy_depth > 0.0f) {
+          RefuseDeeperBoundary(buoy_depth, BoundaryDepthAfterSkip(buoy_depth, job.boundary_depth),
                                o->allow_deeper_boundary, "buoy (from the gauge file)");
+        } else {
+          notices.Notice(kCdipNoDepthNotice);
         }
-        if (buoy_depth && !(*buoy_depth > 0.0f)) notices.Notice(kCdipNoDepthNotice);
       }
       BuoyOutputs outputs = CreateCdipOutputs(job, {});
       const CdipSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertCdip(job, outputs, notices); });

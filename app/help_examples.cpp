@@ -25,7 +25,8 @@ constexpr HelpExamples kHelpExamples[] = {
      "Examples (in examples/):\n"
      "  quellan ndbc 46042_95.11 --kelmarin bound.eng --grid 42 --orientation 0 --buoy-depth 100 --boundary-depth 20 "
      "--wind --interval 3\n"
-     "  quellan ndbc 46042_95.11 --full-2d buoy2d.eng"},
+     "  quellan ndbc 46042_95.11 --full-2d buoy2d.eng\n"
+     "  quellan ndbc 46042_95.11 --full-2d exact.eng --estimator exact-mem --diagnostics"},
     {"cdip",
      "Examples (in examples/):\n"
      "  quellan cdip sp098_c32b201.txt --kelmarin cdip.eng --orientation 0 --boundary-depth 20 --interval 1\n"
@@ -42,7 +43,8 @@ constexpr HelpExamples kHelpExamples[] = {
     {"view",
      "Examples (in examples/, after the conversions of quellan ndbc --help):\n"
      "  quellan view bound.eng bound.out bound.txt bound.dat -o bound.html\n"
-     "  quellan view buoy2d.eng -o buoy2d.html --records 95110102,95110104"},
+     "  quellan view buoy2d.eng -o buoy2d.html --records 95110102,95110104\n"
+     "  quellan view buoy2d.eng exact.eng exact.est -o estimators.html"},
     {"import",
      "Example (in examples/):\n"
      "  quellan import ndbc 41010/41010{w,d,i,j,k}2019part.txt.gz -o 41010.arc"},

@@ -276,6 +276,7 @@ void ConvertFullPlane(const fs::path& folder) {
   job.interval = 1;
   job.choice = quellan::BuoyOutputChoice::kFullPlane;
   job.names = quellan::BuoyOutputNamesOf(job.choice, (folder / "f.eng").string(), 200);
+  quellan::PrepareCdipRun(job);
   quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {});
   quellan::NoNotices notices;
   benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, notices).last_stamp);

@@ -113,7 +113,10 @@ BoundaryGrid ModelGrid(const CdipJob& job, int directions, const CdipSlot& slot)
   grid.directions = directions;
   grid.latitude = job.models.latitude;
   grid.longitude = job.models.longitude;
-  if (!grid.latitude && HasGaugePosition(slot.record)) std::tie(grid.latitude, grid.longitude) = GaugePosition(slot.record);
+  if (!grid.latitude) {
+    grid.latitude = job.facts.latitude;
+    grid.longitude = job.facts.longitude;
+  }
   if (slot.record.depth > 0.0f) grid.depth = slot.record.depth;
   grid.station = job.input;
   return grid;
@@ -209,14 +212,16 @@ void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSl
 void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
                   const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
   try {
-    // Every band where the full 2-D output, a model file, a diagnosis or another
-    // estimator needs them; the Kelmarin set alone, by the closed form, needs
-    // only the bands its grid's rows come from.
-    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty() || job.diagnose ||
-                            job.estimator != DirectionalEstimator::kClosedForm;
+    // Every band where the full 2-D output or a model file needs them; the
+    // Kelmarin set alone needs only the bands its grid's rows come from, and the
+    // diagnostics are then of those bands.
+    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty();
+    RecordDiagnostics* diagnostics = job.diagnose ? &slot.diagnostics : nullptr;
     if (every_band) {
-      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator,
-                               job.diagnose ? &slot.diagnostics : nullptr);
+      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator, diagnostics);
+    } else if (kelmarin) {
+      (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows, job.estimator,
+                                      diagnostics);
     }
     if (job.diagnose && !job.names.diagnostics.empty()) {
       slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
@@ -227,7 +232,6 @@ void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmar
       return;
     }
     if (every_band) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin->projection.grid, work.rows);
-    else (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
     const HalfPlaneParameters parameters =
         Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
@@ -356,6 +360,10 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
 }
 
+std::string NoBlockMessage(const std::string& input) {
+  return "no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert";
+}
+
 }  // namespace
 
 bool ResetCdipInterval(CdipJob& job, int output_answer) {
@@ -364,9 +372,30 @@ bool ResetCdipInterval(CdipJob& job, int output_answer) {
   return true;
 }
 
-void RequireCdipBlock(const std::string& input) {
-  if (FirstRecordDepth(input)) return;
-  Fail("no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert");
+void PrepareCdipRun(CdipJob& job) {
+  job.facts = CdipFacts{};
+  job.facts.read = true;
+  (void)OpenInputFile(job.input);  // an unreadable input ends the run here
+  try {
+    const std::optional<CdipRecord> head = ReadCdipHead(job.input);
+    if (!head) return;
+    job.facts.has_block = true;
+    job.facts.depth = head->depth;
+    if (HasGaugePosition(*head)) std::tie(job.facts.latitude, job.facts.longitude) = GaugePosition(*head);
+  } catch (const FatalError&) {
+    job.facts.error = std::current_exception();
+  }
+}
+
+const CdipFacts& CdipFactsOf(const CdipJob& job) {
+  if (!job.facts.read) Fail("internal error: the CDIP run of " + job.input + " was not prepared");
+  if (job.facts.error) std::rethrow_exception(job.facts.error);
+  return job.facts;
+}
+
+void RequireCdipBlock(const CdipJob& job) {
+  if (CdipFactsOf(job).has_block) return;
+  Fail(NoBlockMessage(job.input));
 }
 
 BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
@@ -377,7 +406,8 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
   if (job.choice == BuoyOutputChoice::kKelmarin) {
-    const std::optional<float> buoy_depth = FirstRecordDepth(job.input);
+    const CdipFacts& facts = CdipFactsOf(job);
+    const std::optional<float> buoy_depth = facts.has_block ? std::optional<float>(facts.depth) : std::nullopt;
     has_records = buoy_depth.has_value();
     if (buoy_depth) {
       const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth);
@@ -412,9 +442,7 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
 std::optional<std::string> CdipNothingWritten(const CdipJob& job, const BuoyOutputs& outputs) {
   const auto held = [&job] { return CdipStampRange(job.input); };
   const std::optional<std::string> empty = BuoyNothingWritten(outputs, job.input, job.start, job.end, held);
-  if (empty && !FirstRecordDepth(job.input)) {
-    return "no CDIP gauge block in " + job.input + " (the file is empty or blank): nothing to convert";
-  }
+  if (empty && !CdipFactsOf(job).has_block) return NoBlockMessage(job.input);
   return empty;
 }
 

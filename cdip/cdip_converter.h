@@ -3,6 +3,8 @@
 // file, the full 2-D spectral file or the Kelmarin set, configured by a job.
 
 #include <optional>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,19 @@ inline constexpr const char* kCdipParameterLabel = "*** Output CDIP full-plane w
 /// and the spectrum goes to the boundary unchanged (p = 0).
 inline constexpr const char* kCdipNoDepthNotice = "*** No buoy depth in the gauge file: no depth factor applied";
 
+/// What the gauge file's first block tells before the run, read once by PrepareCdipRun.
+struct CdipFacts {
+  bool read = false;                 // PrepareCdipRun has run
+  bool has_block = false;            // the file holds a block (its head at least)
+  float depth = 0.0f;                // water depth at the buoy, m; 0 when the block gives none
+  std::optional<float> latitude;     // degrees north, when the block gives a position
+  std::optional<float> longitude;    // degrees east
+  std::exception_ptr error;          // a head line that did not read: raised where the facts are used
+};
+
+/// Told when a spectrum file is asked with interval 0: spectra come at whole hours.
+inline constexpr const char* kCdipIntervalResetNotice = "*** Output time reset to exact every 1 hour interval";
+
 /// Every setting of one run.
 struct CdipJob {
   std::string input;          // gauge file name
@@ -39,6 +54,7 @@ struct CdipJob {
   float boundary_depth = 0.0f;  // seaward grid boundary, m; below 0.01 takes the buoy depth
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
   BoundaryOutputOptions models;  // model boundary files at the output hours (command line only)
+  CdipFacts facts;            // of the gauge file, filled by PrepareCdipRun
   ProgressSink progress;      // told of the records done now and then (may be empty)
   int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
   DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
@@ -60,11 +76,18 @@ struct CdipSummary {
   std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
+/// Opens the gauge file once and reads the head of its first block (depth, position)
+/// into job.facts, for the dialogue and the command line alike; called right after
+/// the input name. A file that cannot be opened ends the run; a head line that does
+/// not read is kept and raised where the facts are first used (CdipFactsOf).
+void PrepareCdipRun(CdipJob& job);
+
+/// The facts of a prepared job; a head that did not read ends the run here.
+[[nodiscard]] const CdipFacts& CdipFactsOf(const CdipJob& job);
+
 /// Ends the run when the gauge file holds no block (it is empty, or blank): there is
-/// nothing to convert, and a dialogue that went on would skip the questions that need
-/// a block, so that answers given in advance would reach other questions. Called
-/// right after the input name, before any other question and any file is created.
-void RequireCdipBlock(const std::string& input);
+/// nothing to convert. The command line calls it before any file is created.
+void RequireCdipBlock(const CdipJob& job);
 
 /// Creates the files of the job's choice, announcing each; no file may be the input.
 [[nodiscard]] BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce);

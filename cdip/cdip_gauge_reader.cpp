@@ -140,6 +140,12 @@ void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, Cdi
 }
 
 std::optional<float> FirstRecordDepth(const std::string& name) {
+  const std::optional<CdipRecord> head = ReadCdipHead(name);
+  if (!head) return std::nullopt;
+  return head->depth;
+}
+
+std::optional<CdipRecord> ReadCdipHead(const std::string& name) {
   InputFile file = OpenInputFile(name);
   std::string line;
   if (!ReadLine(file, line)) return std::nullopt;
@@ -151,7 +157,7 @@ std::optional<float> FirstRecordDepth(const std::string& name) {
   ParsePositionLine(file, line, record);
   if (!ReadBlockLine(file, kDepthLine, line, blank_so_far)) return std::nullopt;
   ParseDepthLine(file, line, record);
-  return record.depth;
+  return record;
 }
 
 float HourOfDay(const CdipRecord& record) {

@@ -91,6 +91,11 @@ void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, Cdi
 /// The file is closed again.
 [[nodiscard]] std::optional<float> FirstRecordDepth(const std::string& name);
 
+/// The head of the first block (time, position and depth lines read into a record;
+/// no band): nothing when the file ends before the depth line. A head line that
+/// does not read ends the run as the run's reading would.
+[[nodiscard]] std::optional<CdipRecord> ReadCdipHead(const std::string& name);
+
 /// The hour of day with the minutes as a fraction, hh + mi/60.
 [[nodiscard]] float HourOfDay(const CdipRecord& record);
 

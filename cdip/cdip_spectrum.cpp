@@ -106,7 +106,8 @@ void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& g
 }
 
 int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
-                              std::array<DirectionRow, kCdipOutputFrequencies>& rows) {
+                              std::array<DirectionRow, kCdipOutputFrequencies>& rows, DirectionalEstimator estimator,
+                              RecordDiagnostics* diagnostics) {
   const int offset = CdipBandTableOffset(grid);
   const int nf = HalfPlaneRowCount(grid);
   // Each band's estimate depends on that band alone, in a batch as one at a time.
@@ -116,7 +117,16 @@ int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record,
   }
   std::array<DirectionRow, kCdipOutputFrequencies> sources;
   const auto used = static_cast<size_t>(std::max(nf, 0));
-  (void)EstimateBands(tables, std::span<const MemBand>(bands.data(), used), std::span<DirectionRow>(sources.data(), used));
+  const std::span<const MemBand> some(bands.data(), used);
+  const std::span<DirectionRow> estimated(sources.data(), used);
+  if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
+    (void)EstimateBands(tables, some, estimated);
+  } else {
+    std::array<BandOutcome, kCdipOutputFrequencies> outcomes;
+    const std::span<BandOutcome> told(outcomes.data(), used);
+    (void)EstimateBandsWith(estimator, tables, some, estimated, told);
+    if (diagnostics != nullptr) *diagnostics = DiagnoseRecord(tables, some, estimated, told);
+  }
   for (size_t j = 0; j < used; ++j) ToCartesian(sources[j], rows[j]);
   return nf;
 }

@@ -52,12 +52,14 @@ void EstimateCdipNauticalRows(const MemTables& tables, const CdipRecord& record,
 void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& grid,
                        std::array<DirectionRow, kCdipOutputFrequencies>& rows);
 
-/// The rows of CdipHalfPlaneRows with only their bands estimated by the closed
-/// form, straight from `record`: the same values, without the bands the grid does
-/// not use (a diagnosis, or another estimator, takes every band). Returns
-/// the number of rows (grid.nf, at most 42 less the table offset).
+/// The rows of CdipHalfPlaneRows with only their bands estimated (by `estimator`),
+/// straight from `record`: the same values, without the bands the grid does not
+/// use; with `diagnostics`, tells it how those bands honour the gauge's
+/// coefficients. Returns the number of rows (grid.nf, at most 42 less the table offset).
 int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
-                              std::array<DirectionRow, kCdipOutputFrequencies>& rows);
+                              std::array<DirectionRow, kCdipOutputFrequencies>& rows,
+                              DirectionalEstimator estimator = DirectionalEstimator::kClosedForm,
+                              RecordDiagnostics* diagnostics = nullptr);
 
 /// The rows of CdipHalfPlaneRows from the nautical copy of every band, where that
 /// is estimated anyway (EstimateCdipNauticalRows): the same values.

@@ -12,7 +12,7 @@ std::string EstimatorDiagnosticsHeader(std::string_view estimator) {
 
 std::string FormatEstimatorDiagnosticsRow(const EstimatorDiagnosticsRow& r) {
   char line[160];
-  std::snprintf(line, sizeof line, " %08d %5d %6.3f %6.3f %8.2f %9.2f %6d %9d %7d %9.3f", r.stamp, r.bands,
+  std::snprintf(line, sizeof line, " %8d %5d %6.3f %6.3f %8.2f %9.2f %6d %9d %7d %9.3f", r.stamp, r.bands,
                 static_cast<double>(r.first_ratio), static_cast<double>(r.second_ratio),
                 static_cast<double>(r.mean_departure), static_cast<double>(r.worst_departure), r.two_peaks,
                 r.fallbacks, r.clipped, static_cast<double>(r.negative_share));

@@ -37,6 +37,7 @@ for f in "$here"/../tests/e2e/golden/*/*; do
 done
 # The file of asterisk fields that once crashed the page writer.
 add page_writer_fuzz "$here/../tests/data/kelmarin/41010-swapped-depths.eng.gz"
+for f in "$here"/../tests/data/view/*; do add page_writer_fuzz "$f"; done
 
 for f in "$data"/*/*; do
   case $(basename "$f") in LICENSE* | README*) continue ;; esac

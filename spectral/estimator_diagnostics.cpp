@@ -217,7 +217,7 @@ std::vector<std::string> RunDiagnostics::SummaryLines() const {
              q(first_ratio_, kRatioStep, 0.05f), q(first_ratio_, kRatioStep, 0.95f)),
       Format("  second moment / r2: median %.3f, 5-95 %%: %.3f-%.3f", q(second_ratio_, kRatioStep, 0.5f),
              q(second_ratio_, kRatioStep, 0.05f), q(second_ratio_, kRatioStep, 0.95f)),
-      Format("  mean direction - alpha1: median %.2f deg, 95 %%: %.2f deg, worst %.2f deg (at %08d)",
+      Format("  mean direction - alpha1: median %.2f deg, 95 %%: %.2f deg, worst %.2f deg (at %d)",
              q(departure_, kDepartureStep, 0.5f), q(departure_, kDepartureStep, 0.95f),
              static_cast<double>(worst_departure_), worst_stamp_),
       Format("  two peaks: %ld bands", two_peaks_),

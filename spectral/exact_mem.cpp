@@ -46,7 +46,7 @@ using Lambdas = std::array<float, 4>;
 // The distribution of some multipliers: its unnormalised weights, the
 // expectations of the first four harmonics, and the dual objective.
 struct Evaluation {
-  DirectionRow weights{};           // exp(exponent - largest exponent)
+  DirectionRow weights{};           // exp(exponent - shift): the shift is the exponents' bound or largest
   float sum = 0.0f;                 // of the weights
   std::array<float, 8> harmonic{};  // E[cos kθ], E[sin kθ], k = 1..4, in that order
   float objective = 0.0f;           // log ∫ exp(-λ·f) dθ + λ·m, convex in λ
@@ -295,9 +295,9 @@ constexpr float kRunaway = 500.0f;
 }  // namespace
 
 // The distribution of largest Shannon entropy -∫ D ln D dθ with the buoy's
-// first four moments (Kim, Huang and Chen 1995, Directional spectrum
-// estimation by the maximum entropy method, the Shannon form of their
-// section 2; the dual of Jaynes 1957): D = exp(-λ·f(θ)) / Z with
+// first four moments, the maximum-entropy method in Shannon's form as Kim et
+// al. (1995) solve it for its multipliers (the dual problem of Jaynes 1957):
+// D = exp(-λ·f(θ)) / Z with
 // f = (cos θ, sin θ, cos 2θ, sin 2θ). λ minimises the convex
 // F(λ) = ln ∫ exp(-λ·f) dθ + λ·m, whose gradient is m - E[f] and whose Hessian
 // is Cov[f]; Newton's steps from the closed-form multipliers, halved until F

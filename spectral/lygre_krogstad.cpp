@@ -21,7 +21,7 @@ float IntegralOf(const DirectionRow& row) {
 
 // Lygre, A. and Krogstad, H. E. (1986), Maximum entropy estimation of the
 // directional distribution in ocean wave spectra, J. Phys. Oceanogr. 16,
-// 2052-2060, eq. (13)-(15): with the complex moments c1 = a1 + i b1 and
+// 2052-2060: with the complex moments c1 = a1 + i b1 and
 // c2 = a2 + i b2,
 //   φ1 = (c1 - c2 c1*) / (1 - |c1|²),   φ2 = c2 - c1 φ1,
 //   D(θ) = (1 - φ1 c1* - φ2 c2*) / (2π |1 - φ1 e^(-iθ) - φ2 e^(-2iθ)|²),

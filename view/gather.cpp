@@ -681,7 +681,9 @@ PageData GatherPage(const ViewJob& job, NoticeSink& notices) {
       continue;
     }
     WidenPicture(files[i].picture, page.axis.column_hours);
-    page.spectra[grid++].picture = PictureOf(files[i].picture);
+    page.spectra[grid].picture = PictureOf(files[i].picture);
+    page.spectra[grid++].picture.interval_hours =
+        files[i].reducers[static_cast<size_t>(Quantity::kHeight)].shortest_step;
   }
   for (size_t i = 0; i < files.size(); ++i) {
     for (int q = 0; q < kQuantityCount; ++q) {

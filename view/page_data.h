@@ -87,6 +87,7 @@ struct PictureColumn {
 /// time axis: what a long record looks like at a glance.
 struct TimeFrequencyPicture {
   double column_hours = 1.0;
+  double interval_hours = 0.0;         // the file's own interval: a column is drawn as wide, up to the next
   std::vector<PictureColumn> columns;  // in time order, one per column that has any dated record
 };
 

@@ -90,10 +90,14 @@ inline constexpr const char* kPageScript = R"js((function () {
       var context = canvas.getContext('2d'), picture = grid.picture;
       var w = canvas.width, h = canvas.height, outer = grid.edges[grid.edges.length - 1];
       context.clearRect(0, 0, w, h);
-      var width = Math.max(1, w * picture.column_hours / span), painted = 0;
+      var painted = 0, reach = Math.max(picture.column_hours, picture.interval_hours);
       var floor = Math.log10(picture.largest > 0 ? picture.largest : 1) - geo.decades;
-      picture.columns.forEach(function (column) {
-        var x = w * (column[0] - axis.start_hours) / span;
+      picture.columns.forEach(function (column, i) {
+        // A column reaches as far as the file's interval, up to the next one: a file of
+        // six-hourly records is no row of stripes; hours missing beyond it stay blank.
+        var next = i + 1 < picture.columns.length ? picture.columns[i + 1][0] : column[0] + picture.column_hours;
+        var hours = Math.max(picture.column_hours, Math.min(reach, next - column[0]));
+        var x = w * (column[0] - axis.start_hours) / span, width = Math.max(1, w * hours / span);
         column[1].forEach(function (v, f) {
           var y0 = h * (1 - grid.edges[f + 1] / outer), y1 = h * (1 - grid.edges[f] / outer);
           context.fillStyle = v === null ? polar.unreadable : colour(v > 0 ? (Math.log10(v) - floor) / geo.decades : 0);

@@ -79,10 +79,16 @@ std::string ValueText(float value, int decimals) {
 }
 
 // Tick values low, low + step, ... up to high, each computed from its index so that no
-// sum drifts past the top or prints "-0".
+// sum drifts past the top or prints "-0"; none for a range that is no range (the values
+// of a hostile file: infinite, not a number, or too many steps to draw).
 std::vector<float> Ticks(float low, float high, float step) {
+  constexpr int kMostTicks = 64;
   std::vector<float> ticks;
-  for (int k = 0;; ++k) {
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || !(step > 0.0f) || high < low ||
+      (high - low) / step > static_cast<float>(kMostTicks)) {
+    return ticks;
+  }
+  for (int k = 0; k <= kMostTicks; ++k) {
     float v = low + static_cast<float>(k) * step;
     if (v > high + 1e-3f * step) break;
     if (std::fabs(v) < 1e-3f * step) v = 0.0f;
@@ -186,7 +192,7 @@ std::string PolarFrameTitle(const PolarGrid& grid, bool coming_from) {
 void AppendPolarFrame(std::string& out, const PolarGrid& grid, float outer_frequency) {
   const bool model = grid.frame == SpectrumFrame::kModel;
   const float step = NiceStep(outer_frequency / 4.0f);
-  for (float f = step; f <= outer_frequency * 1.0001f; f += step) {
+  for (float f : Ticks(step, outer_frequency * 1.0001f, step)) {
     const float r = kPolarRadius * f / outer_frequency;
     out += "<circle cx=\"";
     AppendCoordinate(out, kPolarCx);
@@ -308,7 +314,7 @@ void AppendFrequencySpectrum(std::string& out, const PolarGrid& grid, const Pola
   OpenSvg(out, kSpectrumWidth, kSpectrumHeight, "class=\"frequency-spectrum\"");
   AddRect(out, kSpectrumLeft, kSpectrumTop, w, h, "class=\"plot-area\"");
   const float step = NiceStep(outer / 5.0f);
-  for (float f = 0.0f; f <= outer * 1.0001f; f += step) {
+  for (float f : Ticks(0.0f, outer * 1.0001f, step)) {
     const float x = kSpectrumLeft + w * f / outer;
     AddLine(out, x, kSpectrumTop + h, x, kSpectrumTop + h + 4.0f, "tick");
     AddText(out, x, kSpectrumTop + h + 16.0f, "middle", Number(f, 2));
@@ -470,9 +476,11 @@ bool HasValues(const Series& series) {
   });
 }
 
+// A panel's value axis: its ends are ticks, so that the top tick is the plot's top.
 struct Range {
   float low = 0.0f;
   float high = 1.0f;
+  float step = 0.25f;
 };
 
 Range QuantityRange(const PageData& page, Quantity quantity) {
@@ -487,13 +495,17 @@ Range QuantityRange(const PageData& page, Quantity quantity) {
       any = true;
     }
   }
-  if (!any) return {0.0f, 1.0f};
+  if (!any) return {0.0f, 1.0f, 0.25f};
+  // Compass directions tick by quarters.
   if (quantity == Quantity::kDirection || quantity == Quantity::kWindDirection) {
-    if (range.low >= 0.0f && range.high <= 360.0f) return {0.0f, 360.0f};
+    if (range.low >= 0.0f && range.high <= 360.0f) return {0.0f, 360.0f, 90.0f};
   }
-  if (range.high - range.low < 1e-3f) return {range.low - 1.0f, range.high + 1.0f};
+  if (range.high - range.low < 1e-3f) {
+    range.low -= 1.0f;
+    range.high += 1.0f;
+  }
   const float step = NiceStep((range.high - range.low) / 4.0f);
-  return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step};
+  return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step, step};
 }
 
 size_t FileIndex(const PageData& page, const std::string& name) {
@@ -560,9 +572,7 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   AddText(out, kPanelLeft, 14.0f, "start",
           std::string(QuantityName(quantity)) + " (" + QuantityUnit(quantity) + "), " + plane_name,
           "class=\"panel-title\"");
-  // Compass directions tick by quarters.
-  const bool compass = range.low == 0.0f && range.high == 360.0f;
-  const float step = compass ? 90.0f : NiceStep((range.high - range.low) / 4.0f);
+  const float step = range.step;
   for (float v : Ticks(range.low, range.high, step)) {
     const float y = y_of(v);
     AddLine(out, kPanelLeft - 4.0f, y, kPanelLeft + w, y, "grid-line");
@@ -571,7 +581,8 @@ void AppendPanel(std::string& out, const PageData& page, Quantity quantity, Plan
   }
   // Three dates: the start, the middle and the end of the axis, each readable apart.
   for (int k = 0; k <= 2; ++k) {
-    const double hours = page.axis.start_hours + span * k / 2.0;
+    // On whole hours, as the labels say them.
+    const double hours = std::round(page.axis.start_hours + span * k / 2.0);
     const float x = x_of(hours);
     AddLine(out, x, kPanelTop + h, x, kPanelTop + h + 4.0f, "tick");
     AddText(out, x, kPanelTop + h + 16.0f, k == 0 ? "start" : k == 2 ? "end" : "middle", DateText(hours),
@@ -720,7 +731,7 @@ void AppendPicture(std::string& out, const PageData& page, const PolarGrid& grid
   AddText(out, 14.0f, kPictureTop + 0.5f * kPictureArea, "middle", "frequency (Hz)",
           "class=\"axis-name\" transform=\"rotate(-90 14 " + Number(kPictureTop + 0.5f * kPictureArea, 1) + ")\"");
   for (int k = 0; k <= 4; ++k) {
-    const double hours = page.axis.start_hours + span * k / 4.0;
+    const double hours = std::round(page.axis.start_hours + span * k / 4.0);
     const float x = x_of(hours);
     AddLine(out, x, kPictureTop + kPictureArea, x, kPictureTop + kPictureArea + 4.0f, "tick");
     AddText(out, x, kPictureTop + kPictureArea + 16.0f, k == 0 ? "start" : k == 4 ? "end" : "middle",
@@ -821,6 +832,8 @@ void AppendGridJson(std::string& out, const PolarGrid& grid) {
   AppendJsonNumber(out, DirectionStep(static_cast<int>(grid.directions.size())));
   out += ",\"picture\":{\"column_hours\":";
   AppendJsonNumber(out, grid.picture.column_hours);
+  out += ",\"interval_hours\":";
+  AppendJsonNumber(out, grid.picture.interval_hours);
   out += ",\"largest\":";
   AppendJsonNumber(out, LargestOfPicture(grid.picture));
   out += ",\"columns\":[";
@@ -1024,8 +1037,8 @@ std::string RenderPage(const PageData& page) {
     std::string names;
     for (size_t i : full_2d) names += (names.empty() ? "" : ", ") + page.spectra[i].file;
     out += "<section class=\"side-by-side\">\n<h2>Side by side: " + EscapeMarkup(names) +
-           "</h2>\n<p class=\"frame-note\">The same record of each full 2-D file: choosing a record in one "
-           "chooses the record of the same time in the others.</p>\n<div class=\"row\">\n";
+           "</h2>\n<p class=\"frame-note\">The same record of each full-circle spectrum file: choosing a record "
+           "in one chooses the record of the same time in the others.</p>\n<div class=\"row\">\n";
     for (size_t i : full_2d) AppendSpectrumSection(out, page, page.spectra[i], i);
     out += "</div>\n</section>\n";
   }

@@ -136,6 +136,30 @@ TEST(EstimatorE2eTest, DiagnosticsFilesAndTheSideBySidePage) {
       << alone.err;
 }
 
+// A CDIP Kelmarin set estimates only the bands of its grid, unless a model file
+// needs every band: the same files either way, for every estimator.
+TEST(EstimatorE2eTest, TheCdipKelmarinSetIsTheSameFromItsBandsAloneAndFromEveryBand) {
+  TempFolder folder;
+  CopyInto(folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");
+  for (const char* estimator : kEstimators) {
+    SCOPED_TRACE(estimator);
+    const std::vector<std::string> common = {"cdip", "sp098_c32b201.txt", "--orientation", "0", "--boundary-depth",
+                                             "20", "--interval", "1", "--estimator", estimator};
+    std::vector<std::string> alone = common;
+    alone.insert(alone.end(), {"--kelmarin", "alone.eng"});
+    std::vector<std::string> every = common;
+    every.insert(every.end(), {"--kelmarin", "every.eng", "--swan", "every.sp2"});
+    const RunResult a = RunQuellan(folder, "", alone);
+    const RunResult b = RunQuellan(folder, "", every);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    for (const char* suffix : {".eng", ".txt", ".dat"}) {
+      EXPECT_TRUE(ReadText(folder / (std::string("alone") + suffix)) == ReadText(folder / (std::string("every") + suffix)))
+          << suffix;
+    }
+  }
+}
+
 TEST(EstimatorE2eTest, AnUnknownEstimatorIsAUsageError) {
   TempFolder folder;
   CopyInto(folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");

@@ -106,7 +106,7 @@ TEST(DirectionalEstimatorsTest, EveryEstimatorIntegratesToTheBandEnergyWithoutNe
   }
 }
 
-// Lygre and Krogstad (1986), eq. (13)-(15), in double, on the bins.
+// Lygre and Krogstad's (1986) closed form in double, on the bins.
 struct LygreKrogstad {
   bool defined = false;
   std::vector<double> D;
@@ -319,6 +319,33 @@ TEST(DirectionalEstimatorsTest, DiagnosticsTellHowEachHonoursTheBuoy) {
     EXPECT_GE(first[first.size() / 2], c.first_low);
     EXPECT_LE(first[first.size() / 2], c.first_high);
     EXPECT_LE(departure[departure.size() / 2], c.departure);
+  }
+}
+
+// Coefficients no buoy gives (far outside the unit disc, infinite, NaN): every
+// estimator either has a finite distribution or takes the closed form's row.
+TEST(DirectionalEstimatorsTest, AbsurdCoefficientsFallBackToTheClosedForm) {
+  const float inf = __builtin_inff();
+  const float nan = __builtin_nanf("");
+  const std::vector<MemBand> bands = {
+      {1.0f, 1e30f, 0.0f, 1e30f, 0.0f}, {1.0f, 3.0f, -2.0f, 0.5f, 4.0f}, {1.0f, inf, 0.0f, 0.0f, 0.0f},
+      {1.0f, nan, 0.1f, 0.2f, 0.0f},    {1.0f, 0.99999f, 0.0f, 0.99998f, 0.0f}, {1e30f, 0.5f, 0.1f, 0.2f, 0.1f},
+  };
+  const MemTables tables = MakeMemTables();
+  for (const DirectionalEstimatorName& entry : kDirectionalEstimatorNames) {
+    SCOPED_TRACE(entry.name);
+    std::vector<BandOutcome> outcomes;
+    const std::vector<DirectionRow> rows = Estimate(entry.estimator, bands, outcomes);
+    for (size_t k = 0; k < bands.size(); ++k) {
+      DirectionRow closed{};
+      const MemBand& b = bands[k];
+      (void)EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, closed);
+      if (outcomes[k].fallback) {
+        EXPECT_EQ(rows[k], closed) << "band " << k;
+        continue;
+      }
+      for (float v : rows[k]) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << "band " << k << ": " << v;
+    }
   }
 }
 

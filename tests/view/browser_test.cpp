@@ -246,6 +246,12 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     }
     EXPECT_GT(dates, 0u);
     EXPECT_EQ(Count(dom, ">-0<"), 0u);
+    // Every series panel's axis ends on a tick at the plot's top (y 22) and its bottom (y 140).
+    for (size_t at = dom.find("class=\"panel\""); at != std::string::npos; at = dom.find("class=\"panel\"", at + 1)) {
+      const std::string panel = dom.substr(at, dom.find("</svg>", at) - at);
+      EXPECT_NE(panel.find("y1=\"22\" x2=\"548\" y2=\"22\" class=\"grid-line\""), std::string::npos) << panel.substr(0, 80);
+      EXPECT_NE(panel.find("y1=\"140\" x2=\"548\" y2=\"140\" class=\"grid-line\""), std::string::npos) << panel.substr(0, 80);
+    }
     CheckDirectionsDoNotCrossTheWrap(dom);
     if (std::string(example.name) == "ndbc_41010") {
       // The 7 hours without a record on 8-9 February 2019 are a gap, not a line.
@@ -299,6 +305,23 @@ TEST(BrowserTest, EveryExamplePageDrawsInChromium) {
     // A blank page has no spread at all; the drawn page spreads its pixels widely.
     EXPECT_GT(std::stod(test::ReadText(spread)), 1000.0) << test::ReadText(spread);
   }
+}
+
+TEST(BrowserTest, AHostileFileNameLeavesTheScriptRunning) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
+  TempFolder folder;
+  const std::string name = "<!--<script>'&\".eng";
+  e2e::CopyInto(folder, e2e::GoldenPath("cdip/bound.eng"), name);
+  const e2e::RunResult view = e2e::RunQuellan(folder, "", {"view", name, "-o", "page.html"});
+  ASSERT_EQ(view.status, 0) << view.err;
+  const fs::path dom_file = folder.base / "dom.html";
+  const fs::path log = folder.base / "chromium.log";
+  ASSERT_EQ(RunChromium(folder, "file://" + (folder / "page.html").string(), "--dump-dom", dom_file, log), 0)
+      << test::ReadText(log);
+  const std::string dom = test::ReadText(dom_file);
+  EXPECT_NE(dom.find("<body data-ready=\"1\">"), std::string::npos) << "the script did not finish";
+  EXPECT_EQ(dom.find("data-script-error=\""), std::string::npos);
+  EXPECT_NE(dom.find("<td>&lt;!--&lt;script&gt;'&amp;\".eng</td>"), std::string::npos);
 }
 
 }  // namespace

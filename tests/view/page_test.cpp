@@ -151,6 +151,12 @@ TEST(ViewPageTest, FullTwoDimensionalFileIsNautical) {
   EXPECT_EQ(SeriesOf(page.numbers, "full.eng", "height")["plane"], "full");
   EXPECT_EQ(page.html.find("class=\"outside-half-plane\""), std::string::npos);
   EXPECT_NE(page.html.find("data-count=\"9216\""), std::string::npos);
+  // The gauge has no wind: its headers' 0.0 and 0. are "missing" in the record's table,
+  // in the wind direction's own frame.
+  EXPECT_TRUE(grid["records"][0]["wind_speed"].is_null());
+  EXPECT_NE(page.html.find("<tr><th>wind speed (m/s)</th><td>missing</td></tr>"), std::string::npos);
+  EXPECT_NE(page.html.find("<tr><th>wind direction (deg, nautical, coming from)</th><td>missing</td></tr>"),
+            std::string::npos);
 }
 
 TEST(ViewPageTest, OrvaneKelmarinSet) {

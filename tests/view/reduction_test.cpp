@@ -24,6 +24,7 @@ TEST(TimeAxisTest, StampsToHours) {
   const Case cases[] = {
       {95010100, 219144.0},     // 1995-01-01 00h
       {5123121, 315573.0},      // 2005-12-31 21h: a seven-digit stamp
+      {8052702, 336626.0},      // 2008-05-27 02h: its leading zero lost as a number
       {49123123, 701279.0},     // 2049-12-31 23h: years below 50 are 20yy
       {50010100, -175320.0},    // 1950-01-01 00h, before 1970
       {1995010100, 219144.0},   // a four-digit year
@@ -38,6 +39,7 @@ TEST(TimeAxisTest, StampsToHours) {
     EXPECT_EQ(StampHours(c.stamp), c.hours);
   }
   EXPECT_EQ(DateText(315573.0), "2005-12-31 21:00");
+  EXPECT_EQ(DateText(336626.0), "2008-05-27 02:00");
 }
 
 TEST(SeriesReducerTest, TenYearsStayWithinTheColumnsAndKeepTheirExtremes) {

@@ -47,6 +47,19 @@ TEST(ViewCommandTest, AsteriskFieldsOfASwappedDepthRunAreGapsNotACrash) {
   EXPECT_NE(grid["records"][grid["default"].get<size_t>()]["height"], nullptr);
 }
 
+TEST(ViewCommandTest, FilesTheFuzzerFoundDrawAPage) {
+  // A value of 1e30 on an axis (coordinates beyond any long), and frequencies of
+  // asterisks and 10 Hz (ticks without end).
+  for (const char* name : {"huge-values.txt", "asterisk-frequencies.eng"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    e2e::CopyInto(folder, std::string(QUELLAN_TEST_DATA) + "/view/" + name, name);
+    const e2e::RunResult run = e2e::RunQuellan(folder, "", {"view", name, "-o", "page.html"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(test::ReadText(folder / "page.html").size(), 1u << 20);
+  }
+}
+
 TEST(ViewCommandTest, FileNamesAreTextInTheScriptAndTheMarkup) {
   TempFolder folder;
   const std::string name = "<!--<script>'&\".eng";
