@@ -1,6 +1,7 @@
 #pragma once
 // The TimeStamp of every file: yy·1000000 + mm·10000 + dd·100 + hh, a two-digit
-// year without century (a year 05 gives a seven-digit number).
+// year without century (a year 05 gives a seven-digit number); and the one home of
+// the calendar: leap years, month lengths, days and seconds since 1970.
 
 #include <optional>
 #include <string>
@@ -27,15 +28,70 @@ struct StampParts {
 /// The year of a two-digit year: 50 to 99 are 19yy, 00 to 49 are 20yy.
 [[nodiscard]] constexpr int FullYear(int yy) { return yy < 50 ? 2000 + yy : 1900 + yy; }
 
-/// Days from 1970-01-01 to the date (proleptic Gregorian; H. Hinnant's
-/// days_from_civil, http://howardhinnant.github.io/date_algorithms.html).
-[[nodiscard]] constexpr long long DaysSince1970(int year, int month, int day) {
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<long long>(era) * 146097 + doe - 719468;
+/// Whether a (four-digit) year is a leap year of the Gregorian calendar.
+[[nodiscard]] constexpr bool IsLeapYear(long long year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+/// Days in `month` (1..12) of `year`.
+[[nodiscard]] constexpr int DaysInMonth(long long year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+/// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant,
+/// "chrono-Compatible Low-Level Date Algorithms", days_from_civil).
+[[nodiscard]] constexpr long long DaysSince1970(long long year, int month, int day) {
+  const long long y = year - (month <= 2 ? 1 : 0);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+/// A date of the proleptic Gregorian calendar.
+struct CivilDate {
+  long long year = 1970;
+  int month = 1;
+  int day = 1;
+};
+
+/// The date `days` after 1970-01-01 (civil_from_days of the same paper).
+[[nodiscard]] constexpr CivilDate DateOfDays(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  CivilDate date;
+  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  date.year = yoe + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
+/// Rounds yy mm dd hh mn (a two-digit year) to the hour: minutes 30 to 59 count as the
+/// next hour, rolling over the day, the month (yy below 50 being 20yy), the year and
+/// the century (99 becomes 0). A month outside 1..12 is taken as 31 days long, so
+/// that the rounding still ends in a stamp.
+[[nodiscard]] constexpr StampParts RoundToHourRolling(int yy, int mm, int dd, int hh, int mn) {
+  hh = hh + (mn + 30) / 60;
+  if (hh > 23) {
+    dd += 1;
+    hh = 0;
+    if (dd > (mm < 1 || mm > 12 ? 31 : DaysInMonth(FullYear(yy), mm))) {
+      mm += 1;
+      dd = 1;
+      if (mm > 12) {
+        yy += 1;
+        mm = 1;
+        if (yy > 99) yy = 0;
+      }
+    }
+  }
+  return {yy, mm, dd, hh};
 }
 
 /// Seconds from 1970-01-01 00:00 UTC to the hour of a TimeStamp.
@@ -44,8 +100,7 @@ struct StampParts {
   return (DaysSince1970(FullYear(p.yy), p.mm, p.dd) * 24 + p.hh) * 3600;
 }
 
-/// A time of day on a calendar date, from seconds since 1970 (the inverse of
-/// DaysSince1970, from the same source).
+/// A time of day on a calendar date.
 struct CalendarTime {
   int year = 1970;
   int month = 1;
@@ -55,19 +110,15 @@ struct CalendarTime {
   int second = 0;
 };
 
+/// The calendar time of seconds since 1970-01-01 00:00 UTC.
 [[nodiscard]] constexpr CalendarTime CalendarOfSeconds(long long seconds) {
-  long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   const long long rest = seconds - days * 86400;
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long doe = days - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
+  const CivilDate date = DateOfDays(days);
   CalendarTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+  t.year = static_cast<int>(date.year);
+  t.month = date.month;
+  t.day = date.day;
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest % 3600 / 60);
   t.second = static_cast<int>(rest % 60);

@@ -1,5 +1,7 @@
 #include "importers/ndbc_text_files.h"
 
+#include "core/time_stamps.h"
+
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -93,12 +95,6 @@ float ReadNumber(const NdbcLineReader& reader, long line, std::string_view token
                "\" is not a number");
   }
   return *value;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[static_cast<size_t>(month - 1)];
 }
 
 NdbcClock ReadTime(const NdbcLineReader& reader, long line, const Tokens& tokens, bool has_minute) {

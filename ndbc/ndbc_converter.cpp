@@ -134,7 +134,7 @@ void FormatFullPlaneRecord(const std::string& input, NdbcSlot& slot, NdbcWork& w
 // 999) would rescale the record to a 99-m sea: that record is not matched.
 HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last) {
   if (option != HeightMatchOption::kFullPlane) return option;
-  if (last.Hs > 20.0f || last.wave_direction > 900.0f) return HeightMatchOption::kNone;
+  if (IsImpossibleWaveHeight(last.Hs) || IsMissingDirection(last.wave_direction)) return HeightMatchOption::kNone;
   return option;
 }
 
@@ -181,7 +181,7 @@ void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float
   row.mean_period = parameters.Tm;
   row.direction = parameters.nautical_mean_direction;
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
-  row.wind_speed = last.U == 0.0f && last.Udir > 900.0f ? kMissingValue : last.U;
+  row.wind_speed = last.U == 0.0f && IsMissingDirection(last.Udir) ? kMissingValue : last.U;
   row.wind_direction = last.Udir;
   slot.half_plane_row = FormatWaveParameterRow(row, ParameterVariant::kC);
   slot.parameters = parameters;

@@ -1,4 +1,5 @@
 #include "ndbc/ndbc_reader.h"
+#include "core/missing.h"
 
 #include "core/fixed_fields.h"
 #include "core/free_format.h"
@@ -49,18 +50,6 @@ int ReadDensityPayload(const Line& line, int first, int last) {
 }
 
 float Scaled(int raw, float divisor) { return static_cast<float>(raw) / divisor; }
-
-bool IsLeapYear(int four_digit_year) { return four_digit_year % 4 == 0; }
-
-int DaysInMonth(int yy, int mm) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  // A month outside 1..12 is not in the calendar; it gets 31 days so that the
-  // rounding still ends in a stamp rather than reading outside the table.
-  if (mm < 1 || mm > 12) return 31;
-  const int year = yy < 50 ? 2000 + yy : 1900 + yy;
-  if (mm == 2 && IsLeapYear(year)) return 29;
-  return kDays[static_cast<size_t>(mm - 1)];
-}
 
 NdbcTime ReadTime(const Line& line) {
   const int yy = ReadPayload(line, 1, 2, "year");
@@ -203,7 +192,7 @@ std::optional<NdbcEventKind> ReadParameterLine(NdbcReader& reader, const Line& l
       ReportConflict(notices, "ihum, hum (conflict) = ", {raw_height, expected});
     }
   }
-  if ((o.Hs > 90.0f && o.U > 90.0f) || time.stamp == 0) return NdbcEventKind::kIgnoredParameters;
+  if ((IsMissingValue(o.Hs) && IsMissingValue(o.U)) || time.stamp == 0) return NdbcEventKind::kIgnoredParameters;
   reader.nI = 0;
   reader.nK = 0;
   reader.collecting = false;
@@ -285,21 +274,8 @@ std::optional<NdbcEventKind> ReadDensityLine(NdbcReader& reader, const Line& lin
 }  // namespace
 
 NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn) {
-  hh = hh + (mn + 30) / 60;
-  if (hh > 23) {
-    dd += 1;
-    hh = 0;
-    if (dd > DaysInMonth(yy, mm)) {
-      mm += 1;
-      dd = 1;
-      if (mm > 12) {
-        yy += 1;
-        mm = 1;
-        if (yy > 99) yy = 0;
-      }
-    }
-  }
-  return {yy, mm, dd, hh, MakeTimeStamp(yy, mm, dd, hh)};
+  const StampParts t = RoundToHourRolling(yy, mm, dd, hh, mn);
+  return {t.yy, t.mm, t.dd, t.hh, MakeTimeStamp(t.yy, t.mm, t.dd, t.hh)};
 }
 
 NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {

@@ -41,9 +41,7 @@ struct NdbcTime {
   int stamp = 0;  // TimeStamp yy·1000000 + mm·10000 + dd·100 + hh
 };
 
-/// Rounds yy mm dd hh mn to the hour: minutes 30 to 59 count as the next hour,
-/// rolling over the day, the month (February 29 days in years divisible by 4,
-/// yy below 50 being 20yy), the year and the century (99 becomes 0).
+/// Rounds yy mm dd hh mn to the hour as RoundToHourRolling (core/time_stamps.h) does.
 [[nodiscard]] NdbcTime RoundToHour(int yy, int mm, int dd, int hh, int mn);
 
 /// One parameter line (kind B), decoded.

@@ -12,7 +12,7 @@ ParameterOutcome ParameterRowOf(const NdbcObservation& o, const AdjustedWind& wi
   float Tp = o.Tp;
   float Tm = o.Tm;
   float direction = o.wave_direction;
-  const bool waves_missing = Hs > 20.0f || Hs + Tm + Tp < 0.1f;
+  const bool waves_missing = IsImpossibleWaveHeight(Hs) || Hs + Tm + Tp < 0.1f;
   if (waves_missing) {
     Hs = kMissingValue;
     Tp = kMissingValue;

@@ -1,4 +1,5 @@
 #include "ndbc/wind_adjustment.h"
+#include "core/missing.h"
 
 #include <cmath>
 
@@ -160,12 +161,12 @@ StabilityResult StabilityProfile(const StabilityInputs& in) {
 AdjustedWind AdjustWind(const WindInputs& in, NoticeSink& notices) {
   if (in.U == 0.0f && in.Udir == 0.0f) return {kMissingValue, kMissingDirection};
   AdjustedWind out{in.U, in.Udir};
-  if (in.z == 10.0f || in.U < 1.0f || in.U > 90.0f) return out;
+  if (in.z == 10.0f || in.U < 1.0f || IsMissingValue(in.U)) return out;
 
   // A missing sea temperature (raw 9999 reads 99.99 °C) cannot drive the
   // profile: the power law is used, as for a missing air temperature.
   const bool air_missing = in.Ta > 900.1f;
-  const bool sea_missing = in.Ts > 90.0f;
+  const bool sea_missing = IsMissingValue(in.Ts);
   const bool strongly_stable = in.Ta - in.Ts > 0.5f * in.U;
   if (air_missing || sea_missing || strongly_stable) {
     out.U = PowerLawProfile(in.U, in.z);

@@ -1,4 +1,5 @@
 #include "orvane/orvane_reader.h"
+#include "core/missing.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -218,9 +219,9 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
     record.peak_period = std::fabs(FloatValue(reader, layout.peak_period_column));
     if (kelmarin && record.peak_period < 1.0f) record.peak_period = 4.0f;
     record.wind_speed = FloatValue(reader, layout.wind_speed_column);
-    if (std::fabs(record.wind_speed) > 90.0f) record.wind_speed = 0.0f;
+    if (IsMissingSpeed(record.wind_speed)) record.wind_speed = 0.0f;
     record.wind_direction = FloatValue(reader, layout.wind_direction_column);
-    if (std::fabs(record.wind_direction) > 900.0f) record.wind_direction = 0.0f;
+    if (IsMissingDirection(std::fabs(record.wind_direction))) record.wind_direction = 0.0f;
 
     double raw = 0.0;
     if (layout.count > 0) {
@@ -233,7 +234,7 @@ bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
       if (record.peak_period >= 90.0f && mean_period < 20.0f) record.peak_period = 1.1f * mean_period;
     }
 
-    if (record.direction > 900.0f || record.height + record.peak_period > 90.0f) continue;
+    if (IsMissingDirection(record.direction) || IsMissingValue(record.height + record.peak_period)) continue;
     // Only the estimate from a mean period of 0 or below gives such a peak period:
     // both periods were missing, and no spectrum can be built from the record.
     if (kelmarin && !(record.peak_period > 0.0f)) continue;

@@ -563,8 +563,15 @@ PolarGrid GatherBoundaryFile(const ViewJob& job, const std::string& name, FileSu
   return grid;
 }
 
+// A file's path up to the first "." of its name: the part its companions share
+// (runs/a/41010.est is the diagnostics file of runs/a/41010.eng, not of runs/b/41010.eng).
+std::string CompanionStem(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  return name.substr(0, name.find('.', slash == std::string::npos ? 0 : slash + 1));
+}
+
 // Reads an estimator diagnostics file: its run's figures, and the row of every
-// drawn record of the page's spectrum files of the same boundary.
+// drawn record of the page's spectrum files of the same name (its companions).
 void GatherDiagnostics(const std::string& name, FileSummary& summary, PageData& page) {
   InputFile file = OpenInputFile(name);
   std::string line;
@@ -574,7 +581,7 @@ void GatherDiagnostics(const std::string& name, FileSummary& summary, PageData& 
   // Each drawn record of the boundary's spectrum files, by stamp.
   std::vector<PolarRecord*> drawn;
   for (PolarGrid& grid : page.spectra) {
-    if (SetName(grid.file) != SetName(name)) continue;
+    if (CompanionStem(grid.file) != CompanionStem(name)) continue;
     for (PolarRecord& record : grid.records) drawn.push_back(&record);
   }
   double first = 0.0, second = 0.0, departure = 0.0;

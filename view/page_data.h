@@ -122,7 +122,7 @@ struct BoundarySet {
 };
 
 /// An estimator diagnostics file: the run's figures over its records (each drawn
-/// record of a spectrum file of the same boundary also gets its own row).
+/// record of the spectrum file of the same name, its companion, also gets its own row).
 struct EstimatorRun {
   std::string file;                // as named on the command line
   std::string estimator;           // as the file names it

@@ -9,36 +9,6 @@
 namespace quellan {
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date: H. Hinnant, "chrono-Compatible
-// Low-Level Date Algorithms", days_from_civil.
-long long DaysFromCivil(long long y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// The inverse, civil_from_days of the same paper.
-void CivilFromDays(long long z, long long& y, int& m, int& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-}
-
-int DaysInMonth(long long year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 long long ColumnOf(double hours, double column_hours) {
   return static_cast<long long>(std::floor(hours / column_hours));
 }
@@ -82,7 +52,7 @@ std::optional<double> DateHours(int year, int month, int day, double hour) {
   else if (year >= 50 && year < 100) full_year = 1900 + year;
   if (full_year < 1000 || month < 1 || month > 12) return std::nullopt;
   if (day < 1 || day > DaysInMonth(full_year, month) || !(hour >= 0.0 && hour < 24.0)) return std::nullopt;
-  return static_cast<double>(DaysFromCivil(full_year, month, day)) * 24.0 + hour;
+  return static_cast<double>(DaysSince1970(full_year, month, day)) * 24.0 + hour;
 }
 
 std::optional<double> StampHours(int stamp) {
@@ -96,12 +66,9 @@ std::optional<double> StampHours(int stamp) {
 std::string DateText(double hours) {
   const long long whole = static_cast<long long>(std::floor(hours));
   const long long days = whole >= 0 ? whole / 24 : (whole - 23) / 24;
-  long long year = 0;
-  int month = 0;
-  int day = 0;
-  CivilFromDays(days, year, month, day);
+  const CivilDate date = DateOfDays(days);
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lld:00", year, month, day, whole - days * 24);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lld:00", date.year, date.month, date.day, whole - days * 24);
   return text;
 }
 

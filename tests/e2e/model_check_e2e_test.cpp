@@ -372,7 +372,9 @@ TEST(ModelCheckE2eTest, WavespectraReadsTheNetcdfSwanAndWw3FilesWithTheirHeights
         EXPECT_NEAR(read[t].first, own[t], 0.005f * own[t]);
         // On the WW3 file's geometric bands the peak band can be another sea of
         // a bimodal record: its dpm is that band's, not the source peak's.
-        if (std::string(reader) != "read_ww3") EXPECT_LE(AngleBetween(read[t].second, tpar[t].direction), 10.0f);
+        if (std::string(reader) != "read_ww3") {
+          EXPECT_LE(AngleBetween(read[t].second, tpar[t].direction), 10.0f);
+        }
       }
     }
   }

@@ -1,6 +1,7 @@
 // The page of the converters' own files: the numbers it embeds, read back as JSON.
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,20 @@ TEST(ViewPageTest, EstimatorsSideBySideWithTheirDiagnostics) {
   EXPECT_NE(page.html.find("<td>closed-form</td><td>2</td><td>0.890</td><td>0.970</td><td>1.25</td><td>6.00 at "
                            "2005-12-31 22:00</td><td>4</td><td>0</td><td>0</td>"),
             std::string::npos);
+
+  // Runs in folders of their own, files of the same names: each file's rows go to its own companion.
+  std::filesystem::create_directories(folder / "a");
+  std::filesystem::create_directories(folder / "b");
+  test::WriteText(folder / "a/sp.eng", full);
+  test::WriteText(folder / "b/sp.eng", full);
+  test::WriteText(folder / "a/sp.est", closed);
+  test::WriteText(folder / "b/sp.est", test::ReadText(folder / "exact.est"));
+  const Page folders = ViewOf(folder, {(folder / "a/sp.eng").string(), (folder / "a/sp.est").string(),
+                                       (folder / "b/sp.eng").string(), (folder / "b/sp.est").string()},
+                              {5123121, 5123122});
+  EXPECT_EQ(folders.numbers["spectra"][0]["records"][1]["diagnostics"][0], "closed-form");
+  EXPECT_EQ(folders.numbers["spectra"][1]["records"][1]["diagnostics"][0], "exact-mem");
+  EXPECT_EQ(folders.numbers["spectra"][1]["records"][0]["diagnostics"][0], "none");
 
   test::WriteText(folder / "bad.est", EstimatorDiagnosticsHeader("fourier") + " 5123121 thirty\n");
   EXPECT_FATAL(ViewOf(folder, {(folder / "bad.est").string()}),
