@@ -582,9 +582,12 @@ class TextSpectra final : public NdbcRecordSource {
     }
     record.station = station_;
     record.time = density.time;
-    record.source = {density_file, density.line};
+    // Assigned in place: the names' storage of the record before is reused.
+    record.source.file.assign(density_file);
+    record.source.line = density.line;
     for (size_t q = 0; q < 4; ++q) {
-      record.directional_sources[q] = {streams_[q + 1].file_of(*directional[q]), directional[q]->line};
+      record.directional_sources[q].file.assign(streams_[q + 1].file_of(*directional[q]));
+      record.directional_sources[q].line = directional[q]->line;
     }
     record.met = {};
     record.bands.resize(density.f.size());
@@ -622,6 +625,89 @@ class TextSpectra final : public NdbcRecordSource {
   std::array<SpectralStream, 5> streams_;  // by NdbcFileKind: density, α1, α2, r1, r2
   std::array<std::unique_ptr<RowFeed>, 5> feeds_;  // declared after the streams: they go first
   std::string current_file_;
+};
+
+// The archive's writes on a thread of their own, in the order the batches are
+// handed over, so that joining the next records does not wait for the system's
+// copies. A failed write is raised at the next hand-over or at Finish.
+class BackgroundWriter {
+ public:
+  explicit BackgroundWriter(NdbcArchiveWriter& writer) : writer_(writer), thread_([this] { Serve(); }) {}
+  ~BackgroundWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      queue_.clear();  // after a failure elsewhere nothing more is written
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  // Takes one batch's records, each the lines of one observation, and hands
+  // back the emptied storage of a batch written before (or an empty one).
+  std::vector<std::string> Write(std::vector<std::string>&& records) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kBatchesAhead || error_; });
+    if (error_) std::rethrow_exception(error_);
+    queue_.push_back(std::move(records));
+    changed_.notify_all();
+    std::vector<std::string> spare;
+    if (!spares_.empty()) {
+      spare = std::move(spares_.back());
+      spares_.pop_back();
+    }
+    return spare;
+  }
+
+  // Waits until every record handed over is written.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  static constexpr size_t kBatchesAhead = 2;
+
+  void Serve() {
+    for (;;) {
+      std::vector<std::string> records;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        records = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+      }
+      std::exception_ptr error;
+      try {
+        for (std::string& lines : records) writer_.WriteFormatted(lines);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
+        if (error) error_ = error;
+        spares_.push_back(std::move(records));  // emptied by the writes, their storage kept
+      }
+      changed_.notify_all();
+      if (error) return;
+    }
+  }
+
+  NdbcArchiveWriter& writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<std::string>> queue_;
+  std::vector<std::vector<std::string>> spares_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: started once the members it uses are made
 };
 
 std::string Lower(std::string text) {
@@ -815,18 +901,26 @@ NdbcImportSummary ImportNdbc(const NdbcImportJob& job, NoticeSink& notices) {
       slot.error = std::current_exception();
     }
   };
+  BackgroundWriter background(writer);
   const auto write = [&](std::vector<Slot>& batch, size_t count) {
+    std::vector<std::string> records;
+    records.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       if (batch[i].error) std::rethrow_exception(batch[i].error);
-      writer.WriteFormatted(batch[i].lines);
+      records.push_back(std::move(batch[i].lines));
+      batch[i].lines = std::string();
       ++summary.records_written;
       if (job.progress && summary.records_written % kProgressEvery == 0) {
         job.progress({summary.records_written, source.current_file()});
       }
     }
+    // The slots get the storage of records written before, so that formatting allocates nothing new.
+    std::vector<std::string> spare = background.Write(std::move(records));
+    for (size_t i = 0; i < count && i < spare.size(); ++i) std::swap(batch[i].lines, spare[i]);
   };
   WorkerPool pool(DefaultThreads());
   RunInBatches<Slot>(pool, kBatchRecords, fill, format, write);
+  background.Finish();
   summary.dropped_missing_density = source.counts.missing_density;
   summary.dropped_missing_directions = source.counts.missing_directions;
   summary.bands_with_markers = source.counts.bands_with_markers;

@@ -11,7 +11,10 @@
 namespace quellan {
 namespace {
 
-constexpr unsigned kChunk = 1u << 16;
+// Bytes inflated at a time: large blocks, a few system calls and library calls
+// for a yearly file, and the same memory whatever the file.
+constexpr unsigned kChunk = 1u << 18;
+constexpr unsigned kGzipBuffer = 1u << 18;
 
 gzFile Gz(const NdbcLineReader& reader) { return static_cast<gzFile>(reader.file.get()); }
 
@@ -58,7 +61,7 @@ NdbcLineReader OpenLineReader(const std::string& name) {
     Fail("cannot open input file '" + name + "': " + (errno != 0 ? std::strerror(errno) : "out of memory"));
   }
   reader.file.reset(file);
-  gzbuffer(file, kChunk);
+  gzbuffer(file, kGzipBuffer);
   return reader;
 }
 

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,13 +130,18 @@ TEST(ImportSafetyE2eTest, AnInterruptedImportLeavesTheEarlierFileAndNoTemporaryF
     args.push_back(fs::path(path).filename().string());
   }
   args.insert(args.end(), {"-o", "41010.arc"});
-  for (int signal : {SIGTERM, SIGINT}) {
+  // The name is shown escaped: an ESC in it never reaches the terminal.
+  for (const auto& [signal, name, shown] : {std::tuple{SIGTERM, "41010.arc", "41010.arc"},
+                                             std::tuple{SIGINT, "41010\x1b[2J.arc", "41010\\x1b[2J.arc"}}) {
     SCOPED_TRACE(signal);
-    WriteText(folder / "41010.arc", "an earlier archive\n");
+    WriteText(folder / name, "an earlier archive\n");
     const std::map<std::string, std::string> before = Snapshot(folder.work);
-    const RunResult run = RunQuellanInterrupted(folder, args, {signal, "41010.arc.", 1 << 20, true});
+    std::vector<std::string> named = args;
+    named.back() = name;
+    const RunResult run = RunQuellanInterrupted(folder, named, {signal, std::string(name) + ".", 1 << 20, true});
     EXPECT_EQ(run.status, signal == SIGINT ? 130 : 1);
-    EXPECT_EQ(run.err, "\nquellan: interrupted\nquellan: 41010.arc: not written (its temporary file is removed)\n");
+    EXPECT_EQ(run.err, std::string("\nquellan: interrupted\nquellan: ") + shown +
+                           ": not written (its temporary file is removed)\n");
     EXPECT_EQ(Snapshot(folder.work), before);
   }
 }
@@ -173,6 +180,34 @@ TEST(ImportSafetyE2eTest, TwoImportsToOneNameAtOnceLeaveOneWholeArchive) {
   const std::string archive = ReadText(shared / "41010.arc");
   EXPECT_TRUE(archive == alone[0] || archive == alone[1]);
   EXPECT_EQ(Snapshot(shared.work).size(), 1u);
+}
+
+// The kinds are read on threads of their own and the records formatted on every
+// core: the archive is the same byte for byte with one thread.
+TEST(ImportSafetyE2eTest, TheArchiveIsTheSameWithOneThread) {
+  TempFolder folder;
+  long records = 0;
+  std::vector<std::string> args = {"import", "ndbc"};
+  for (const std::string& path : test::WriteStationYears(QUELLAN_TEST_DATA, folder.work, 2018, 2, records, 1)) {
+    args.push_back(fs::path(path).filename().string());
+  }
+  args.insert(args.end(), {"-o", "every.arc"});
+  ASSERT_EQ(RunQuellan(folder, "", args).status, 0);
+  args.back() = "one.arc";
+  const char* const before = std::getenv("QUELLAN_THREADS");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("QUELLAN_THREADS", "1", 1);
+  const RunResult one = RunQuellan(folder, "", args);
+  if (before != nullptr) {
+    ::setenv("QUELLAN_THREADS", kept.c_str(), 1);
+  } else {
+    ::unsetenv("QUELLAN_THREADS");
+  }
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string every = ReadText(folder / "every.arc");
+  EXPECT_TRUE(every == ReadText(folder / "one.arc"));
+  EXPECT_NE(one.out.find("station 41010: " + std::to_string(records) + " records written"), std::string::npos)
+      << one.out;
 }
 
 // A header may declare more records than its file holds: refused before anything is allocated for them.

@@ -259,6 +259,35 @@ TEST_F(NdbcImportTest, NetcdfWithoutDirectionsIsRefusedForItem1) {
                  "directional values (mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2)");
 }
 
+// Directional variables present but all fill (as 41001 in 2008): no direction to
+// write, so the file is refused rather than written as even spreads.
+TEST_F(NdbcImportTest, NetcdfWhoseDirectionsAreAllFillIsRefused) {
+  const fs::path cdl = folder_ / "fill.cdl";
+  std::string variables;
+  std::string data;
+  for (const char* name : {"mean_wave_dir", "principal_wave_dir", "wave_spectrum_r1", "wave_spectrum_r2"}) {
+    variables += std::string("  short ") + name + "(time, frequency) ; " + name + ":_FillValue = -32767s ;\n";
+    data += std::string(" ") + name + " = -32767, -32767, -32767, -32767 ;";
+  }
+  test::WriteText(cdl, "netcdf fill {\n"
+                       "dimensions: time = 2 ; frequency = 2 ;\n"
+                       "variables:\n"
+                       "  int time(time) ; time:units = \"seconds since 1970-01-01T00:00:00+00:00\" ;\n"
+                       "  float frequency(frequency) ;\n"
+                       "  float spectral_wave_density(time, frequency) ;\n" +
+                           variables +
+                           "data:\n"
+                           "  time = 1433847600, 1433851200 ; frequency = 0.05, 0.1 ;"
+                           " spectral_wave_density = 0.5, 1, 0.5, 1 ;" +
+                           data + "\n}\n");
+  const std::string nc = (folder_ / "41001w2008.nc").string();
+  ASSERT_EQ(std::system(("ncgen -k nc4 -o '" + nc + "' '" + cdl.string() + "'").c_str()), 0);
+  EXPECT_FATAL(((void)Import({nc})),
+               nc + ": variables mean_wave_dir, principal_wave_dir, wave_spectrum_r1, wave_spectrum_r2: no record "
+                    "holds a directional value (all fill): item 1 needs the directions");
+  EXPECT_FALSE(fs::exists(output()));
+}
+
 // Found by fuzzing: a time or frequency variable over more dimensions than its
 // own was read whole into a buffer of one value per record or band.
 TEST_F(NdbcImportTest, NetcdfCoordinatesOfAnotherShapeAreRefused) {
