@@ -54,9 +54,12 @@ struct CdipWork {
   HalfPlaneSpectrum scaled;
 };
 
-// Records read at a time: enough to keep every worker busy, few enough that a
-// batch of full 2-D records (about 100 kB of text each) stays small.
-constexpr size_t kBatchRecords = 128;
+// Records read at a time. The reading thread and the workers meet once a batch,
+// and each meeting wakes sleeping threads, which on a virtual machine can take
+// hundreds of microseconds: with batches of 128 two threads lost a third of their
+// time so. A batch of full 2-D records (about 100 kB of text each) stays smaller.
+constexpr size_t kBatchRecords = 512;
+constexpr size_t kFullPlaneBatchRecords = 128;
 
 // One record of a batch: read in order, estimated by any worker, written in order.
 struct CdipSlot {
@@ -357,7 +360,8 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
   const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
     for (size_t i = 0; i < count; ++i) WriteSlot(job, projection, batch[i], outputs, totals);
   };
-  RunInBatches<CdipSlot>(pool, kBatchRecords, fill, estimate, write);
+  const size_t batch = job.choice == BuoyOutputChoice::kFullPlane ? kFullPlaneBatchRecords : kBatchRecords;
+  RunInBatches<CdipSlot>(pool, batch, fill, estimate, write);
 }
 
 std::string NoBlockMessage(const std::string& input) {
