@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -195,14 +193,7 @@ CLI::Validator RealAtLeast(double limit) {
 
 void RefuseSpecialOutputs(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    struct stat info {};
-    if (name.empty() || stat(name.c_str(), &info) != 0) continue;
-    const char* kind = S_ISCHR(info.st_mode)    ? "a character device"
-                       : S_ISBLK(info.st_mode)  ? "a block device"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : nullptr;
-    if (kind != nullptr) {
+    if (const char* kind = SpecialFileKind(name)) {
       throw UsageError("output file '" + Printable(name) + "' is " + kind +
                        ": the converters write regular files (and form their companions beside them)");
     }

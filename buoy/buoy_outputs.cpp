@@ -29,9 +29,13 @@ std::optional<std::string> BuoyNothingWritten(const BuoyOutputs& outputs, const 
     if (file->records() > 0) any_record = true;
     else if (empty == nullptr) empty = file;
   }
-  if (empty == nullptr) return std::nullopt;
+  // The model files (written only by runs given a model file, every one at each spectrum).
+  const std::string& empty_model = outputs.models.EmptyFileName();
+  if (outputs.models.Written() && empty_model.empty()) any_record = true;
+  if (empty == nullptr && empty_model.empty()) return std::nullopt;
   if (!any_record) return NoRecordInWindow(input, "record", start, end, held());
-  return empty->name() + " holds no record: " + NoRecordInWindow(input, "spectrum", start, end, held()) +
+  const std::string& name = empty ? empty->name() : empty_model;
+  return name + " holds no record: " + NoRecordInWindow(input, "spectrum", start, end, held()) +
          " at the output hours";
 }
 

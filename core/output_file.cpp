@@ -369,13 +369,19 @@ void DiscardOutputFile(OutputFile& file) {
 
 namespace {
 
-// What `name` is when it exists and is not a regular file, else nothing.
+const char* SpecialKind(const struct stat& status) {
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return nullptr;
+}
+
+// What a file is when it is not a regular file, else nothing.
 const char* NotRegularKind(const struct stat& status) {
   if (S_ISREG(status.st_mode)) return nullptr;
   if (S_ISDIR(status.st_mode)) return "a directory";
-  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
-  if (S_ISFIFO(status.st_mode)) return "a FIFO (named pipe)";
-  if (S_ISSOCK(status.st_mode)) return "a socket";
+  if (const char* kind = SpecialKind(status)) return kind;
   return "not a regular file";
 }
 
@@ -404,6 +410,12 @@ mode_t CreationMode() {
 }
 
 }  // namespace
+
+const char* SpecialFileKind(const std::string& name) {
+  struct stat status {};
+  if (name.empty() || ::stat(name.c_str(), &status) != 0) return nullptr;
+  return SpecialKind(status);
+}
 
 void RequireReplaceableOutput(const std::string& name) {
   if (name.empty()) Fail("no output file name given");

@@ -106,6 +106,12 @@ void CloseOutputFile(OutputFile& file);
 /// (a temporary file of a failed run); it is not reported.
 void DiscardOutputFile(OutputFile& file);
 
+/// What `name` is when it exists (links followed) as a character device, a block
+/// device, a FIFO or a socket ("a character device", "a block device", "a FIFO",
+/// "a socket"), which no output may be; nullptr for anything else. The one test of
+/// the converters' output names and the importers' alike.
+[[nodiscard]] const char* SpecialFileKind(const std::string& name);
+
 /// Ends the run before any work when `name` may not be replaced by a file written
 /// under a temporary name and renamed: it names a directory (or ends in "/"), a
 /// device, a FIFO or a socket (links followed: a link to standard output is the

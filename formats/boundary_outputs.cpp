@@ -18,6 +18,8 @@ bool WantsBoundaryOutputs(const BoundaryOutputOptions& options) { return !Bounda
 
 BoundaryOutputSet::BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind)
     : directions_(options.directions) {
+  const std::vector<std::string> names = BoundaryOutputNames(options);
+  if (!names.empty()) first_name_ = names.front();
   if (!options.swan.empty()) writers_.push_back(std::make_unique<SwanSpectrumWriter>(options.swan, options.directions));
   if (!options.tpar.empty()) writers_.push_back(std::make_unique<TparWriter>(options.tpar));
   if (!options.ww3.empty()) {
@@ -47,6 +49,7 @@ BoundaryWrite BoundaryOutputSet::Write(const BoundaryGrid& grid, const BoundaryR
     return BoundaryWrite::kNotLater;
   }
   last_time_ = record.time;
+  records_ += 1;
   for (size_t w = 0; w < writers_.size(); ++w) writers_[w]->Record(record, bytes[w]);
   return BoundaryWrite::kWritten;
 }

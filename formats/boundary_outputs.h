@@ -49,6 +49,11 @@ class BoundaryOutputSet {
   BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind);
 
   [[nodiscard]] bool empty() const { return writers_.empty(); }
+  /// The first file's name when the set wrote files and handed them no record (for
+  /// the runs that refuse to end with an empty file); empty otherwise.
+  [[nodiscard]] const std::string& EmptyFileName() const { return records_ == 0 ? first_name_ : no_name_; }
+  /// Whether the set wrote files (it was made from options naming some).
+  [[nodiscard]] bool Written() const { return !first_name_.empty(); }
   [[nodiscard]] int directions() const { return directions_; }
 
   /// Every writer's bytes of `record`, into `bytes` (one string a writer); any thread.
@@ -69,6 +74,9 @@ class BoundaryOutputSet {
   std::vector<float> frequencies_;     // of the first record
   std::optional<long long> last_time_; // of the last record written
   long not_later_ = 0;                 // records left out for their time
+  long records_ = 0;                   // records handed to the writers
+  std::string first_name_;             // of the first file of the set
+  std::string no_name_;
 };
 
 /// Fills `record` from a converter's going-to densities (m^2/Hz/rad, nf rows of

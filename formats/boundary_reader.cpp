@@ -172,6 +172,7 @@ std::vector<float> FloatVariable(const BoundaryReader& reader, const char* varia
   Check(reader.name, nc_inq_vardimid(reader.id, id, &dimension), variable);
   size_t length = 0;
   Check(reader.name, nc_inq_dimlen(reader.id, dimension, &length), variable);
+  if (length == 0 || length > 100000) Fail(reader.name + ": " + variable + " has " + std::to_string(length) + " values");
   std::vector<float> values(length);
   Check(reader.name, nc_get_var_float(reader.id, id, values.data()), variable);
   return values;
@@ -201,6 +202,11 @@ void OpenNetcdf(const std::string& name, BoundaryReader& reader) {
   int dimension = -1;
   Check(name, nc_inq_vardimid(reader.id, time, &dimension), "time");
   Check(name, nc_inq_dimlen(reader.id, dimension, &reader.times), "time");
+  // The program's files hold one station's hours: a length beyond a century of
+  // them, or a grid beyond any model's, is no file of this program.
+  constexpr size_t kMostTimes = 24 * 366 * 100;
+  if (reader.times > kMostTimes) Fail(name + ": " + std::to_string(reader.times) + " times: more than a century of hours");
+  if (reader.frequencies.size() * reader.directions.size() > 1000000) Fail(name + ": a grid of over a million values");
   reader.time_values.resize(reader.times);
   if (reader.times > 0) Check(name, nc_get_var_double(reader.id, time, reader.time_values.data()), "time");
   Check(name, nc_inq_varid(reader.id, "efth", &reader.efth), "efth");

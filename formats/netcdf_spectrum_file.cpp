@@ -25,12 +25,14 @@ NetcdfOutput::NetcdfOutput(std::string name) : name_(std::move(name)), temporary
     id_ = -1;
     Fail("cannot create output file '" + name_ + "': " + nc_strerror(status));
   }
+  guard_ = std::make_unique<RemovedOnInterrupt>(temporary_, name_);
 }
 
 NetcdfOutput::~NetcdfOutput() {
   if (id_ < 0) return;
   (void)nc_close(id_);
   (void)std::remove(temporary_.c_str());
+  guard_.reset();
 }
 
 void NetcdfOutput::Check(int status) const {
@@ -44,12 +46,15 @@ void NetcdfOutput::Commit() {
   const int status = nc_close(id);
   if (status != NC_NOERR) {
     (void)std::remove(temporary_.c_str());
+    guard_.reset();
     throw OutputFailure("cannot write output file '" + name_ + "': " + nc_strerror(status));
   }
   if (std::rename(temporary_.c_str(), name_.c_str()) != 0) {
     (void)std::remove(temporary_.c_str());
+    guard_.reset();
     throw OutputFailure("cannot write output file '" + name_ + "': the finished file could not be renamed");
   }
+  guard_.reset();
 }
 
 namespace {

@@ -5,11 +5,13 @@
 // (Begin, Record, End), none in Format.
 //
 // Each file is written as NAME.part and renamed at End, so a run that stops
-// early never leaves a netCDF file that looks complete.
+// early (an error, Ctrl-C, SIGTERM) never leaves a netCDF file that looks complete.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "formats/boundary_spectra.h"
 
 namespace quellan {
@@ -34,6 +36,7 @@ class NetcdfOutput {
   std::string name_;
   std::string temporary_;
   int id_ = -1;
+  std::unique_ptr<RemovedOnInterrupt> guard_;  // Ctrl-C and SIGTERM remove the temporary file
 };
 
 /// CF and wavespectra conventions: `efth(time, freq, dir)` in m2/Hz/degree, `freq`

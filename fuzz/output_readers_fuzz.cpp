@@ -1,12 +1,14 @@
 // The readers of the program's own output files (read back by the viewer) over
 // any bytes: as a Kelmarin spectrum file, a wave parameter file, a Dravok
-// format file and a spectral table. Each ends at the end of the file or with a
+// format file, a spectral table and a SWAN spectral file (the netCDF model files
+// go to the netCDF library, which the netCDF target covers). Each ends at the end of the file or with a
 // refusal naming the file and the line.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/float_mode.h"
+#include "formats/boundary_reader.h"
 #include "formats/dravok_format_reader.h"
 #include "formats/kelmarin_spectrum_reader.h"
 #include "formats/spectral_table_reader.h"
@@ -52,6 +54,17 @@ void ReadTable(const std::string& name) {
   }
 }
 
+void ReadSwan(const std::string& name) {
+  if (IsNetcdfFile(name)) return;
+  BoundaryReader reader;
+  OpenBoundaryReader(name, reader);
+  BoundaryFileRecord record;
+  while (ReadBoundaryFileRecord(reader, record)) {
+    fuzz::Expect(record.densities.size() == reader.frequencies.size() * reader.directions.size(),
+                 "a density per frequency and direction");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -62,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& name = quellan::fuzz::WriteScratchFile(data, size);
   using quellan::fuzz::Location;
-  for (void (*read)(const std::string&) : {ReadSpectra, ReadParameters, ReadDravok, ReadTable}) {
+  for (void (*read)(const std::string&) : {ReadSpectra, ReadParameters, ReadDravok, ReadTable, ReadSwan}) {
     quellan::fuzz::UnlessRefusedAt(name, Location::kLine, [&] { read(name); });
   }
   return 0;

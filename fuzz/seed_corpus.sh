@@ -29,6 +29,7 @@ add ndbc_reader_fuzz "$examples/46042_95.11"
 add cdip_gauge_reader_fuzz "$examples/sp098_c32b201.txt"
 for f in "$examples"/ST81113-*.txt; do add orvane_reader_fuzz "$f"; done
 for f in "$here"/seeds/console/*; do add console_answers_fuzz "$f"; done
+for f in "$here"/seeds/swan/*; do add output_readers_fuzz "$f"; done
 for f in "$here"/../tests/e2e/golden/*/*; do
   case $f in *console*) continue ;; esac
   out=$seeds/output_readers_fuzz/$(basename "$(dirname "$f")")-$(basename "$f")

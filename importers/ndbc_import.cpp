@@ -308,7 +308,7 @@ class RowFeed {
 
  private:
   static constexpr size_t kBatchRows = 256;
-  static constexpr size_t kBatchesAhead = 4;
+  static constexpr size_t kBatchesAhead = 8;
 
   struct Batch {
     std::vector<NdbcSpectralRow> rows;  // kept at their size, their storage reused
@@ -543,7 +543,7 @@ class TextSpectra final : public NdbcRecordSource {
   }
 
   bool Next(NdbcImportRecord& record) override {
-    NdbcSpectralRow density;
+    NdbcSpectralRow& density = density_;  // kept: its storage goes back to the feed's batches
     for (;;) {
       if (!feeds_[0]->Next(density)) return false;
       current_file_ = streams_[0].file_of(density);
@@ -625,6 +625,7 @@ class TextSpectra final : public NdbcRecordSource {
   std::array<SpectralStream, 5> streams_;  // by NdbcFileKind: density, α1, α2, r1, r2
   std::array<std::unique_ptr<RowFeed>, 5> feeds_;  // declared after the streams: they go first
   std::string current_file_;
+  NdbcSpectralRow density_;
 };
 
 // The archive's writes on a thread of their own, in the order the batches are

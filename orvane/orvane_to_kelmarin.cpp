@@ -261,7 +261,8 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
 
 std::optional<std::string> OrvaneKelmarinNothingWritten(const OrvaneKelmarinJob& job,
                                                         const OrvaneKelmarinFiles& files) {
-  if (!AnyCreatedFileEmpty({&files.spectrum, &files.offshore, &files.table, &files.boundary, &files.dravok})) {
+  if (!AnyCreatedFileEmpty({&files.spectrum, &files.offshore, &files.table, &files.boundary, &files.dravok}) &&
+      files.models.EmptyFileName().empty()) {
     return std::nullopt;
   }
   return OrvaneNothingWritten(job.input, job.layout, OrvaneTool::kKelmarin, job.start, job.end);

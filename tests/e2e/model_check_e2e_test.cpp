@@ -380,5 +380,30 @@ TEST(ModelCheckE2eTest, WavespectraReadsTheNetcdfSwanAndWw3FilesWithTheirHeights
   }
 }
 
+// A run whose model files got no record fails as any run that leaves an empty file.
+TEST(ModelCheckE2eTest, ModelFilesWithoutARecordAreAFailedRun) {
+  TempFolder folder;
+  CopyInto(folder, ExamplesPath("46042_95.11"), "46042_95.11");
+  CopyInto(folder, ExamplesPath("sp098_c32b201.txt"), "sp098_c32b201.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"ndbc", "46042_95.11", "--swan", "z.sp2", "--start", "99010100", "--end", "99020100"},
+       "quellan: no record of 46042_95.11 lies in 99010100-99020100; 46042_95.11 holds 95110100-95110105\n"},
+      {{"cdip", "sp098_c32b201.txt", "--interval", "1", "--tpar", "z.tpar", "--netcdf", "z.nc", "--start",
+        "99010100", "--end", "99020100"},
+       "quellan: no record of sp098_c32b201.txt lies in 99010100-99020100; sp098_c32b201.txt holds "
+       "5123121-6010100\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult run = RunQuellan(folder, "", c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace quellan::e2e

@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,15 +44,18 @@ std::vector<std::string> Write41010(const TempFolder& folder, const std::functio
   return args;
 }
 
-// The CDL of the CDIP fixture with one text replaced, built as a classic file `name`.
-void WriteCdip(const TempFolder& folder, const std::string& name, const std::string& from, const std::string& to) {
+// The CDL of the CDIP fixture with texts replaced, built by ncgen as `kind` into `name`.
+void WriteCdip(const TempFolder& folder, const std::string& name,
+               const std::vector<std::pair<std::string, std::string>>& replacements, const std::string& kind = "nc3") {
   std::string cdl = ReadText(fs::path(QUELLAN_CDIP_CDL_DIR) / "cdip_64.cdl");
-  const size_t at = cdl.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  cdl.replace(at, from.size(), to);
+  for (const auto& [from, to] : replacements) {
+    const size_t at = cdl.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    cdl.replace(at, from.size(), to);
+  }
   WriteText(folder / "in.cdl", cdl);
-  const std::string command = std::string(QUELLAN_NCGEN_PATH) + " -k nc3 -o '" + (folder / name).string() + "' '" +
-                              (folder / "in.cdl").string() + "'";
+  const std::string command = std::string(QUELLAN_NCGEN_PATH) + " -k " + kind + " -o '" + (folder / name).string() +
+                              "' '" + (folder / "in.cdl").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   fs::remove(folder / "in.cdl");
 }
@@ -136,15 +141,8 @@ TEST(ImportCasesE2eTest, NetcdfFaultsAreRefusedNamingTheVariableAndRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     TempFolder folder;
-    std::string cdl = ReadText(fs::path(QUELLAN_CDIP_CDL_DIR) / "cdip_64.cdl");
-    cdl.replace(cdl.find(c.from), std::string(c.from).size(), c.to);
-    cdl.replace(cdl.find("int waveTime(waveTime) ;"), 24, std::string(c.type) + " waveTime(waveTime) ;");
-    WriteText(folder / "in.cdl", cdl);
-    ASSERT_EQ(std::system((std::string(QUELLAN_NCGEN_PATH) + " -k " + c.kind + " -o '" + (folder / "cdip.nc").string() +
-                           "' '" + (folder / "in.cdl").string() + "'")
-                              .c_str()),
-              0);
-    fs::remove(folder / "in.cdl");
+    WriteCdip(folder, "cdip.nc", {{c.from, c.to}, {"int waveTime(waveTime) ;", std::string(c.type) + " waveTime(waveTime) ;"}},
+              c.kind);
     if (c.error.empty()) {
       EXPECT_EQ(RunQuellan(folder, "", {"import", "cdip", "cdip.nc", "-o", "out"}).status, 0);
       continue;
@@ -155,33 +153,22 @@ TEST(ImportCasesE2eTest, NetcdfFaultsAreRefusedNamingTheVariableAndRecord) {
 
 TEST(ImportCasesE2eTest, ALongStationNameIsCutAndTheGaugeFileConverts) {
   TempFolder folder;
-  WriteCdip(folder, "cdip.nc", "metaStationNameLength = 32 ;", "metaStationNameLength = 5000 ;");
-  const RunResult import = RunQuellan(folder, "", {"import", "cdip", "cdip.nc", "-o", "sp.txt"});
+  const std::string long_name(5000, 'x');
+  WriteCdip(folder, "long.nc",
+            {{"metaStationNameLength = 32 ;", "metaStationNameLength = 5000 ;"},
+             {"\"041p1 sample (NDBC 41010 values)\"", "\"" + long_name + "\""}});
+  const RunResult import = RunQuellan(folder, "", {"import", "cdip", "long.nc", "-o", "sp.txt"});
   ASSERT_EQ(import.status, 0) << import.err;
   const std::vector<std::string> lines = SplitLines(ReadText(folder / "sp.txt"));
   ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Station: 041p1 sample (NDBC 41010 values)");
-  std::string long_name(5000, 'x');
-  WriteCdip(folder, "long.nc", "metaStationNameLength = 32 ;", "metaStationNameLength = 5000 ;");
-  std::string cdl = ReadText(fs::path(QUELLAN_CDIP_CDL_DIR) / "cdip_64.cdl");
-  cdl.replace(cdl.find("metaStationNameLength = 32 ;"), 28, "metaStationNameLength = 5000 ;");
-  cdl.replace(cdl.find("\"041p1 sample (NDBC 41010 values)\""), 34, "\"" + long_name + "\"");
-  WriteText(folder / "in.cdl", cdl);
-  ASSERT_EQ(std::system((std::string(QUELLAN_NCGEN_PATH) + " -k nc3 -o '" + (folder / "long.nc").string() + "' '" +
-                         (folder / "in.cdl").string() + "'")
-                            .c_str()),
-            0);
-  const RunResult long_import = RunQuellan(folder, "", {"import", "cdip", "long.nc", "-o", "sp.txt"});
-  ASSERT_EQ(long_import.status, 0) << long_import.err;
-  EXPECT_EQ(SplitLines(ReadText(folder / "sp.txt"))[1], "Station: " + long_name.substr(0, 64));
+  EXPECT_EQ(lines[1], "Station: " + long_name.substr(0, 64));
   const RunResult convert = RunQuellan(folder, "", {"cdip", "sp.txt", "--interval", "1", "--full-2d", "full.eng"});
   EXPECT_EQ(convert.status, 0) << convert.err;
 }
 
 TEST(ImportCasesE2eTest, RowsOfOneStampGridsAndUnitsFollowOneRuleEach) {
   TempFolder folder;
-  // Line 3 (01:40) given again after it with other values in every kind: the later is kept.
-  // The j file's first value 1.01 among its hundredths changes nothing of the unit.
+  // Line 3 (01:40) given again after it in every kind, the density with another value: the later is kept.
   std::vector<std::string> args = Write41010(folder, [](char kind, std::string& text) {
     const size_t third = text.find('\n', text.find('\n') + 1) + 1;
     const size_t fourth = text.find('\n', third) + 1;

@@ -85,13 +85,13 @@ TEST(ImportSafetyE2eTest, AnOutputNameThatIsNotTheImportsToReplaceIsRefusedBefor
        "output file '42098w9999.nc' would replace the input file '42098w9999.nc'\n"},
       {{"import", "cdip", "cdip.nc", "-o", "./cdip.nc"}, "output file './cdip.nc' would replace the input file 'cdip.nc'\n"},
       {NdbcImport("folder"), "output file 'folder' is a directory\n"},
-      {NdbcImport("fifo"), "output file 'fifo' is a FIFO (named pipe)" + only_regular},
-      {NdbcImport("null-link"), "output file 'null-link' is a device" + only_regular},
-      {NdbcImport("/dev/null"), "output file '/dev/null' is a device" + only_regular},
-      {{"import", "cdip", "cdip.nc", "-o", "fifo"}, "output file 'fifo' is a FIFO (named pipe)" + only_regular},
+      {NdbcImport("fifo"), "output file 'fifo' is a FIFO" + only_regular},
+      {NdbcImport("null-link"), "output file 'null-link' is a character device" + only_regular},
+      {NdbcImport("/dev/null"), "output file '/dev/null' is a character device" + only_regular},
+      {{"import", "cdip", "cdip.nc", "-o", "fifo"}, "output file 'fifo' is a FIFO" + only_regular},
       {{"import", "cdip", "cdip.nc", "-o", "folder/"}, "output file 'folder/' is a directory\n"},
   };
-  if (geteuid() == 0) cases.push_back({NdbcImport("mynull"), "output file 'mynull' is a device" + only_regular});
+  if (geteuid() == 0) cases.push_back({NdbcImport("mynull"), "output file 'mynull' is a character device" + only_regular});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     TempFolder folder;
