@@ -3,7 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/finite_values.h"
 #include "core/free_format.h"
+#include "core/time_stamps.h"
+#include "formats/kelmarin_spectrum_file.h"
 #include "formats/companion_names.h"
 
 namespace quellan {
@@ -124,6 +127,61 @@ SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& paramet
   table.nn = kTableSpreading;
   table.depth = depth;
   return table;
+}
+
+void FormatHalfPlaneRecord(const std::string& input, long line, const HalfPlaneSetup& setup,
+                           const HalfPlaneSpectrum& half_plane, const HalfPlaneParameters& parameters,
+                           const HalfPlaneRecordSettings& settings, HalfPlaneSpectrum& scaled,
+                           std::string& spectrum_text, std::string& table_row, std::string& parameter_row) {
+  ScaledSpectrum(setup, half_plane, parameters.scale, scaled);
+  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
+  // carries (cos θ)^p past single precision: no record is written with it.
+  const std::span<const float> values(scaled.values.data(), static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections));
+  RequireFiniteRecord(input, line, values, "the spectrum", "the buoy and boundary depths");
+  SpectrumRecordHeader header;
+  header.stamp = settings.stamp;
+  header.wind_speed = settings.header_wind_speed;
+  header.wind_direction = settings.header_wind_direction;
+  header.peak_frequency = parameters.fp;
+  AppendSpectrumRecord(spectrum_text, header, SpectrumHeaderLayout::kBuoy, values, kHalfPlaneDirections);
+
+  table_row = FormatSpectralTableRow(
+      HalfPlaneTableRow(settings.stamp, parameters, settings.gamma, settings.header_wind_speed, settings.table_depth));
+
+  WaveParameterRow row;
+  const StampParts stamp = SplitTimeStamp(settings.stamp);
+  row.yy = stamp.yy;
+  row.mm = stamp.mm;
+  row.dd = stamp.dd;
+  row.hour = stamp.hh;
+  row.height = parameters.reported_height;
+  row.peak_period = parameters.Tp;
+  row.mean_period = parameters.Tm;
+  row.direction = parameters.nautical_mean_direction;
+  row.wind_speed = settings.row_wind_speed;
+  row.wind_direction = settings.row_wind_direction;
+  parameter_row = FormatWaveParameterRow(row, settings.variant);
+}
+
+void WriteHalfPlaneRecord(BuoyOutputs& outputs, std::string& spectrum_text, std::string_view table_row,
+                          std::string_view parameter_row, const HalfPlaneParameters& parameters,
+                          HalfPlaneTotals& totals) {
+  WriteRecord(outputs.spectrum, spectrum_text);
+  WriteLine(outputs.table, table_row);
+  WriteLine(outputs.half_plane, parameter_row);
+  CountRecord(totals, parameters);
+}
+
+void WriteFullPlaneRecord(BuoyOutputs& outputs, std::span<const float> frequencies, int count_width, int& written,
+                          std::string& text) {
+  if (written == 0) {
+    WriteSpectrumCountLine(GatheredText(outputs.spectrum), static_cast<int>(frequencies.size()), kDirectionBins,
+                           count_width);
+    WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), frequencies);
+    EndHeader(outputs.spectrum);
+  }
+  WriteRecord(outputs.spectrum, text);
+  written += 1;
 }
 
 std::optional<float> BuoyAverage(float sum, int count) {

@@ -12,6 +12,10 @@
 #include "core/time_stamps.h"
 #include "formats/boundary_outputs.h"
 #include "formats/spectral_table_file.h"
+#include "formats/wave_parameter_file.h"
+#include "core/missing.h"
+#include <span>
+#include <string_view>
 #include "spectral/half_plane.h"
 
 namespace quellan {
@@ -74,6 +78,37 @@ void CloseBuoyOutputs(BuoyOutputs& outputs, const BoundaryGrid& grid = {}, Notic
 /// columns are not supplied (999) and `gamma` is not used.
 [[nodiscard]] SpectralTableRow HalfPlaneTableRow(int stamp, const HalfPlaneParameters& parameters, float gamma,
                                                  float wind, float depth);
+
+/// What a buoy converter says of one projected record beyond its spectrum.
+struct HalfPlaneRecordSettings {
+  int stamp = 0;                       // TimeStamp of the record: the header's and the parameter row's hour
+  float header_wind_speed = 0.0f;      // Kelmarin header and table wind, m/s (0 without the wind)
+  float header_wind_direction = 0.0f;  // degrees, going to, from the grid's x-axis (0 without the wind)
+  float gamma = 0.0f;                  // the table's peak enhancement
+  float table_depth = 0.0f;            // m
+  ParameterVariant variant = ParameterVariant::kB;  // of the half-plane parameter row
+  float row_wind_speed = kMissingValue;             // the parameter row's wind, m/s
+  float row_wind_direction = kMissingDirection;     // degrees, nautical, coming from
+};
+
+/// The Kelmarin set's lines of one projected record, for both buoy converters: the
+/// spectrum record (the half plane scaled into `scaled`), the spectral table row and
+/// the half-plane parameter row. A spectrum beyond single precision ends the run at
+/// `input`:`line`. Runs on any thread.
+void FormatHalfPlaneRecord(const std::string& input, long line, const HalfPlaneSetup& setup,
+                           const HalfPlaneSpectrum& half_plane, const HalfPlaneParameters& parameters,
+                           const HalfPlaneRecordSettings& settings, HalfPlaneSpectrum& scaled,
+                           std::string& spectrum_text, std::string& table_row, std::string& parameter_row);
+
+/// Writes one record of the Kelmarin set, in input order, and counts it.
+void WriteHalfPlaneRecord(BuoyOutputs& outputs, std::string& spectrum_text, std::string_view table_row,
+                          std::string_view parameter_row, const HalfPlaneParameters& parameters,
+                          HalfPlaneTotals& totals);
+
+/// Writes one record of the full 2-D file, its count and frequency lines before the
+/// first (`written` counts the records written; counts in `count_width` columns).
+void WriteFullPlaneRecord(BuoyOutputs& outputs, std::span<const float> frequencies, int count_width, int& written,
+                          std::string& text);
 
 /// The buoy average, `sum` of the counted heights over their `count`; nothing when
 /// no height was counted or when heights that add up beyond float range (a file

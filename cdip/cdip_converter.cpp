@@ -165,35 +165,13 @@ void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const std::array<
 // The Kelmarin set's lines of a slot, estimated and projected.
 void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& setup,
                        const HalfPlaneParameters& parameters, CdipWork& work) {
-  const int nf = setup.projection.grid.nf;
-  ScaledSpectrum(setup.projection, work.half_plane, parameters.scale, work.scaled);
-  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
-  // carries (cos θ)^p past single precision: no record is written with it.
-  RequireFiniteRecord(job.input, slot.line,
-                      std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
-                      "the spectrum", "the buoy and boundary depths");
-  SpectrumRecordHeader header;
-  header.stamp = slot.stamp;
-  header.peak_frequency = parameters.fp;
-  AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy,
-                       std::span<const float>(work.scaled.values.data(), static_cast<size_t>(nf * kHalfPlaneDirections)),
-                       kHalfPlaneDirections);
-
-  WaveParameterRow row;
-  row.yy = slot.record.yy;
-  row.mm = slot.record.mo;
-  row.dd = slot.record.dd;
-  row.hour = slot.h;
-  row.height = parameters.reported_height;
-  row.peak_period = parameters.Tp;
-  row.mean_period = parameters.Tm;
-  row.direction = parameters.nautical_mean_direction;
-  row.wind_speed = kMissingValue;
-  row.wind_direction = kMissingDirection;
-  slot.half_plane_row = FormatWaveParameterRow(row, ParameterVariant::kB);
-
-  const float gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
-  slot.table_row = FormatSpectralTableRow(HalfPlaneTableRow(slot.stamp, parameters, gamma, 0.0f, setup.table_depth));
+  HalfPlaneRecordSettings settings;  // a gauge file has no wind
+  settings.stamp = slot.stamp;
+  settings.gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
+  settings.table_depth = setup.table_depth;
+  settings.variant = ParameterVariant::kB;
+  FormatHalfPlaneRecord(job.input, slot.line, setup.projection, work.half_plane, parameters, settings, work.scaled,
+                        slot.spectrum_text, slot.table_row, slot.half_plane_row);
   slot.parameters = parameters;
 }
 
@@ -265,19 +243,11 @@ void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin,
     return;
   }
   if (!kelmarin) {
-    if (totals.full_plane_written == 0) {
-      WriteSpectrumCountLine(GatheredText(outputs.spectrum), kCdipBands, kDirectionBins, kFullPlaneCountWidth);
-      WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), slot.frequency);
-      EndHeader(outputs.spectrum);
-    }
-    WriteRecord(outputs.spectrum, slot.spectrum_text);
-    totals.full_plane_written += 1;
+    WriteFullPlaneRecord(outputs, slot.frequency, kFullPlaneCountWidth, totals.full_plane_written, slot.spectrum_text);
     return;
   }
-  WriteRecord(outputs.spectrum, slot.spectrum_text);
-  WriteLine(outputs.half_plane, slot.half_plane_row);
-  WriteLine(outputs.table, slot.table_row);
-  CountRecord(totals.half_plane, slot.parameters);
+  WriteHalfPlaneRecord(outputs, slot.spectrum_text, slot.table_row, slot.half_plane_row, slot.parameters,
+                       totals.half_plane);
 }
 
 // Reads the records in order, in batches: the window, the output hours and the

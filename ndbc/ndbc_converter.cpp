@@ -154,36 +154,18 @@ void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float
 
   HeaderWind wind;  // 0.0 and 0. without the wind
   if (job.include_wind) wind = KelmarinWind(last.U, last.Udir, setup.orientation);
-
-  ScaledSpectrum(setup, work.half_plane, parameters.scale, work.scaled);
-  // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
-  // carries (cos θ)^p past single precision: no record is written with it.
-  const std::span<const float> values(work.scaled.values.data(), static_cast<size_t>(grid.nf * kHalfPlaneDirections));
-  RequireFiniteRecord(job.input, slot.line, values, "the spectrum", "the buoy and boundary depths");
-  SpectrumRecordHeader header;
-  header.stamp = spectrum.stamp;
-  header.wind_speed = wind.U;
-  header.wind_direction = wind.direction;
-  header.peak_frequency = parameters.fp;
-  AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy, values, kHalfPlaneDirections);
-
-  const float gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
-  slot.table_row = FormatSpectralTableRow(HalfPlaneTableRow(spectrum.stamp, parameters, gamma, wind.U, table_depth));
-
-  WaveParameterRow row;
-  const StampParts stamp = SplitTimeStamp(spectrum.stamp);
-  row.yy = stamp.yy;
-  row.mm = stamp.mm;
-  row.dd = stamp.dd;
-  row.hour = stamp.hh;
-  row.height = parameters.reported_height;
-  row.peak_period = parameters.Tp;
-  row.mean_period = parameters.Tm;
-  row.direction = parameters.nautical_mean_direction;
+  HalfPlaneRecordSettings settings;
+  settings.stamp = spectrum.stamp;
+  settings.header_wind_speed = wind.U;
+  settings.header_wind_direction = wind.direction;
+  settings.gamma = 3.0f + std::tanh(0.1f * parameters.Tp);
+  settings.table_depth = table_depth;
+  settings.variant = ParameterVariant::kC;
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
-  row.wind_speed = last.U == 0.0f && IsMissingDirection(last.Udir) ? kMissingValue : last.U;
-  row.wind_direction = last.Udir;
-  slot.half_plane_row = FormatWaveParameterRow(row, ParameterVariant::kC);
+  settings.row_wind_speed = last.U == 0.0f && IsMissingDirection(last.Udir) ? kMissingValue : last.U;
+  settings.row_wind_direction = last.Udir;
+  FormatHalfPlaneRecord(job.input, slot.line, setup, work.half_plane, parameters, settings, work.scaled,
+                        slot.spectrum_text, slot.table_row, slot.half_plane_row);
   slot.parameters = parameters;
 }
 
@@ -269,20 +251,12 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
   if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
   if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
   if (job.choice == BuoyOutputChoice::kFullPlane) {
-    if (state.full_plane_written == 0) {
-      const std::span<const float> f(slot.spectrum.f.data(), static_cast<size_t>(slot.spectrum.n));
-      WriteSpectrumCountLine(GatheredText(outputs.spectrum), slot.spectrum.n, kDirectionBins, kFullPlaneCountWidth);
-      WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), f);
-      EndHeader(outputs.spectrum);
-    }
-    WriteRecord(outputs.spectrum, slot.spectrum_text);
-    state.full_plane_written += 1;
+    const std::span<const float> f(slot.spectrum.f.data(), static_cast<size_t>(slot.spectrum.n));
+    WriteFullPlaneRecord(outputs, f, kFullPlaneCountWidth, state.full_plane_written, slot.spectrum_text);
   }
   if (job.choice != BuoyOutputChoice::kKelmarin || slot.spectrum_text.empty()) return;
-  WriteRecord(outputs.spectrum, slot.spectrum_text);
-  WriteLine(outputs.table, slot.table_row);
-  WriteLine(outputs.half_plane, slot.half_plane_row);
-  CountRecord(state.half_plane, slot.parameters);
+  WriteHalfPlaneRecord(outputs, slot.spectrum_text, slot.table_row, slot.half_plane_row, slot.parameters,
+                       state.half_plane);
   state.kelmarin_written += 1;
   if (job.include_wind && (IsMissingSpeed(slot.last.U) || IsMissingDirection(slot.last.Udir))) state.without_wind += 1;
 }
