@@ -26,16 +26,21 @@ constexpr HelpExamples kHelpExamples[] = {
      "  quellan ndbc 46042_95.11 --kelmarin bound.eng --grid 42 --orientation 0 --buoy-depth 100 --boundary-depth 20 "
      "--wind --interval 3\n"
      "  quellan ndbc 46042_95.11 --full-2d buoy2d.eng\n"
-     "  quellan ndbc 46042_95.11 --full-2d exact.eng --estimator exact-mem --diagnostics"},
+     "  quellan ndbc 46042_95.11 --full-2d exact.eng --estimator exact-mem --diagnostics\n"
+     "  quellan ndbc 46042_95.11 --swan bound.sp2 --tpar bound.tpar --ww3 bound_spec.nc --netcdf bound.nc "
+     "--position 37.75,-122.82"},
     {"cdip",
      "Examples (in examples/):\n"
      "  quellan cdip sp098_c32b201.txt --kelmarin cdip.eng --orientation 0 --boundary-depth 20 --interval 1\n"
-     "  quellan cdip sp098_c32b201.txt --interval 1 --full-2d full.eng"},
+     "  quellan cdip sp098_c32b201.txt --interval 1 --full-2d full.eng\n"
+     "  quellan cdip sp098_c32b201.txt --swan cdip.sp2 --netcdf cdip.nc --directions 72"},
     {"orvane",
-     "Example (in examples/):\n"
+     "Examples (in examples/):\n"
      "  quellan orvane ST81113-1995.txt --columns 17 --layout \"1 16 10 11 5 6\" --stamp-form 1 --interval 6 "
      "--kelmarin ST81113.eng --direction-option 1 --spreading small --orientation 0 --station-depth 100 "
-     "--boundary-depth 20"},
+     "--boundary-depth 20\n"
+     "  quellan orvane ST81113-1995.txt --columns 17 --layout \"1 16 10 11 5 6\" --stamp-form 1 --swan ST81113.sp2 "
+     "--tpar ST81113.tpar --netcdf ST81113.nc"},
     {"dravok",
      "Example (in examples/):\n"
      "  quellan dravok ST81113-short.txt -o short.out --columns -11 --layout \"2 3 4 5 9 6 7 8 10 11\" --interval 3 "
@@ -44,7 +49,8 @@ constexpr HelpExamples kHelpExamples[] = {
      "Examples (in examples/, after the conversions of quellan ndbc --help):\n"
      "  quellan view bound.eng bound.out bound.txt bound.dat -o bound.html\n"
      "  quellan view buoy2d.eng -o buoy2d.html --records 95110102,95110104\n"
-     "  quellan view buoy2d.eng exact.eng exact.est -o estimators.html"},
+     "  quellan view buoy2d.eng exact.eng exact.est -o estimators.html\n"
+     "  quellan view buoy2d.eng bound.sp2 bound.nc bound_spec.nc -o models.html"},
     {"import",
      "Example (in examples/):\n"
      "  quellan import ndbc 41010/41010{w,d,i,j,k}2019part.txt.gz -o 41010.arc"},
