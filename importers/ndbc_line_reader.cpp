@@ -15,6 +15,9 @@ namespace {
 // for a yearly file, and the same memory whatever the file.
 constexpr unsigned kChunk = 1u << 18;
 constexpr unsigned kGzipBuffer = 1u << 18;
+// The first read is small, so that a short file (a header, a refused download)
+// stays cheap to open and classify.
+constexpr unsigned kFirstChunk = 1u << 14;
 
 gzFile Gz(const NdbcLineReader& reader) { return static_cast<gzFile>(reader.file.get()); }
 
@@ -24,8 +27,9 @@ bool Refill(NdbcLineReader& reader) {
   reader.buffer.erase(0, reader.at);
   reader.at = 0;
   const size_t old_size = reader.buffer.size();
-  reader.buffer.resize(old_size + kChunk);
-  const int got = gzread(Gz(reader), reader.buffer.data() + old_size, kChunk);
+  const unsigned chunk = reader.line_number == 0 ? kFirstChunk : kChunk;
+  reader.buffer.resize(old_size + chunk);
+  const int got = gzread(Gz(reader), reader.buffer.data() + old_size, chunk);
   if (got < 0) {
     int code = Z_OK;
     const char* text = gzerror(Gz(reader), &code);
@@ -34,7 +38,7 @@ bool Refill(NdbcLineReader& reader) {
                       std::string("the compressed data cannot be read (") + (text ? text : "zlib error") + ")"));
   }
   reader.buffer.resize(old_size + static_cast<size_t>(got));
-  if (got == 0 || static_cast<unsigned>(got) < kChunk) {
+  if (got == 0 || static_cast<unsigned>(got) < chunk) {
     // A short read is the end, or a cut stream: zlib says which.
     int code = Z_OK;
     gzerror(Gz(reader), &code);
