@@ -58,7 +58,7 @@ void AskKelmarinSetup(Console& console, CdipJob& job) {
 
 }  // namespace
 
-void RunCdipConverter(Console& console) {
+void RunCdipConverter(Console& console, RunOutputs& run) {
   CdipJob job;
   WriteLine(console, "Type in an CDIP (SCRIPPS) gauge data filename");
   WriteLine(console, "        (e.g., sp098_c32b201.txt)");
@@ -71,7 +71,7 @@ void RunCdipConverter(Console& console) {
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);
-  BuoyOutputs outputs = CreateCdipOutputs(job, AnnounceOn(console, kCdipNameWidth));
+  BuoyOutputs outputs = CreateCdipOutputs(job, AnnounceOn(console, kCdipNameWidth), run);
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
   NoNotices notices;  // the menu writes no model file: nothing to tell

@@ -200,10 +200,10 @@ void RefuseSpecialOutputs(const std::vector<std::string>& names) {
   }
 }
 
-void ReportFailure(const FatalError& error, std::ostream& err) {
+void ReportFailure(const FatalError& error, RunOutputs& run, std::ostream& err) {
   err << "quellan: " << error.what() << '\n';
   const bool output_failed = dynamic_cast<const OutputFailure*>(&error) != nullptr;
-  for (const std::string& line : TakeOutputReport(output_failed)) err << "quellan: " << line << '\n';
+  for (const std::string& line : run.TakeReport(output_failed)) err << "quellan: " << line << '\n';
 }
 
 int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
@@ -265,7 +265,7 @@ int RunCommandLine(int argc, const char* const* argv, CommandStreams& streams) {
     return 2;
   } catch (const FatalError& error) {
     streams.out.flush();
-    ReportFailure(error, streams.err);
+    ReportFailure(error, streams.outputs, streams.err);
     return 1;
   }
   streams.out.flush();

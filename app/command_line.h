@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/notices.h"
+#include "core/output_file.h"
 
 namespace quellan {
 
@@ -23,6 +24,7 @@ struct CommandStreams {
   std::ostream& err;
   bool err_is_terminal = false;  // standard error is a terminal: a progress line may be shown
   int threads = 0;               // --threads given before the subcommand; 0 when not given
+  RunOutputs outputs;            // the files the command creates, named when its run fails
 };
 
 /// Notices of a command: one line each on standard error.
@@ -83,9 +85,10 @@ void AddBatchCommand(CLI::App& parent, CommandAction& action);
 void AddImportNdbcCommand(CLI::App& import, CommandAction& action);
 void AddImportCdipCommand(CLI::App& import, CommandAction& action);
 
-/// Writes the error line of a failed run, `quellan: what`, and after a failed write
-/// one line per output file with the complete records it kept.
-void ReportFailure(const FatalError& error, std::ostream& err);
+/// Writes the error line of a failed run, `quellan: what`, and one line per output
+/// file of `run` noted on the way with the complete records it kept (after a failed
+/// write, every file noted; after another failure, those that lost records).
+void ReportFailure(const FatalError& error, RunOutputs& run, std::ostream& err);
 
 /// Runs the command line `argv` (with at least one argument); returns the exit
 /// status: 0 done, 1 a failed run, 2 a usage error.

@@ -418,7 +418,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
              " carries a wind: import the station's meteorological file with the others (quellan import ndbc "
              "... {station}h{year}.txt.gz --anemometer-height H -o ...), or drop --wind");
       }
-      BuoyOutputs outputs = CreateNdbcOutputs(job, {});
+      BuoyOutputs outputs = CreateNdbcOutputs(job, {}, streams.outputs);
       StreamNotices notices(streams.err);
       const NdbcSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertNdbc(job, outputs, notices); });
       if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
@@ -470,7 +470,7 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
           notices.Notice(kCdipNoDepthNotice);
         }
       }
-      BuoyOutputs outputs = CreateCdipOutputs(job, {});
+      BuoyOutputs outputs = CreateCdipOutputs(job, {}, streams.outputs);
       const CdipSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertCdip(job, outputs, notices); });
       if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
       WriteSummary(streams, CdipSummaryLines(summary));
@@ -706,9 +706,9 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
 
       RefuseOrvaneKelmarinNames(job);
       OrvaneKelmarinFiles files;
-      CreateOrvaneSpectrumFiles(job, files);
+      CreateOrvaneSpectrumFiles(job, files, streams.outputs);
       if (kelmarin) {
-        CreateOrvaneKelmarinSetFiles(job, files);
+        CreateOrvaneKelmarinSetFiles(job, files, streams.outputs);
         if (const auto notice = OrvaneDepthNotice(job.station_depth, job.boundary_depth)) {
           StreamNotices(streams.err).Notice(*notice);
         }
@@ -772,9 +772,9 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       const std::string parameter_name = DravokParameterName(job.output);
       RefuseSpecialOutputs({job.output, parameter_name});
       RefuseOrvaneDravokNames(job);
-      OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
+      OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output), streams.outputs);
       StreamNotices notices(streams.err);
-      const long lines = WithProgress(streams, job, kDravokCause, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices); });
+      const long lines = WithProgress(streams, job, kDravokCause, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices, streams.outputs); });
       if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });

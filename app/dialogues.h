@@ -11,14 +11,16 @@
 
 namespace quellan {
 
+// Each item creates its files as outputs of `run`, which names them when the run fails.
+
 /// Menu item 1: NDBC spectra to Kelmarin.
-void RunNdbcConverter(Console& console);
+void RunNdbcConverter(Console& console, RunOutputs& run);
 /// Menu item 2: CDIP spectra to Kelmarin.
-void RunCdipConverter(Console& console);
+void RunCdipConverter(Console& console, RunOutputs& run);
 /// Menu item 3: Orvane spectra to Kelmarin.
-void RunOrvaneToKelmarin(Console& console);
+void RunOrvaneToKelmarin(Console& console, RunOutputs& run);
 /// Menu item 4: Orvane spectra to Dravok format.
-void RunOrvaneToDravok(Console& console);
+void RunOrvaneToDravok(Console& console, RunOutputs& run);
 
 /// Announces each buoy output file on the console: its label, then its name
 /// indented by 5 in a field of `width` characters.

@@ -27,7 +27,7 @@ void AskRunSettings(Console& console, OrvaneDravokJob& job) {
 
 }  // namespace
 
-void RunOrvaneToDravok(Console& console) {
+void RunOrvaneToDravok(Console& console, RunOutputs& run) {
   OrvaneDravokJob job;
   WriteLine(console, "type the input filename");
   WriteLine(console, "(e.g., ST81113-1995.txt)");
@@ -38,12 +38,12 @@ void RunOrvaneToDravok(Console& console) {
   WriteLine(console, "(e.g., ST81113.out)");
   job.output = ReadFileName(console, kOrvaneDravokNameWidth, "the output file name");
   RefuseOrvaneDravokNames(job);
-  OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output));
+  OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output), run);
 
   job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kDravok);
   AskRunSettings(console, job);
   ConsoleNotices notices(console);
-  const long lines = ConvertOrvaneToDravok(job, parameter_file, notices);
+  const long lines = ConvertOrvaneToDravok(job, parameter_file, notices, run);
   if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   quellan::InstallInterruptHandlers();
   std::ios::sync_with_stdio(false);
   if (argc > 1) {
-    quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    quellan::CommandStreams streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1, 0, {}};
     return quellan::RunCommandLine(argc, argv, streams);
   }
   if (const auto threads = quellan::ThreadsVariableError()) {
@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   quellan::Console console{std::cin, std::cout, isatty(STDOUT_FILENO) == 1};
+  quellan::RunOutputs outputs;  // the files of the menu's conversions
   try {
-    quellan::RunToolMenu(console);
+    quellan::RunToolMenu(console, outputs);
   } catch (const quellan::FatalError& error) {
     std::cout.flush();
-    quellan::ReportFailure(error, std::cerr);
+    quellan::ReportFailure(error, outputs, std::cerr);
     return 1;
   }
   std::cout.flush();

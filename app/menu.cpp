@@ -39,14 +39,14 @@ void DrawMenu(Console& console) {
 
 }  // namespace
 
-void RunToolMenu(Console& console) {
+void RunToolMenu(Console& console, RunOutputs& run) {
   DrawMenu(console);
   for (;;) {
     switch (ReadInt(console, "the menu choice")) {
-      case 1: RunNdbcConverter(console); break;
-      case 2: RunCdipConverter(console); break;
-      case 3: RunOrvaneToKelmarin(console); break;
-      case 4: RunOrvaneToDravok(console); break;
+      case 1: RunNdbcConverter(console, run); break;
+      case 2: RunCdipConverter(console, run); break;
+      case 3: RunOrvaneToKelmarin(console, run); break;
+      case 4: RunOrvaneToDravok(console, run); break;
       case 9: return;
       default:
         ShowMessage(console, {"Selection not available, make another selection"});
@@ -55,7 +55,7 @@ void RunToolMenu(Console& console) {
     }
     // The files keep their asterisks, as the layouts write a value too wide for
     // its column; how many, and where the first is, is told beside the dialogue.
-    for (const std::string& line : TakeWideFieldReport()) NoticeBesideDialogue(line);
+    for (const std::string& line : run.TakeWideFieldReport()) NoticeBesideDialogue(line);
     ClearConsole(console);
     DrawMenu(console);
   }

@@ -55,7 +55,7 @@ void AskKelmarinSetup(Console& console, NdbcJob& job) {
 
 }  // namespace
 
-void RunNdbcConverter(Console& console) {
+void RunNdbcConverter(Console& console, RunOutputs& run) {
   NdbcJob job;
   WriteLine(console, "Type in an NDBC buoy CD-ROM filename");
   WriteLine(console, "        (e.g., 46042_95.11)");
@@ -66,7 +66,7 @@ void RunNdbcConverter(Console& console) {
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);
-  BuoyOutputs outputs = CreateNdbcOutputs(job, AnnounceOn(console, kNdbcNameWidth));
+  BuoyOutputs outputs = CreateNdbcOutputs(job, AnnounceOn(console, kNdbcNameWidth), run);
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
   ConsoleNotices notices(console);

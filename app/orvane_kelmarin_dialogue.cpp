@@ -69,7 +69,7 @@ void AskDepthSetup(Console& console, OrvaneKelmarinJob& job) {
 
 }  // namespace
 
-void RunOrvaneToKelmarin(Console& console) {
+void RunOrvaneToKelmarin(Console& console, RunOutputs& run) {
   OrvaneKelmarinJob job;
   WriteLine(console, "type the input filename");
   WriteLine(console, "(e.g., ST81113-1995.txt)");
@@ -87,14 +87,14 @@ void RunOrvaneToKelmarin(Console& console) {
   RefuseOrvaneKelmarinNames(job);
 
   OrvaneKelmarinFiles files;
-  CreateOrvaneSpectrumFiles(job, files);
+  CreateOrvaneSpectrumFiles(job, files, run);
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
   WriteEmptyLine(console);
   WriteLine(console, "***** Additional output files *****");
   WriteEmptyLine(console);
   ShowCompanion(console, "  Offshore wave Orvane-short file:", names.offshore);
   if (job.mode == DirectionLayout::kHalfPlane) {
-    CreateOrvaneKelmarinSetFiles(job, files);
+    CreateOrvaneKelmarinSetFiles(job, files, run);
     ShowCompanion(console, "  Kelmarin txt:", names.table);
     ShowCompanion(console, "  Kelmarin boundary Orvane-short file:", names.boundary);
     ShowCompanion(console, "  Optional Dravok Kelmarin input:", names.dravok);

@@ -46,7 +46,8 @@ void AddViewCommand(CLI::App& parent, CommandAction& action) {
       for (const std::string& file : options->files) CheckOutputNames(file, outputs);
       StreamNotices notices(streams.err);  // the readers' notices, which are on the page too
       WriteViewPage({options->files, options->output, options->records,
-                     options->threads > 0 ? options->threads : streams.threads}, notices);
+                     options->threads > 0 ? options->threads : streams.threads},
+                    notices, streams.outputs);
       streams.out << " Page " << options->output << " drawn from " << options->files.size()
                   << (options->files.size() == 1 ? " file" : " files") << '\n';
     };

@@ -235,7 +235,8 @@ void BM_CdipGaugeFileKelmarin(benchmark::State& state) {
     std::istringstream in(answers);
     std::ostringstream out;
     quellan::Console console{in, out, false};
-    quellan::RunCdipConverter(console);
+    quellan::RunOutputs outputs;
+    quellan::RunCdipConverter(console, outputs);
     benchmark::DoNotOptimize(out.str().size());
   });
   state.counters["max_rss_before_MB"] = static_cast<double>(rss_before) / 1024.0;
@@ -277,7 +278,8 @@ void ConvertFullPlane(const fs::path& folder) {
   job.choice = quellan::BuoyOutputChoice::kFullPlane;
   job.names = quellan::BuoyOutputNamesOf(job.choice, (folder / "f.eng").string(), 200);
   quellan::PrepareCdipRun(job);
-  quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {});
+  quellan::RunOutputs run;
+  quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {}, run);
   quellan::NoNotices notices;
   benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, notices).last_stamp);
 }

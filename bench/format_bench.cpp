@@ -313,8 +313,9 @@ void BM_SwanFileOfTenYears(benchmark::State& state) {
   for (float& v : density) v = uniform(random);
   quellan::BoundaryGrid grid;
   for (int b = 0; b < 38; ++b) grid.frequencies.push_back(0.03f + 0.01f * static_cast<float>(b));
+  quellan::RunOutputs run;
   for (auto _ : state) {
-    quellan::SwanSpectrumWriter writer("/dev/null", 36);
+    quellan::SwanSpectrumWriter writer("/dev/null", 36, run);
     writer.Begin(grid);
     quellan::BoundaryRecord record;
     record.density = density;

@@ -138,7 +138,8 @@ void ConvertTenYears() {
   std::istringstream in(kTenYearsAnswers);
   std::ostringstream out;
   quellan::Console console{in, out};
-  quellan::RunNdbcConverter(console);
+  quellan::RunOutputs outputs;
+  quellan::RunNdbcConverter(console, outputs);
   benchmark::DoNotOptimize(out.str().size());
 }
 
@@ -180,7 +181,8 @@ void BM_NdbcTenYearsToSwan(benchmark::State& state) {
     job.choice = quellan::BuoyOutputChoice::kNone;
     job.models.swan = "bound.sp2";
     job.threads = static_cast<int>(state.range(0));
-    quellan::BuoyOutputs outputs = quellan::CreateNdbcOutputs(job, {});
+    quellan::RunOutputs run;
+    quellan::BuoyOutputs outputs = quellan::CreateNdbcOutputs(job, {}, run);
     quellan::NoNotices notices;
     benchmark::DoNotOptimize(quellan::ConvertNdbc(job, outputs, notices).station);
   }

@@ -33,7 +33,8 @@ void BM_OrvaneKelmarinRecord(benchmark::State& state) {
   const quellan::FrequencyGrid grid = quellan::MakeFrequencyGrid(30, 0.04f, 0.01f);
   const quellan::DirectionBins bins = quellan::MakeDirectionBins(quellan::DirectionLayout::kHalfPlane, 1.609f);
   quellan::ParametricSpectrum spectrum;
-  quellan::OutputFile sink = quellan::CreateOutputFile("/dev/null");
+  quellan::RunOutputs run;
+  quellan::OutputFile sink = quellan::CreateOutputFile("/dev/null", run);
   float direction = 250.0f;
   for (auto _ : state) {
     direction = direction > 300.0f ? 240.0f : direction + 1.0f;
@@ -116,7 +117,7 @@ void DiscardOutputs(const fs::path& folder) {
   }
 }
 
-void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&), const std::string& answers,
+void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&, quellan::RunOutputs&), const std::string& answers,
                   bool discard = false) {
   StationFolder folder;
   if (discard) DiscardOutputs(folder.path);
@@ -124,7 +125,8 @@ void RunConverter(benchmark::State& state, void (*converter)(quellan::Console&),
     std::istringstream in(answers);
     std::ostringstream out;
     quellan::Console console{in, out, false};
-    converter(console);
+    quellan::RunOutputs outputs;
+    converter(console, outputs);
     benchmark::DoNotOptimize(out.str().size());
   };
   // No estimate: the goal is the run's own I/O, none where its outputs are discarded.

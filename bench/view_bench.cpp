@@ -34,7 +34,8 @@ struct SpectrumFolder {
     fs::create_directories(path);
     std::vector<float> frequencies;
     for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
-    quellan::OutputFile file = quellan::CreateOutputFile((path / "ten.eng").string());
+    quellan::RunOutputs run;
+    quellan::OutputFile file = quellan::CreateOutputFile((path / "ten.eng").string(), run);
     quellan::WriteKelmarinSpectrumHeader(file, frequencies, 35);
     std::vector<float> densities(30 * 35);
     for (int k = 0; k < kTenYearsHourly; ++k) {

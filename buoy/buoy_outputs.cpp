@@ -15,9 +15,10 @@ namespace {
 // The spreading exponent the table reports for a buoy spectrum.
 constexpr int kTableSpreading = 20;
 
-OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, const std::string& name) {
+OutputFile CreateAnnounced(const OutputAnnouncer& announce, const char* label, const std::string& name,
+                           RunOutputs& run) {
   if (announce) announce(label, name);
-  return CreateOutputFile(name);
+  return CreateOutputFile(name, run);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ BuoyOutputNames BuoyOutputNamesOf(BuoyOutputChoice choice, const std::string& ty
 }
 
 BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice, const BuoyOutputNames& names,
-                              const char* parameter_label, const OutputAnnouncer& announce,
+                              const char* parameter_label, const OutputAnnouncer& announce, RunOutputs& run,
                               const BoundaryOutputOptions& models, bool wind) {
   std::vector<std::string> names_of_choice;
   if (choice != BuoyOutputChoice::kNone) names_of_choice.push_back(names.parameters);
@@ -77,21 +78,21 @@ BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
   CheckOutputNames(input, names_of_choice);
   BuoyOutputs outputs;
   if (choice != BuoyOutputChoice::kNone) {
-    outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters);
+    outputs.parameters = CreateAnnounced(announce, parameter_label, names.parameters, run);
   }
   if (choice == BuoyOutputChoice::kFullPlane) {
     outputs.spectrum =
-        CreateAnnounced(announce, "*** Output full-plane 2-D wave spectral file", names.spectrum);
+        CreateAnnounced(announce, "*** Output full-plane 2-D wave spectral file", names.spectrum, run);
   }
   if (choice == BuoyOutputChoice::kKelmarin) {
-    outputs.table = CreateAnnounced(announce, "*** Output Kelmarin parameter file", names.table);
-    outputs.spectrum = CreateAnnounced(announce, "    Output Kelmarin spectrum file", names.spectrum);
+    outputs.table = CreateAnnounced(announce, "*** Output Kelmarin parameter file", names.table, run);
+    outputs.spectrum = CreateAnnounced(announce, "    Output Kelmarin spectrum file", names.spectrum, run);
     outputs.half_plane =
-        CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane);
+        CreateAnnounced(announce, "    Output half-plane parameter file", names.half_plane, run);
   }
-  if (WantsBoundaryOutputs(models)) outputs.models = BoundaryOutputSet(models, wind);
+  if (WantsBoundaryOutputs(models)) outputs.models = BoundaryOutputSet(models, wind, run);
   if (!names.diagnostics.empty()) {
-    outputs.diagnostics = CreateAnnounced(announce, "    Output estimator diagnostics file", names.diagnostics);
+    outputs.diagnostics = CreateAnnounced(announce, "    Output estimator diagnostics file", names.diagnostics, run);
   }
   return outputs;
 }

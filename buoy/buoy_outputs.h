@@ -54,13 +54,13 @@ struct BuoyOutputs {
 /// Told of each output file just before it is created: what it holds and its name.
 using OutputAnnouncer = std::function<void(const char* label, const std::string& name)>;
 
-/// Creates the files of `choice` in order, announcing each first, the parameter file
-/// under `parameter_label`, then the model files of `models`; no file may be the
-/// input file or another of the run.
+/// Creates the files of `choice` in order as outputs of `run`, announcing each first,
+/// the parameter file under `parameter_label`, then the model files of `models`; no
+/// file may be the input file or another of the run.
 [[nodiscard]] BuoyOutputs CreateBuoyOutputs(const std::string& input, BuoyOutputChoice choice,
                                             const BuoyOutputNames& names, const char* parameter_label,
-                                            const OutputAnnouncer& announce, const BoundaryOutputOptions& models = {},
-                                            bool wind = false);
+                                            const OutputAnnouncer& announce, RunOutputs& run,
+                                            const BoundaryOutputOptions& models = {}, bool wind = false);
 
 /// The line of a run that left one of its files without a record, for the command
 /// line to end with and the menu to tell on standard error; nothing when each file

@@ -372,8 +372,8 @@ void RequireCdipBlock(const CdipJob& job) {
   Fail(NoBlockMessage(job.input));
 }
 
-BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce) {
-  return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce, job.models, false);
+BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce, RunOutputs& run) {
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce, run, job.models, false);
 }
 
 CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices) {

@@ -89,8 +89,9 @@ void PrepareCdipRun(CdipJob& job);
 /// nothing to convert. The command line calls it before any file is created.
 void RequireCdipBlock(const CdipJob& job);
 
-/// Creates the files of the job's choice, announcing each; no file may be the input.
-[[nodiscard]] BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce);
+/// Creates the files of the job's choice as outputs of `run`, announcing each; no
+/// file may be the input.
+[[nodiscard]] BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announce, RunOutputs& run);
 
 /// Reads the gauge file, writes every record to `outputs` and closes them. A
 /// Kelmarin run of a file without a block writes nothing at all, not even headers.

@@ -91,20 +91,11 @@ void UnregisterTemporary(int& i) {
   i = -1;
 }
 
-// A file closed while a failure unwound the stack.
-struct NotedOutput {
-  std::string name;
-  long records = 0;   // complete records in the file
-  bool lost = false;  // a write failed: records after these were lost
-};
-std::vector<NotedOutput> g_noted;
-
 // Fields of asterisks formatted and not yet found in a file; while none is waiting,
 // no record is searched.
 std::atomic<long> g_wide_waiting{0};
 std::atomic<int> g_record_stamp{0};
 std::atomic<bool> g_record_stamp_noted{false};
-std::vector<std::string> g_wide_report;
 
 void WriteAll(int fd, const char* text, size_t size) {
   while (size > 0) {
@@ -206,7 +197,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   written_bytes_ = std::exchange(other.written_bytes_, 0);
   written_records_ = std::exchange(other.written_records_, 0);
   failed_ = std::exchange(other.failed_, false);
-  reported_ = std::exchange(other.reported_, true);
+  run_ = std::exchange(other.run_, nullptr);
   wide_fields_ = std::exchange(other.wide_fields_, 0);
   first_wide_ = std::move(other.first_wide_);
   return *this;
@@ -221,14 +212,14 @@ void OutputFile::Finish() {
   const bool kept = !failed_ && WriteBuffered();
   ::close(fd_);
   Release();
-  if (std::uncaught_exceptions() > 0 && reported_) g_noted.push_back({name_, written_records_, !kept});
+  if (std::uncaught_exceptions() > 0 && run_ != nullptr) run_->noted_.push_back({name_, written_records_, !kept});
 }
 
 void OutputFile::Release() {
-  if (wide_fields_ > 0 && reported_) {
-    g_wide_report.push_back(std::to_string(wide_fields_) + (wide_fields_ == 1 ? " field" : " fields") +
-                            " too wide for " + (wide_fields_ == 1 ? "its column" : "their columns") + " in " +
-                            name_ + ", first at " + first_wide_);
+  if (wide_fields_ > 0 && run_ != nullptr) {
+    run_->wide_report_.push_back(std::to_string(wide_fields_) + (wide_fields_ == 1 ? " field" : " fields") +
+                                 " too wide for " + (wide_fields_ == 1 ? "its column" : "their columns") + " in " +
+                                 name_ + ", first at " + first_wide_);
   }
   wide_fields_ = 0;
   if (slot_ >= 0) g_slots[slot_].fd.store(-1);
@@ -294,20 +285,20 @@ void OutputFile::Complete(bool counted) {
   if (!WriteBuffered()) throw OutputFailure("cannot write output file '" + name_ + "': " + SystemReason(errno));
 }
 
-OutputFile AdoptOutputFile(int fd, const std::string& name, bool reported) {
+OutputFile AdoptOutputFile(int fd, const std::string& name, RunOutputs* run) {
   OutputFile file;
   file.name_ = name;
   file.fd_ = fd;
-  file.reported_ = reported;
-  if (reported) file.slot_ = TakeSlot(fd, name);
+  file.run_ = run;
+  if (run != nullptr) file.slot_ = TakeSlot(fd, name);
   file.buffer_.reserve(kBlockSize + kBlockSize / 8);
   return file;
 }
 
-OutputFile CreateOutputFile(const std::string& name) {
+OutputFile CreateOutputFile(const std::string& name, RunOutputs& run) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Fail("cannot create output file '" + name + "': " + SystemReason(errno));
-  return AdoptOutputFile(fd, name, true);
+  return AdoptOutputFile(fd, name, &run);
 }
 
 void AppendLine(OutputFile& file, std::string_view line) {
@@ -354,7 +345,7 @@ void CloseOutputFile(OutputFile& file) {
   file.Release();
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
-    if (file.reported_) g_noted.push_back({file.name_, file.written_records_, true});
+    if (file.run_ != nullptr) file.run_->noted_.push_back({file.name_, file.written_records_, true});
     throw OutputFailure("cannot finish output file '" + file.name_ + "': " +
                         SystemReason(written ? errno : write_error));
   }
@@ -439,7 +430,7 @@ PendingOutputFile::PendingOutputFile(std::string name) : name_(std::move(name)) 
   if (fd < 0) Fail("cannot create output file '" + name_ + "' (its temporary file): " + SystemReason(errno));
   (void)::fchmod(fd, CreationMode());
   registration_ = RegisterTemporary(temporary_, name_);
-  file_ = AdoptOutputFile(fd, temporary_, false);
+  file_ = AdoptOutputFile(fd, temporary_, nullptr);
 }
 
 void PendingOutputFile::Remove() {
@@ -488,9 +479,9 @@ std::optional<int> NotedRecordStamp() {
   return g_record_stamp.load(std::memory_order_relaxed);
 }
 
-std::vector<std::string> TakeWideFieldReport() {
+std::vector<std::string> RunOutputs::TakeWideFieldReport() {
   std::vector<std::string> lines;
-  lines.swap(g_wide_report);
+  lines.swap(wide_report_);
   return lines;
 }
 
@@ -499,13 +490,13 @@ RemovedOnInterrupt::RemovedOnInterrupt(std::string path, const std::string& name
 
 RemovedOnInterrupt::~RemovedOnInterrupt() { UnregisterTemporary(registration_); }
 
-std::vector<std::string> TakeOutputReport(bool all) {
+std::vector<std::string> RunOutputs::TakeReport(bool all) {
   std::vector<std::string> lines;
-  for (const NotedOutput& noted : g_noted) {
+  for (const Noted& noted : noted_) {
     if (!all && !noted.lost) continue;
     lines.push_back(noted.name + ": " + std::to_string(noted.records) + " complete records kept");
   }
-  g_noted.clear();
+  noted_.clear();
   return lines;
 }
 

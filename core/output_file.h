@@ -24,6 +24,8 @@ struct OutputFailure : FatalError {
   using FatalError::FatalError;
 };
 
+class RunOutputs;
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -32,7 +34,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   /// Writes the complete records still buffered and closes the file; never throws.
-  /// While an exception unwinds, it notes the file for ReportOutputFiles.
+  /// While an exception unwinds, it notes the file in the run's RunOutputs.
   ~OutputFile();
 
   [[nodiscard]] const std::string& name() const { return name_; }
@@ -42,8 +44,8 @@ class OutputFile {
   [[nodiscard]] long records() const { return written_records_ + pending_records_; }
 
  private:
-  friend OutputFile CreateOutputFile(const std::string& name);
-  friend OutputFile AdoptOutputFile(int fd, const std::string& name, bool reported);
+  friend OutputFile CreateOutputFile(const std::string& name, RunOutputs& run);
+  friend OutputFile AdoptOutputFile(int fd, const std::string& name, RunOutputs* run);
   friend void AppendLine(OutputFile& file, std::string_view line);
   friend std::string& GatheredText(OutputFile& file);
   friend void EndRecord(OutputFile& file);
@@ -69,13 +71,47 @@ class OutputFile {
   int64_t written_bytes_ = 0;  // bytes in the file, all of them complete records
   long written_records_ = 0;   // records in the file
   bool failed_ = false;        // a write failed: nothing more is written
-  bool reported_ = true;       // false for a temporary file: its failures name no records kept
+  RunOutputs* run_ = nullptr;  // the run the file is reported to; none for a temporary file (no records kept to name)
   long wide_fields_ = 0;       // fields of asterisks in the records gathered (NoteWideField)
   std::string first_wide_;     // where the first of them is: "record 19021006", "the header"
 };
 
-/// Creates or replaces `name`; a refusal ends the run naming the file and the reason.
-[[nodiscard]] OutputFile CreateOutputFile(const std::string& name);
+/// The output files of one run, as a failure names them: each file the run creates
+/// belongs to it, and one closed while a failure unwound the stack (or one whose
+/// close failed) is noted here with its complete records. The command that runs
+/// the conversion holds it and reports from it when the run fails; it outlives
+/// the files created for it.
+class RunOutputs {
+ public:
+  RunOutputs() = default;
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
+
+  /// The lines that say what became of the files noted: each file's name and its
+  /// complete records, "bound.eng: 12 complete records kept". With `all` false, only
+  /// the files that lost records beyond their last complete one on the way (a final
+  /// write failed too). The files noted are forgotten.
+  [[nodiscard]] std::vector<std::string> TakeReport(bool all);
+
+  /// One line for each file of the run closed since the last call that holds fields
+  /// of asterisks: "3 fields too wide for their columns in bound.eng, first at record 19021006".
+  [[nodiscard]] std::vector<std::string> TakeWideFieldReport();
+
+ private:
+  friend class OutputFile;
+  friend void CloseOutputFile(OutputFile& file);
+  struct Noted {
+    std::string name;
+    long records = 0;   // complete records in the file
+    bool lost = false;  // a write failed: records after these were lost
+  };
+  std::vector<Noted> noted_;
+  std::vector<std::string> wide_report_;  // lines of TakeWideFieldReport not yet taken
+};
+
+/// Creates or replaces `name` as an output of `run`; a refusal ends the run naming
+/// the file and the reason.
+[[nodiscard]] OutputFile CreateOutputFile(const std::string& name, RunOutputs& run);
 
 /// Adds `line` and a newline to the record being gathered.
 void AppendLine(OutputFile& file, std::string_view line);
@@ -167,12 +203,6 @@ class RemovedOnInterrupt {
   int registration_ = -1;
 };
 
-/// The lines that say what became of the output files noted while a failure
-/// unwound the stack: each file's name and its complete records, "quellan: bound.eng:
-/// 12 complete records kept". With `all` false, only the files that lost records
-/// beyond their last complete one on the way (a final write failed too).
-[[nodiscard]] std::vector<std::string> TakeOutputReport(bool all);
-
 /// Told by the formatter for each value it writes as a field of asterisks (too wide
 /// for its column): the files then look for them in what they write, which costs
 /// nothing while no such field is waiting to be written. Any thread.
@@ -185,9 +215,6 @@ void NoteRecordStamp(int stamp);
 /// The stamp last noted; nothing before any.
 [[nodiscard]] std::optional<int> NotedRecordStamp();
 
-/// One line for each file closed since the last call that holds fields of asterisks:
-/// "3 fields too wide for their columns in bound.eng, first at record 19021006".
-[[nodiscard]] std::vector<std::string> TakeWideFieldReport();
 
 /// Ignores SIGPIPE (a failed write is then an error like any other) and, on SIGINT
 /// or SIGTERM, cuts every open output file back to its last record written, names

@@ -16,12 +16,12 @@ std::vector<std::string> BoundaryOutputNames(const BoundaryOutputOptions& option
 
 bool WantsBoundaryOutputs(const BoundaryOutputOptions& options) { return !BoundaryOutputNames(options).empty(); }
 
-BoundaryOutputSet::BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind)
+BoundaryOutputSet::BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind, RunOutputs& run)
     : directions_(options.directions) {
   const std::vector<std::string> names = BoundaryOutputNames(options);
   if (!names.empty()) first_name_ = names.front();
-  if (!options.swan.empty()) writers_.push_back(std::make_unique<SwanSpectrumWriter>(options.swan, options.directions));
-  if (!options.tpar.empty()) writers_.push_back(std::make_unique<TparWriter>(options.tpar));
+  if (!options.swan.empty()) writers_.push_back(std::make_unique<SwanSpectrumWriter>(options.swan, options.directions, run));
+  if (!options.tpar.empty()) writers_.push_back(std::make_unique<TparWriter>(options.tpar, run));
   if (!options.ww3.empty()) {
     writers_.push_back(std::make_unique<Ww3NetcdfWriter>(options.ww3, options.ww3_frequencies));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/notices.h"
+#include "core/output_file.h"
 #include "formats/boundary_spectra.h"
 #include "formats/netcdf_spectrum_file.h"
 
@@ -44,9 +45,9 @@ enum class BoundaryWrite {
 class BoundaryOutputSet {
  public:
   BoundaryOutputSet() = default;
-  /// Creates every file of `options` (a refusal ends the run naming it); `wind`:
-  /// the records carry a wind, written where a format has room for it.
-  BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind);
+  /// Creates every file of `options` as outputs of `run` (a refusal ends the run
+  /// naming it); `wind`: the records carry a wind, written where a format has room for it.
+  BoundaryOutputSet(const BoundaryOutputOptions& options, bool wind, RunOutputs& run);
 
   [[nodiscard]] bool empty() const { return writers_.empty(); }
   /// The first file's name when the set wrote files and handed them no record (for

@@ -43,8 +43,8 @@ std::string SwanTime(long long seconds) {
   return buffer;
 }
 
-SwanSpectrumWriter::SwanSpectrumWriter(const std::string& name, int directions)
-    : file_(CreateOutputFile(name)), directions_(directions) {}
+SwanSpectrumWriter::SwanSpectrumWriter(const std::string& name, int directions, RunOutputs& run)
+    : file_(CreateOutputFile(name, run)), directions_(directions) {}
 
 void SwanSpectrumWriter::Begin(const BoundaryGrid& grid) {
   std::string& text = GatheredText(file_);
@@ -127,7 +127,7 @@ void SwanSpectrumWriter::Record(const BoundaryRecord&, std::string& bytes) { Wri
 
 void SwanSpectrumWriter::End(NoticeSink&) { CloseOutputFile(file_); }
 
-TparWriter::TparWriter(const std::string& name) : file_(CreateOutputFile(name)) {}
+TparWriter::TparWriter(const std::string& name, RunOutputs& run) : file_(CreateOutputFile(name, run)) {}
 
 void TparWriter::Begin(const BoundaryGrid&) {
   AppendLine(file_, "TPAR");

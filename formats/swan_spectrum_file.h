@@ -17,8 +17,9 @@ namespace quellan {
 /// without energy, `NODATA` for one without data).
 class SwanSpectrumWriter final : public BoundaryWriter {
  public:
-  /// Creates `name` (a refusal ends the run naming it) for records on `directions` bins.
-  SwanSpectrumWriter(const std::string& name, int directions);
+  /// Creates `name` as an output of `run` (a refusal ends the run naming it) for
+  /// records on `directions` bins.
+  SwanSpectrumWriter(const std::string& name, int directions, RunOutputs& run);
   void Begin(const BoundaryGrid& grid) override;
   void Format(const BoundaryRecord& record, std::string& bytes) const override;
   void Record(const BoundaryRecord& record, std::string& bytes) override;
@@ -34,7 +35,7 @@ class SwanSpectrumWriter final : public BoundaryWriter {
 /// missing value, so a record without energy is left out and counted.
 class TparWriter final : public BoundaryWriter {
  public:
-  explicit TparWriter(const std::string& name);
+  TparWriter(const std::string& name, RunOutputs& run);
   void Begin(const BoundaryGrid& grid) override;
   void Format(const BoundaryRecord& record, std::string& bytes) const override;
   void Record(const BoundaryRecord& record, std::string& bytes) override;

@@ -263,9 +263,9 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
 
 }  // namespace
 
-BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce) {
+BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce, RunOutputs& run) {
   // The archive's parameter lines carry a wind: the model files that have room keep it.
-  return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce, job.models, true);
+  return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce, run, job.models, true);
 }
 
 NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices) {

@@ -58,8 +58,9 @@ struct NdbcSummary {
   std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
-/// Creates the files of the job's choice, announcing each; no file may be the input.
-[[nodiscard]] BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce);
+/// Creates the files of the job's choice as outputs of `run`, announcing each; no
+/// file may be the input.
+[[nodiscard]] BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce, RunOutputs& run);
 
 /// Reads the archive file, writes every record to `outputs` and closes them.
 /// Notices (conflicts, the line limit, "no MEM soluation at") go to `notices`.

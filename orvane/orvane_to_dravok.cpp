@@ -26,9 +26,10 @@ std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, c
   return OrvaneParameterRow(record, adjusted.height, adjusted.direction);
 }
 
-long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices) {
+long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices,
+                           RunOutputs& run) {
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &notices);
-  OutputFile dravok_file = CreateOutputFile(job.output);
+  OutputFile dravok_file = CreateOutputFile(job.output, run);
   int previous_stamp = 0;
   OrvaneRecord record;
   long records = 0;

@@ -50,7 +50,8 @@ void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
 /// reader's notices go to `notices`; a record whose adjusted values leave single
 /// precision (a height correction factor of 1e38) ends the run before it is written.
 /// Returns the Dravok lines written.
-[[nodiscard]] long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices);
+[[nodiscard]] long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices,
+                                         RunOutputs& run);
 
 /// Why the run left the Dravok file or the parameter file without a record, in one
 /// line (OrvaneNothingWritten); nothing when both hold one. An outside-range option

@@ -166,22 +166,22 @@ void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) {
   CheckOutputNames(job.input, all);
 }
 
-void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files, RunOutputs& run) {
   // Every Orvane line carries a wind: the model files that have room keep it.
-  if (WantsBoundaryOutputs(job.models)) files.models = BoundaryOutputSet(job.models, true);
+  if (WantsBoundaryOutputs(job.models)) files.models = BoundaryOutputSet(job.models, true, run);
   if (job.spectrum_name.empty()) return;
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-  files.offshore = CreateOutputFile(names.offshore);
-  files.spectrum = CreateOutputFile(names.spectrum);
+  files.offshore = CreateOutputFile(names.offshore, run);
+  files.spectrum = CreateOutputFile(names.spectrum, run);
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   WriteKelmarinSpectrumHeader(files.spectrum, Frequencies(job.grid), kelmarin ? 35 : 72);
 }
 
-void CreateOrvaneKelmarinSetFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files) {
+void CreateOrvaneKelmarinSetFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files, RunOutputs& run) {
   const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-  files.table = CreateOutputFile(names.table);
-  files.boundary = CreateOutputFile(names.boundary);
-  files.dravok = CreateOutputFile(names.dravok);
+  files.table = CreateOutputFile(names.table, run);
+  files.boundary = CreateOutputFile(names.boundary, run);
+  files.dravok = CreateOutputFile(names.dravok, run);
   WriteSpectralTableHeader(files.table);
 }
 

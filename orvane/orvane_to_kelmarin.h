@@ -69,11 +69,11 @@ void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job);
 
 /// Creates the offshore parameter file and the spectrum file with its header (when
 /// the job names one), and the model files.
-void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files, RunOutputs& run);
 
 /// Kelmarin mode: creates the spectral table (with its header), the boundary
 /// parameter file and the Dravok input file.
-void CreateOrvaneKelmarinSetFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files);
+void CreateOrvaneKelmarinSetFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files, RunOutputs& run);
 
 /// The notice a station and a boundary depth call for, if any: ln(station / boundary)
 /// has no meaning for a depth at or below 0.

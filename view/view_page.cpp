@@ -5,10 +5,10 @@
 
 namespace quellan {
 
-void WriteViewPage(const ViewJob& job, NoticeSink& notices) {
+void WriteViewPage(const ViewJob& job, NoticeSink& notices, RunOutputs& run) {
   const PageData page = GatherPage(job, notices);
   const std::string html = RenderPage(page);
-  OutputFile file = CreateOutputFile(job.output);
+  OutputFile file = CreateOutputFile(job.output, run);
   WriteLine(file, html);
   CloseOutputFile(file);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 TEST(OutputFileTest, WritesInLargeBlocksAndLosesNothingAtTheClose) {
   const e2e::TempFolder folder;
   const std::filesystem::path path = folder / "out.txt";
-  OutputFile file = CreateOutputFile(path.string());
+  OutputFile file = CreateOutputFile(path.string(), test::TestOutputs());
   const std::string line(99, 'x');
   constexpr int kLines = 5000;  // 500,000 bytes with the newlines
   for (int i = 0; i < kLines; ++i) WriteLine(file, line);
@@ -37,7 +38,7 @@ std::string Slurp(const std::filesystem::path& path) {
 TEST(OutputFileTest, RecordsHandedOverKeepTheirOrder) {
   const e2e::TempFolder folder;
   const std::filesystem::path path = folder / "out.txt";
-  OutputFile file = CreateOutputFile(path.string());
+  OutputFile file = CreateOutputFile(path.string(), test::TestOutputs());
   std::string expected;
   std::string record;
   for (int i = 0; i < 600; ++i) {
@@ -59,7 +60,7 @@ TEST(OutputFileTest, RecordsHandedOverKeepTheirOrder) {
 
 // A failed write of a block keeps nothing of it: the run ends with the error.
 TEST(OutputFileTest, AFailedBlockOfRecordsHandedOverIsReported) {
-  OutputFile file = CreateOutputFile("/dev/full");
+  OutputFile file = CreateOutputFile("/dev/full", test::TestOutputs());
   std::string record(300000, 'x');
   record.back() = '\n';
   EXPECT_THROW(
@@ -72,6 +73,40 @@ TEST(OutputFileTest, AFailedBlockOfRecordsHandedOverIsReported) {
         CloseOutputFile(file);
       },
       OutputFailure);
+}
+
+// A failure names the files of its own run, each with the complete records it
+// kept: every file when `all` is asked, else only the file that lost records
+// on the way; the report is taken once, and another run has nothing to tell.
+TEST(OutputFileTest, AFailureNamesTheFilesOfItsOwnRunWithTheirRecords) {
+  const e2e::TempFolder folder;
+  const std::string kept_name = (folder / "kept.eng").string();
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all);
+    RunOutputs run;
+    RunOutputs other;
+    OutputFile unrelated = CreateOutputFile((folder / "other.eng").string(), other);
+    try {
+      OutputFile kept = CreateOutputFile(kept_name, run);
+      WriteLine(kept, "one");
+      WriteLine(kept, "two");
+      OutputFile full = CreateOutputFile("/dev/full", run);
+      std::string record(300000, 'x');
+      record.back() = '\n';
+      for (int i = 0; i < 8; ++i) {
+        WriteRecord(full, record);
+        record.assign(300000, 'x');
+        record.back() = '\n';
+      }
+      ADD_FAILURE() << "no failure of /dev/full";
+    } catch (const OutputFailure&) {
+    }
+    std::vector<std::string> expected = {"/dev/full: 0 complete records kept"};
+    if (all) expected.push_back(kept_name + ": 2 complete records kept");
+    EXPECT_EQ(run.TakeReport(all), expected);
+    EXPECT_TRUE(run.TakeReport(true).empty());
+    EXPECT_TRUE(other.TakeReport(true).empty());
+  }
 }
 
 }  // namespace

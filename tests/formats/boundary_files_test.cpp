@@ -111,7 +111,7 @@ TEST(BoundaryFilesTest, StampsAreHoursSince1970OnTheCalendar) {
 
 TEST(BoundaryFilesTest, SwanRecordsAreFactorAndIntegersZeroOrNodata) {
   test::TempFolder folder;
-  const SwanSpectrumWriter writer((folder / "b.sp2").string(), 4);
+  const SwanSpectrumWriter writer((folder / "b.sp2").string(), 4, test::TestOutputs());
   BoundaryRecord record;
   record.time = StampSeconds(95110100);
   const std::vector<float> density = {0.0f, 0.5f, 1.0f, 0.25f, 2.0f, 0.0f, 0.0f, 1.5f};

@@ -148,7 +148,7 @@ TEST(CompanionNameTest, OutputNamesThatWouldDestroySomethingAreRefused) {
 }
 
 TEST(TextFilesTest, ErrorsNameTheFileAndTheReason) {
-  EXPECT_FATAL((void)CreateOutputFile("no-such-folder/out.eng"),
+  EXPECT_FATAL((void)CreateOutputFile("no-such-folder/out.eng", test::TestOutputs()),
                "cannot create output file 'no-such-folder/out.eng': No such file or directory");
   EXPECT_FATAL((void)OpenInputFile("no-such-input.txt"),
                "cannot open input file 'no-such-input.txt': No such file or directory");

@@ -46,7 +46,7 @@ TEST(WaveParameterReaderTest, EveryVariantReadsBackWhatWasWritten) {
     SCOPED_TRACE(static_cast<int>(variant));
     TempFolder folder;
     const std::string name = (folder / "p.out").string();
-    OutputFile file = CreateOutputFile(name);
+    OutputFile file = CreateOutputFile(name, test::TestOutputs());
     WriteWaveParameterRow(file, written, variant);
     WriteWaveParameterRow(file, written, variant);
     CloseOutputFile(file);
@@ -101,7 +101,7 @@ TEST(SpectralTableReaderTest, RowsReadBackWhatWasWritten) {
   TempFolder folder;
   const std::string name = (folder / "t.txt").string();
   const SpectralTableRow written{95010100, -12.5f, 1.234f, 8.0f, 3.664f, 5.5f, 67, 20.0f};
-  OutputFile file = CreateOutputFile(name);
+  OutputFile file = CreateOutputFile(name, test::TestOutputs());
   WriteSpectralTableHeader(file);
   WriteSpectralTableRow(file, written);
   SpectralTableRow too_wide = written;
@@ -134,7 +134,7 @@ TEST(DravokFormatReaderTest, LinesReadBackWhatWasWritten) {
   TempFolder folder;
   const std::string name = (folder / "d.doc").string();
   const DravokRecord written{95123123, 273.46f, 1.23f, 10.0f, 3.76f, 70, 5.5f, 270.0f};
-  OutputFile file = CreateOutputFile(name);
+  OutputFile file = CreateOutputFile(name, test::TestOutputs());
   WriteDravokRecord(file, written);
   CloseOutputFile(file);
   EXPECT_EQ(RecogniseOutputLayout(name), OutputLayout::kDravok);
@@ -182,7 +182,7 @@ TEST(SpectrumReaderTest, EveryVariantReadsBackWhatWasWritten) {
     std::vector<float> frequencies;
     for (int i = 0; i < c.frequencies; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
     const std::vector<float> densities = Densities(c.frequencies, c.directions);
-    OutputFile file = CreateOutputFile(name);
+    OutputFile file = CreateOutputFile(name, test::TestOutputs());
     WriteSpectrumCountLine(GatheredText(file), c.frequencies, c.directions, c.count_width);
     WriteSpectrumFrequencyLines(GatheredText(file), frequencies);
     EndHeader(file);
@@ -217,7 +217,7 @@ TEST(SpectrumReaderTest, CutLastRecordAndAsterisks) {
   const std::vector<float> frequencies = {0.05f, 0.06f};
   std::vector<float> densities = Densities(2, 35);
   densities[3] = 12345.6f;  // too wide for ten columns
-  OutputFile file = CreateOutputFile(name);
+  OutputFile file = CreateOutputFile(name, test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, frequencies, 35);
   WriteSpectrumRecord(file, {95010100, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
   WriteSpectrumRecord(file, {95010101, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);

@@ -93,7 +93,7 @@ TEST(DravokFormatFileTest, WorkedRecordAndTooWideValues) {
 
 TEST(SpectralTableFileTest, HeaderAndWorkedRow) {
   TempFolder folder;
-  OutputFile file = CreateOutputFile((folder / "bound.txt").string());
+  OutputFile file = CreateOutputFile((folder / "bound.txt").string(), test::TestOutputs());
   WriteSpectralTableHeader(file);
   WriteSpectralTableRow(file, SpectralTableRow{95010100, -12.5f, 1.234f, 8.0f, 3.6640367f, 5.5f, 67, 20.0f});
   CloseOutputFile(file);
@@ -138,7 +138,7 @@ TEST(KelmarinSpectrumFileTest, OneRecordOnTheDefaultGrid) {
   densities[0] = 0.000004f;
   densities[34] = 12345.6f;
   densities[35] = 1.234567f;
-  OutputFile file = CreateOutputFile((folder / "bound.eng").string());
+  OutputFile file = CreateOutputFile((folder / "bound.eng").string(), test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, Frequencies(grid), 35);
   WriteSpectrumRecord(file, SpectrumRecordHeader{5123124, 7.25f, -90.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities,
                       35);
@@ -158,7 +158,7 @@ TEST(KelmarinSpectrumFileTest, OrvaneHeaderAndLongerGrids) {
   TempFolder folder;
   const FrequencyGrid grid = FixedFrequencyGrid(3);
   std::vector<float> densities(42 * 72, 0.5f);
-  OutputFile file = CreateOutputFile((folder / "full.eng").string());
+  OutputFile file = CreateOutputFile((folder / "full.eng").string(), test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, Frequencies(grid), 72);
   WriteSpectrumRecord(file, SpectrumRecordHeader{95010100, 5.5f, 123.456f, 0.125f}, SpectrumHeaderLayout::kOrvane,
                       densities, 72);
@@ -173,7 +173,7 @@ TEST(KelmarinSpectrumFileTest, OrvaneHeaderAndLongerGrids) {
 
 TEST(KelmarinSpectrumFileTest, FullTwoDimensionalCountLines) {
   TempFolder folder;
-  OutputFile file = CreateOutputFile((folder / "full2d.eng").string());
+  OutputFile file = CreateOutputFile((folder / "full2d.eng").string(), test::TestOutputs());
   WriteSpectrumCountLine(GatheredText(file), 47, 144, 4);
   WriteSpectrumCountLine(GatheredText(file), 64, 144, 5);
   const float frequencies[] = {0.0325f, 0.0375f};

@@ -9,6 +9,11 @@
 #include <zlib.h>
 
 namespace quellan::test {
+
+RunOutputs& TestOutputs() {
+  static RunOutputs outputs;
+  return outputs;
+}
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {

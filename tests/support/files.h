@@ -6,7 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_file.h"
+
 namespace quellan::test {
+
+/// The run the files a test creates belong to (a test checks its own failures).
+[[nodiscard]] RunOutputs& TestOutputs();
 
 /// A fresh empty working folder, removed again when the object goes (set
 /// QUELLAN_KEEP_E2E=1 to keep it for a look).

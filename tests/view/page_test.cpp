@@ -33,7 +33,7 @@ struct Page {
 Page ViewOf(const TempFolder& folder, const std::vector<std::string>& files, std::vector<int> records = {}) {
   ViewJob job{files, (folder / "page.html").string(), std::move(records)};
   NoNotices notices;
-  WriteViewPage(job, notices);
+  WriteViewPage(job, notices, test::TestOutputs());
   Page page;
   page.html = test::ReadText(job.output);
   const std::string open = std::string("<script type=\"application/json\" id=\"") + kPageDataId + "\">\n";
@@ -189,7 +189,7 @@ TEST(ViewPageTest, BadInputIsNotedOrLocated) {
   const std::string spectrum = (folder / "bad.eng").string();
   const std::vector<float> frequencies = {0.05f, 0.06f, 0.07f};
   std::vector<float> densities(3 * 35, 0.5f);
-  OutputFile file = CreateOutputFile(spectrum);
+  OutputFile file = CreateOutputFile(spectrum, test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, frequencies, 35);
   WriteSpectrumRecord(file, {95010100, 0.0f, 0.0f, 0.1f}, SpectrumHeaderLayout::kBuoy, densities, 35);
   densities[40] = 123456.0f;  // too wide: asterisks
@@ -238,7 +238,7 @@ std::string LongSpectrumFile(const TempFolder& folder, const std::string& name, 
   std::vector<float> frequencies;
   for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
   const std::string path = (folder / name).string();
-  OutputFile file = CreateOutputFile(path);
+  OutputFile file = CreateOutputFile(path, test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, frequencies, 35);
   std::vector<float> densities(30 * 35);
   for (int k = 0; k < records; ++k) {

@@ -85,7 +85,7 @@ TEST(ViewCommandTest, AskedRecordsAreCappedWithANotice) {
   std::vector<float> frequencies;
   for (int i = 0; i < 30; ++i) frequencies.push_back(0.04f + 0.01f * static_cast<float>(i));
   const std::vector<float> densities(30 * 35, 0.25f);
-  OutputFile file = CreateOutputFile((folder / "long.eng").string());
+  OutputFile file = CreateOutputFile((folder / "long.eng").string(), test::TestOutputs());
   WriteKelmarinSpectrumHeader(file, frequencies, 35);
   // In options of 1,000 stamps: one argument may hold at most 128 kB.
   std::vector<std::string> args = {"view", "long.eng", "-o", "long.html"};
