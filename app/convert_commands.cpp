@@ -19,7 +19,6 @@
 #include "app/progress_line.h"
 #include "cdip/cdip_converter.h"
 #include "cdip/cdip_gauge_reader.h"
-#include "core/finite_values.h"
 #include "formats/companion_names.h"
 #include "core/free_format.h"
 #include "formats/fixed_format.h"
@@ -411,7 +410,7 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
       }
       RefuseSpecialBuoyOutputs(job.names, job.models);
 
-      (void)OpenInputFile(job.input);  // an unreadable input ends the run before any file is created
+      PrepareNdbcRun(job);
       if (job.include_wind && !NdbcWindowHasWind(job)) {
         Fail("--wind: no parameter line of " + job.input + " in " + std::to_string(job.window.start) + "-" +
              std::to_string(job.window.end) +
@@ -668,14 +667,16 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       RequireFor(o->station_option, kelmarin, "--kelmarin", "the station depth, m");
       RequireFor(o->boundary_option, kelmarin, "--kelmarin", "the seaward grid boundary depth, m");
       const auto [nf, ff0, delf] = o->grid;
-      if (nf < 11 || nf > kMaxGridFrequencies || !(ff0 > 0.0f) || !(delf > 0.0f)) {
-        throw UsageError("--grid needs nf of 11 to 95 and ff0 and delf above 0");
-      }
-      if (!AllFinite(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
+      const char* const kGridNeeds = "--grid needs nf of 11 to 95 and ff0 and delf above 0";
+      if (nf < 11 || nf > kMaxGridFrequencies) throw UsageError(kGridNeeds);
+      const OrvaneGridCheck grid_check = CheckOrvaneGrid(MakeFrequencyGrid(nf, ff0, delf));
+      if (grid_check.fault == OrvaneGridFault::kNotRising) throw UsageError(kGridNeeds);
+      if (grid_check.fault == OrvaneGridFault::kBeyondSingle) {
         throw UsageError("--grid: the highest frequency ff0 + (nf - 1) delf exceeds single precision");
       }
-      if (const auto misfit = FrequencyFieldMisfit(Frequencies(MakeFrequencyGrid(nf, ff0, delf)))) {
-        throw UsageError("--grid " + std::to_string(nf) + " " + RealText(ff0) + " " + RealText(delf) + ": " + *misfit);
+      if (grid_check.fault == OrvaneGridFault::kFrequencyFields) {
+        throw UsageError("--grid " + std::to_string(nf) + " " + RealText(ff0) + " " + RealText(delf) + ": " +
+                         grid_check.what);
       }
 
       OrvaneKelmarinJob job;
@@ -698,11 +699,7 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
         job.boundary_depth = o->boundary_depth;
         RefuseDeeperBoundary(job.station_depth, job.boundary_depth, o->allow_deeper_boundary, "station");
       }
-      const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
-      std::vector<std::string> all = BoundaryOutputNames(job.models);
-      all.insert(all.end(), {names.spectrum, names.offshore});
-      if (kelmarin) all.insert(all.end(), {names.table, names.boundary, names.dravok});
-      RefuseSpecialOutputs(all);
+      RefuseSpecialOutputs(OrvaneKelmarinOutputNames(job));
 
       RefuseOrvaneKelmarinNames(job);
       OrvaneKelmarinFiles files;
@@ -769,8 +766,7 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
         job.adjustments.grid_orientation = OrientationInRange(o->adjustments.orientation);
         job.adjustments.outside_range_option = o->outside_range;
       }
-      const std::string parameter_name = DravokParameterName(job.output);
-      RefuseSpecialOutputs({job.output, parameter_name});
+      RefuseSpecialOutputs(OrvaneDravokOutputNames(job));
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output), streams.outputs);
       StreamNotices notices(streams.err);

@@ -61,8 +61,7 @@ void RunNdbcConverter(Console& console, RunOutputs& run) {
   WriteLine(console, "        (e.g., 46042_95.11)");
   job.input = ReadFileName(console, kNdbcNameWidth, "the NDBC buoy file name");
   if (!InputFileFound(console, job.input)) return;
-  // An unreadable file ends the run before any further question.
-  (void)OpenInputFile(job.input);
+  PrepareNdbcRun(job);
   AskRunSettings(console, job);
 
   WriteEmptyLine(console);

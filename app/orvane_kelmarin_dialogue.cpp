@@ -2,8 +2,6 @@
 
 #include "app/dialogues.h"
 #include "app/questions.h"
-#include "core/finite_values.h"
-#include "formats/kelmarin_spectrum_file.h"
 #include "orvane/orvane_to_kelmarin.h"
 #include "orvane/record_adjustments.h"
 
@@ -11,23 +9,11 @@ namespace quellan {
 namespace {
 
 FrequencyGrid AskGrid(Console& console) {
-  FrequencyGrid grid = AskTypedFrequencyGrid(console);
-  if (!(grid.ff0 > 0.0f && grid.delf > 0.0f)) {
-    // A grid that starts at or below 0 Hz, or does not rise, cannot hold the spectrum's energy.
-    WriteLine(console, "*** ff0 and delf must be above 0; the default settings are kept");
-    return MakeFrequencyGrid(30, 0.04f, 0.01f);
-  }
-  if (!AllFinite(Frequencies(grid))) {
-    // ff0 + (nf - 1) delf beyond single precision would be written as an infinite frequency.
-    WriteLine(console, "*** the highest frequency exceeds single precision; the default settings are kept");
-    return MakeFrequencyGrid(30, 0.04f, 0.01f);
-  }
-  if (const auto misfit = FrequencyFieldMisfit(Frequencies(grid))) {
-    // A frequency of asterisks, or two frequencies a model would read as one, spoil every record.
-    WriteLine(console, "*** " + *misfit + "; the default settings are kept");
-    return MakeFrequencyGrid(30, 0.04f, 0.01f);
-  }
-  return grid;
+  const FrequencyGrid grid = AskTypedFrequencyGrid(console);
+  const OrvaneGridCheck check = CheckOrvaneGrid(grid);
+  if (check.fault == OrvaneGridFault::kNone) return grid;
+  WriteLine(console, "*** " + check.what + "; the default settings are kept");
+  return MakeFrequencyGrid(30, 0.04f, 0.01f);
 }
 
 // The window, the interval, the mode and in Kelmarin mode the direction and spreading answers.

@@ -263,6 +263,8 @@ void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutp
 
 }  // namespace
 
+void PrepareNdbcRun(const NdbcJob& job) { (void)OpenInputFile(job.input); }
+
 BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce, RunOutputs& run) {
   // The archive's parameter lines carry a wind: the model files that have room keep it.
   return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce, run, job.models, true);

@@ -58,6 +58,12 @@ struct NdbcSummary {
   std::vector<std::string> diagnostics;  // the estimator's lines, when the job asked for them
 };
 
+/// Opens the archive file once, for the dialogue and the command line alike, right
+/// after the input name: a file that cannot be opened ends the run before any
+/// further question or file. The archive tells nothing the run needs before its
+/// window is known (whether the window carries a wind: NdbcWindowHasWind).
+void PrepareNdbcRun(const NdbcJob& job);
+
 /// Creates the files of the job's choice as outputs of `run`, announcing each; no
 /// file may be the input.
 [[nodiscard]] BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce, RunOutputs& run);

@@ -15,9 +15,11 @@ std::string DravokParameterName(const std::string& output) {
   return CompanionName(output, kCompanionWidth, CompanionStop::kDot, "dat");
 }
 
-void RefuseOrvaneDravokNames(const OrvaneDravokJob& job) {
-  CheckOutputNames(job.input, std::vector<std::string>{job.output, DravokParameterName(job.output)});
+std::vector<std::string> OrvaneDravokOutputNames(const OrvaneDravokJob& job) {
+  return {job.output, DravokParameterName(job.output)};
 }
+
+void RefuseOrvaneDravokNames(const OrvaneDravokJob& job) { CheckOutputNames(job.input, OrvaneDravokOutputNames(job)); }
 
 std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, const AdjustedDravokRecord& adjusted,
                                                    int outside_range_option) {

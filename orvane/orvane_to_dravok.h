@@ -35,6 +35,9 @@ struct OrvaneDravokJob {
 /// first "." within 30 characters).
 [[nodiscard]] std::string DravokParameterName(const std::string& output);
 
+/// The files the job writes: the Dravok file and its parameter file.
+[[nodiscard]] std::vector<std::string> OrvaneDravokOutputNames(const OrvaneDravokJob& job);
+
 /// Ends the run when a file the job writes would replace its input; nothing is created.
 void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
 

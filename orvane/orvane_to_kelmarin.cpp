@@ -12,6 +12,7 @@
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
 #include "formats/spectral_table_file.h"
+#include "core/finite_values.h"
 #include "core/free_format.h"
 #include "core/worker_pool.h"
 #include "core/text_files.h"
@@ -156,14 +157,26 @@ OrvaneKelmarinNames OrvaneKelmarinNamesOf(const std::string& spectrum_name) {
   return {spectrum_name, companion("out"), companion("txt"), companion("dat"), companion("doc")};
 }
 
-void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) {
+std::vector<std::string> OrvaneKelmarinOutputNames(const OrvaneKelmarinJob& job) {
   std::vector<std::string> all = BoundaryOutputNames(job.models);
   if (!job.spectrum_name.empty()) {
     const OrvaneKelmarinNames names = OrvaneKelmarinNamesOf(job.spectrum_name);
     all.insert(all.end(), {names.spectrum, names.offshore});
     if (job.mode == DirectionLayout::kHalfPlane) all.insert(all.end(), {names.table, names.boundary, names.dravok});
   }
-  CheckOutputNames(job.input, all);
+  return all;
+}
+
+void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job) { CheckOutputNames(job.input, OrvaneKelmarinOutputNames(job)); }
+
+OrvaneGridCheck CheckOrvaneGrid(const FrequencyGrid& grid) {
+  if (!(grid.ff0 > 0.0f && grid.delf > 0.0f)) return {OrvaneGridFault::kNotRising, "ff0 and delf must be above 0"};
+  const std::span<const float> frequencies = Frequencies(grid);
+  if (!AllFinite(frequencies)) {
+    return {OrvaneGridFault::kBeyondSingle, "the highest frequency exceeds single precision"};
+  }
+  if (auto misfit = FrequencyFieldMisfit(frequencies)) return {OrvaneGridFault::kFrequencyFields, std::move(*misfit)};
+  return {};
 }
 
 void CreateOrvaneSpectrumFiles(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files, RunOutputs& run) {

@@ -64,8 +64,30 @@ struct OrvaneKelmarinFiles {
   BoundaryOutputSet models;  // the model boundary files (SWAN, TPAR, netCDF)
 };
 
+/// Every file the job writes, in the order they are created: the model files, then
+/// the spectrum file with its companions (none when the job names no spectrum file).
+[[nodiscard]] std::vector<std::string> OrvaneKelmarinOutputNames(const OrvaneKelmarinJob& job);
+
 /// Ends the run when a file the job writes would replace its input; nothing is created.
 void RefuseOrvaneKelmarinNames(const OrvaneKelmarinJob& job);
+
+/// What makes a typed frequency grid unfit for the parametric spectra.
+enum class OrvaneGridFault {
+  kNone,
+  kNotRising,           // ff0 or delf at or below 0: the grid cannot hold the spectrum's energy
+  kBeyondSingle,        // ff0 + (nf - 1) delf beyond single precision: an infinite frequency
+  kFrequencyFields,     // a frequency of asterisks, or two a model would read as one
+};
+
+/// The check of a typed grid, for the dialogue (which keeps the default grid) and the
+/// command line (which refuses it) alike.
+struct OrvaneGridCheck {
+  OrvaneGridFault fault = OrvaneGridFault::kNone;
+  std::string what;  // what is wrong, "ff0 and delf must be above 0"; empty when nothing is
+};
+
+/// The first fault of `grid`, in the order above.
+[[nodiscard]] OrvaneGridCheck CheckOrvaneGrid(const FrequencyGrid& grid);
 
 /// Creates the offshore parameter file and the spectrum file with its header (when
 /// the job names one), and the model files.
