@@ -74,9 +74,9 @@ void RunCdipConverter(Console& console, RunOutputs& run) {
   BuoyOutputs outputs = CreateCdipOutputs(job, AnnounceOn(console, kCdipNameWidth), run);
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
-  NoNotices notices;  // the menu writes no model file: nothing to tell
-  const CdipSummary summary = ConvertCdip(job, outputs, notices);
-  WriteSummaryLines(console, CdipSummaryLines(summary));
+  ConsoleStatus status(console);  // the menu writes no model file: no notice to tell
+  const CdipSummary summary = ConvertCdip(job, outputs, status);
+  status.Summary(CdipSummaryLines(summary));
   if (const auto nothing = CdipNothingWritten(job, outputs)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }

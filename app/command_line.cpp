@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <string_view>
 #include <optional>
 #include <vector>
 
+#include "app/console.h"
 #include "core/errors.h"
 #include "core/output_file.h"
 #include "core/worker_pool.h"
@@ -199,6 +201,20 @@ void RefuseSpecialOutputs(const std::vector<std::string>& names) {
     }
   }
 }
+
+void CommandStatus::Progress(const RunProgress& progress) {
+  if (progress_) progress_->Show(progress);
+}
+
+void CommandStatus::Summary(const std::vector<std::string>& lines) {
+  EndProgress();
+  Console console{std::cin, streams_.out};
+  ConsoleStatus(console).Summary(lines);
+}
+
+void CommandStatus::BeginProgress() { progress_.emplace(streams_.err, streams_.err_is_terminal, "records"); }
+
+void CommandStatus::EndProgress() { progress_.reset(); }
 
 void ReportFailure(const FatalError& error, RunOutputs& run, std::ostream& err) {
   err << "quellan: " << error.what() << '\n';

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <iosfwd>
 #include <stdexcept>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "app/progress_line.h"
 #include "core/notices.h"
+#include "core/run_status.h"
 #include "core/output_file.h"
 
 namespace quellan {
@@ -35,6 +38,26 @@ class StreamNotices final : public NoticeSink {
 
  private:
   std::ostream& err_;
+};
+
+/// The status of a command's conversion: each notice one line on standard error,
+/// the progress on a line there while the records are read (on a terminal only,
+/// cleared when they end), the summary on standard output as the menu shows it.
+class CommandStatus final : public RunStatus {
+ public:
+  explicit CommandStatus(CommandStreams& streams) : streams_(streams) {}
+  void Notice(std::string_view line) override { streams_.err << Printable(line) << '\n'; }
+  void Progress(const RunProgress& progress) override;
+  void Summary(const std::vector<std::string>& lines) override;
+
+  /// A progress line for the records read from now on; EndProgress, or the end of
+  /// the status, clears it.
+  void BeginProgress();
+  void EndProgress();
+
+ private:
+  CommandStreams& streams_;
+  std::optional<ProgressLine> progress_;
 };
 
 /// What a command runs once every option is parsed. It throws FatalError when the

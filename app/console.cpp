@@ -38,7 +38,17 @@ void WriteLine(Console& console, std::string_view text) {
   console.out << ' ' << Printable(text) << '\n';
 }
 
-void ConsoleNotices::Notice(std::string_view line) { WriteLine(console_, line); }
+void ConsoleStatus::Notice(std::string_view line) { WriteLine(console_, line); }
+
+void ConsoleStatus::Summary(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.empty()) {
+      WriteEmptyLine(console_);
+    } else {
+      WriteLine(console_, line);
+    }
+  }
+}
 
 void WriteEmptyLine(Console& console) { console.out << '\n'; }
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/notices.h"
+#include "core/run_status.h"
 
 namespace quellan {
 
@@ -31,11 +31,15 @@ struct Console {
   long line_number = 0;      // answer lines read, 1 for the first (the one that may carry a byte-order mark)
 };
 
-/// Writes each notice of a stage as a console line, where the dialogue shows it.
-class ConsoleNotices final : public NoticeSink {
+/// The status of a menu run: each notice a console line where the dialogue shows
+/// it, no progress line (the dialogue's own lines are the console's), the summary's
+/// lines on the console (an empty text an empty line).
+class ConsoleStatus final : public RunStatus {
  public:
-  explicit ConsoleNotices(Console& console) : console_(console) {}
+  explicit ConsoleStatus(Console& console) : console_(console) {}
   void Notice(std::string_view line) override;
+  void Progress(const RunProgress&) override {}
+  void Summary(const std::vector<std::string>& lines) override;
 
  private:
   Console& console_;

@@ -31,26 +31,22 @@
 namespace quellan {
 namespace {
 
-// The summary lines exactly as the menu shows them.
-void WriteSummary(CommandStreams& streams, const std::vector<std::string>& lines) {
-  Console console{std::cin, streams.out};
-  WriteSummaryLines(console, lines);
-}
-
-// Runs `convert` with a progress line on standard error when it is a terminal (the
-// line is cleared before the summary is written), and with every value too wide for
+// Runs `convert` of the records of `input` with the status's progress line (cleared
+// when the records end, before the summary), and with every value too wide for
 // its field refused: the run ends at that record with the value and `cause`, the
 // likely one, and each file keeps its complete records, none with asterisks.
-template <typename Job, typename Convert>
-auto WithProgress(CommandStreams& streams, Job& job, const char* cause, Convert convert) {
-  ProgressLine progress(streams.err, streams.err_is_terminal, "records");
-  job.progress = progress.Sink();
+template <typename Convert>
+auto WithProgress(CommandStatus& status, const std::string& input, const char* cause, Convert convert) {
+  status.BeginProgress();
   SetWideFieldRule(WideFieldRule::kRefuse);
   try {
-    return convert();
+    auto result = convert();
+    status.EndProgress();
+    return result;
   } catch (const FieldTooWide& error) {
+    status.EndProgress();
     const std::optional<int> stamp = NotedRecordStamp();
-    Fail(job.input + (stamp ? ": record " + std::to_string(*stamp) : std::string()) + ": " + error.what() +
+    Fail(input + (stamp ? ": record " + std::to_string(*stamp) : std::string()) + ": " + error.what() +
          "; likely cause: " + cause + " (no file holds a field of asterisks: each ends on its last complete record)");
   }
 }
@@ -418,12 +414,13 @@ void AddNdbcCommand(CLI::App& parent, CommandAction& action) {
              "... {station}h{year}.txt.gz --anemometer-height H -o ...), or drop --wind");
       }
       BuoyOutputs outputs = CreateNdbcOutputs(job, {}, streams.outputs);
-      StreamNotices notices(streams.err);
-      const NdbcSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertNdbc(job, outputs, notices); });
+      CommandStatus status(streams);
+      const NdbcSummary summary =
+          WithProgress(status, job.input, kBuoyCause, [&] { return ConvertNdbc(job, outputs, status); });
       if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) Fail(*nothing);
       std::vector<std::string> lines = NdbcSummaryLines(summary);
       if (const auto missing = NdbcMissingWindLine(summary)) lines.push_back(*missing);
-      WriteSummary(streams, lines);
+      status.Summary(lines);
     };
   });
 }
@@ -455,8 +452,8 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
       job.estimator = o->estimator;
       job.diagnose = true;
       RefuseSpecialBuoyOutputs(job.names, job.models);
-      StreamNotices notices(streams.err);
-      if (ResetCdipInterval(job, static_cast<int>(job.choice))) notices.Notice(kCdipIntervalResetNotice);
+      CommandStatus status(streams);
+      if (ResetCdipInterval(job, static_cast<int>(job.choice))) status.Notice(kCdipIntervalResetNotice);
 
       PrepareCdipRun(job);
       RequireCdipBlock(job);
@@ -466,13 +463,14 @@ void AddCdipCommand(CLI::App& parent, CommandAction& action) {
           RefuseDeeperBoundary(buoy_depth, BoundaryDepthAfterSkip(buoy_depth, job.boundary_depth),
                                o->allow_deeper_boundary, "buoy (from the gauge file)");
         } else {
-          notices.Notice(kCdipNoDepthNotice);
+          status.Notice(kCdipNoDepthNotice);
         }
       }
       BuoyOutputs outputs = CreateCdipOutputs(job, {}, streams.outputs);
-      const CdipSummary summary = WithProgress(streams, job, kBuoyCause, [&] { return ConvertCdip(job, outputs, notices); });
+      const CdipSummary summary =
+          WithProgress(status, job.input, kBuoyCause, [&] { return ConvertCdip(job, outputs, status); });
       if (const auto nothing = CdipNothingWritten(job, outputs)) Fail(*nothing);
-      WriteSummary(streams, CdipSummaryLines(summary));
+      status.Summary(CdipSummaryLines(summary));
     };
   });
 }
@@ -704,17 +702,15 @@ void AddOrvaneCommand(CLI::App& parent, CommandAction& action) {
       RefuseOrvaneKelmarinNames(job);
       OrvaneKelmarinFiles files;
       CreateOrvaneSpectrumFiles(job, files, streams.outputs);
+      CommandStatus status(streams);
       if (kelmarin) {
         CreateOrvaneKelmarinSetFiles(job, files, streams.outputs);
-        if (const auto notice = OrvaneDepthNotice(job.station_depth, job.boundary_depth)) {
-          StreamNotices(streams.err).Notice(*notice);
-        }
+        if (const auto notice = OrvaneDepthNotice(job.station_depth, job.boundary_depth)) status.Notice(*notice);
       }
-      StreamNotices notices(streams.err);
       const OrvaneKelmarinSummary summary =
-          WithProgress(streams, job, kOrvaneCause, [&] { return ConvertOrvaneToKelmarin(job, files, notices); });
+          WithProgress(status, job.input, kOrvaneCause, [&] { return ConvertOrvaneToKelmarin(job, files, status); });
       if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) Fail(*nothing);
-      WriteSummary(streams, OrvaneKelmarinSummaryLines(summary));
+      status.Summary(OrvaneKelmarinSummaryLines(summary));
     };
   });
 }
@@ -769,8 +765,10 @@ void AddDravokCommand(CLI::App& parent, CommandAction& action) {
       RefuseSpecialOutputs(OrvaneDravokOutputNames(job));
       RefuseOrvaneDravokNames(job);
       OutputFile parameter_file = CreateOutputFile(DravokParameterName(job.output), streams.outputs);
-      StreamNotices notices(streams.err);
-      const long lines = WithProgress(streams, job, kDravokCause, [&] { return ConvertOrvaneToDravok(job, parameter_file, notices, streams.outputs); });
+      CommandStatus status(streams);
+      const long lines = WithProgress(status, job.input, kDravokCause, [&] {
+        return ConvertOrvaneToDravok(job, parameter_file, status, streams.outputs);
+      });
       if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) Fail(*nothing);
     };
   });

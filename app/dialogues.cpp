@@ -15,14 +15,5 @@ OutputAnnouncer AnnounceOn(Console& console, int width) {
 
 void NoticeBesideDialogue(std::string_view line) { std::cerr << "quellan: " << Printable(line) << '\n'; }
 
-void WriteSummaryLines(Console& console, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    if (line.empty()) {
-      WriteEmptyLine(console);
-    } else {
-      WriteLine(console, line);
-    }
-  }
-}
 
 }  // namespace quellan

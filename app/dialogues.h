@@ -30,7 +30,5 @@ void RunOrvaneToDravok(Console& console, RunOutputs& run);
 /// lines leave unsaid (a run that wrote no record, fields of asterisks).
 void NoticeBesideDialogue(std::string_view line);
 
-/// Writes a converter's summary lines (an empty text is an empty line).
-void WriteSummaryLines(Console& console, const std::vector<std::string>& lines);
 
 }  // namespace quellan

@@ -42,8 +42,8 @@ void RunOrvaneToDravok(Console& console, RunOutputs& run) {
 
   job.layout = AskOrvaneColumnLayout(console, OrvaneTool::kDravok);
   AskRunSettings(console, job);
-  ConsoleNotices notices(console);
-  const long lines = ConvertOrvaneToDravok(job, parameter_file, notices, run);
+  ConsoleStatus status(console);
+  const long lines = ConvertOrvaneToDravok(job, parameter_file, status, run);
   if (const auto nothing = DravokNothingWritten(job, parameter_file, lines)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }

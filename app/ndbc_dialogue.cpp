@@ -68,9 +68,9 @@ void RunNdbcConverter(Console& console, RunOutputs& run) {
   BuoyOutputs outputs = CreateNdbcOutputs(job, AnnounceOn(console, kNdbcNameWidth), run);
   if (job.choice == BuoyOutputChoice::kKelmarin) AskKelmarinSetup(console, job);
 
-  ConsoleNotices notices(console);
-  const NdbcSummary summary = ConvertNdbc(job, outputs, notices);
-  WriteSummaryLines(console, NdbcSummaryLines(summary));
+  ConsoleStatus status(console);
+  const NdbcSummary summary = ConvertNdbc(job, outputs, status);
+  status.Summary(NdbcSummaryLines(summary));
   if (const auto nothing = NdbcNothingWritten(job, summary, outputs)) NoticeBesideDialogue(*nothing);
   if (const auto missing = NdbcMissingWindLine(summary)) NoticeBesideDialogue(*missing);
   FinishRun(console);

@@ -88,9 +88,9 @@ void RunOrvaneToKelmarin(Console& console, RunOutputs& run) {
     AskDepthSetup(console, job);
   }
 
-  ConsoleNotices notices(console);
-  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, notices);
-  WriteSummaryLines(console, OrvaneKelmarinSummaryLines(summary));
+  ConsoleStatus status(console);
+  const OrvaneKelmarinSummary summary = ConvertOrvaneToKelmarin(job, files, status);
+  status.Summary(OrvaneKelmarinSummaryLines(summary));
   if (const auto nothing = OrvaneKelmarinNothingWritten(job, files)) NoticeBesideDialogue(*nothing);
   FinishRun(console);
 }

@@ -46,8 +46,4 @@ void ProgressLine::Show(const RunProgress& progress) {
   shown_ = true;
 }
 
-ProgressSink ProgressLine::Sink() {
-  return [this](const RunProgress& progress) { Show(progress); };
-}
-
 }  // namespace quellan

@@ -25,9 +25,6 @@ class ProgressLine {
   /// Shows `text` as the line, under the same rules (a terminal, after a second, a few times a second).
   void ShowText(const std::string& text);
 
-  /// A sink that shows every report on this line.
-  [[nodiscard]] ProgressSink Sink();
-
   /// Seconds since the line was made.
   [[nodiscard]] double Seconds() const;
 

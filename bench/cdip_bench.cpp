@@ -280,8 +280,8 @@ void ConvertFullPlane(const fs::path& folder) {
   quellan::PrepareCdipRun(job);
   quellan::RunOutputs run;
   quellan::BuoyOutputs outputs = quellan::CreateCdipOutputs(job, {}, run);
-  quellan::NoNotices notices;
-  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, notices).last_stamp);
+  quellan::CollectedStatus status;
+  benchmark::DoNotOptimize(quellan::ConvertCdip(job, outputs, status).last_stamp);
 }
 
 void BM_CdipGaugeFileFullPlane(benchmark::State& state) {

@@ -183,8 +183,8 @@ void BM_NdbcTenYearsToSwan(benchmark::State& state) {
     job.threads = static_cast<int>(state.range(0));
     quellan::RunOutputs run;
     quellan::BuoyOutputs outputs = quellan::CreateNdbcOutputs(job, {}, run);
-    quellan::NoNotices notices;
-    benchmark::DoNotOptimize(quellan::ConvertNdbc(job, outputs, notices).station);
+    quellan::CollectedStatus status;
+    benchmark::DoNotOptimize(quellan::ConvertNdbc(job, outputs, status).station);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * folder.observations);
   state.counters["file_MB"] = static_cast<double>(fs::file_size("bound.sp2")) / 1e6;

@@ -255,7 +255,7 @@ void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin,
 // are read, and its spectra estimated and formatted, on every worker while the
 // batch before is written in input order. The files are thus the same whatever the number of threads.
 void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
-                    CdipTotals& totals) {
+                    CdipTotals& totals, RunStatus& status) {
   const MemTables tables = MakeMemTables();
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<CdipWork>> work;
@@ -278,7 +278,7 @@ void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelm
         filled.error = std::current_exception();  // raised after the records before it are written
       }
       if (!filled.more || filled.error) break;
-      CountProgress(job.progress, records, reader.file);
+      CountProgress(status, records, reader.file);
       const CdipRecord& record = slot.record;
       slot.stamp = TimeStampOf(record);
       slot.h = RoundedHour(record);
@@ -376,7 +376,7 @@ BuoyOutputs CreateCdipOutputs(const CdipJob& job, const OutputAnnouncer& announc
   return CreateBuoyOutputs(job.input, job.choice, job.names, kCdipParameterLabel, announce, run, job.models, false);
 }
 
-CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices) {
+CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, RunStatus& status) {
   std::optional<KelmarinSetup> kelmarin;
   bool has_records = true;
   if (job.choice == BuoyOutputChoice::kKelmarin) {
@@ -398,8 +398,8 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& no
     GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
     EndHeader(outputs.diagnostics);
   }
-  if (has_records) ProcessRecords(job, kelmarin, outputs, totals);
-  CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &notices);
+  if (has_records) ProcessRecords(job, kelmarin, outputs, totals, status);
+  CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &status);
 
   CdipSummary summary;
   summary.input = job.input;

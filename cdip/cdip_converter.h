@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
-#include "core/notices.h"
-#include "core/progress.h"
+#include "core/run_status.h"
 #include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
 #include "spectral/half_plane.h"
@@ -55,7 +54,6 @@ struct CdipJob {
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
   BoundaryOutputOptions models;  // model boundary files at the output hours (command line only)
   CdipFacts facts;            // of the gauge file, filled by PrepareCdipRun
-  ProgressSink progress;      // told of the records done now and then (may be empty)
   int threads = 0;            // threads estimating the spectra; 0: DefaultThreads()
   DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
   bool diagnose = false;      // the summary tells how the estimate honours the gauge
@@ -97,7 +95,8 @@ void RequireCdipBlock(const CdipJob& job);
 /// Kelmarin run of a file without a block writes nothing at all, not even headers.
 /// The converter has no notice of its own: a missing buoy depth is told by the
 /// caller when it asks for the boundary depth (kCdipNoDepthNotice).
-[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+/// Notices and the progress go to `status`; the summary is the caller's to tell.
+[[nodiscard]] CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, RunStatus& status);
 
 /// Why the run left a file it created without a record (a file without a block, a
 /// window that matches nothing), in one line; nothing when every file holds one.

@@ -1,8 +1,6 @@
 #pragma once
 // How a long run tells how far it has come, for a progress line.
 
-#include <functional>
-
 namespace quellan {
 
 /// How far a run has come.
@@ -10,8 +8,5 @@ struct RunProgress {
   long records = 0;       // records done
   double fraction = 0.0;  // of the input read, 0..1 (0 when unknown)
 };
-
-/// Told now and then during a run (every few hundred records); empty: nobody asks.
-using ProgressSink = std::function<void(const RunProgress&)>;
 
 }  // namespace quellan

@@ -107,9 +107,9 @@ InputFile OpenInputFile(const std::string& name) {
   return file;
 }
 
-void CountProgress(const ProgressSink& progress, long& records, InputFile& file) {
+void CountProgress(RunStatus& status, long& records, InputFile& file) {
   ++records;
-  if (progress && records % 256 == 0) progress({records, FractionRead(file)});
+  if (records % 256 == 0) status.Progress({records, FractionRead(file)});
 }
 
 double FractionRead(InputFile& file) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/progress.h"
+#include "core/run_status.h"
 #include "core/output_file.h"
 
 namespace quellan {
@@ -56,8 +56,8 @@ InputFile OpenInputFile(const std::string& name);
 [[nodiscard]] double FractionRead(InputFile& file);
 
 /// Counts one more record of a run that reads `file`, and every 256 records tells
-/// `progress` (when there is one) the count and the share of the file read.
-void CountProgress(const ProgressSink& progress, long& records, InputFile& file);
+/// `status` the count and the share of the file read.
+void CountProgress(RunStatus& status, long& records, InputFile& file);
 
 /// Reads the next line as ReadTextLine does (the same lines from the same bytes,
 /// found a block at a time rather than a character at a time) and counts it. Returns false at the end

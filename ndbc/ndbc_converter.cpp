@@ -270,7 +270,7 @@ BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announc
   return CreateBuoyOutputs(job.input, job.choice, job.names, kNdbcParameterLabel, announce, run, job.models, true);
 }
 
-NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices) {
+NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& status) {
   InputFile buoy_file = OpenInputFile(job.input);
   std::optional<HalfPlaneSetup> setup;
   float table_depth = 0.0f;
@@ -317,7 +317,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
         filled.more = false;
         break;
       }
-      CountProgress(job.progress, records, reader->file);
+      CountProgress(status, records, reader->file);
       if (slot.kind == NdbcEventKind::kParameters) {
         slot.outcome = ParameterOutcomeOf(reader->observation, slot_notices);
         if (slot.outcome.count_height) {
@@ -346,12 +346,12 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& no
     }
   };
   const auto write = [&](std::vector<NdbcSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], notices, outputs, state);
+    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], status, outputs, state);
   };
   RunInBatches<NdbcSlot>(pool, kBatchEvents, fill, estimate, write);
 
   reader->file.stream.close();
-  CloseBuoyOutputs(outputs, state.model_grid.value_or(BoundaryGrid{}), &notices);
+  CloseBuoyOutputs(outputs, state.model_grid.value_or(BoundaryGrid{}), &status);
 
   NdbcSummary summary;
   summary.station = reader->station;

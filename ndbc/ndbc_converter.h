@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "buoy/buoy_outputs.h"
-#include "core/notices.h"
-#include "core/progress.h"
+#include "core/run_status.h"
 #include "ndbc/ndbc_reader.h"
 #include "spectral/directional_estimators.h"
 #include "spectral/frequency_grid.h"
@@ -36,7 +35,6 @@ struct NdbcJob {
   bool include_wind = false;                // wind in the Kelmarin record headers and the table
   FrequencyGrid grid = FixedFrequencyGrid(1);  // output frequencies, one of the three fixed grids
   BoundaryOutputOptions models;             // model boundary files of every spectrum (command line only)
-  ProgressSink progress;                    // told of the records done now and then (may be empty)
   int threads = 0;                          // threads estimating the spectra; 0: DefaultThreads()
   DirectionalEstimator estimator = DirectionalEstimator::kClosedForm;  // of every band's directional spread
   bool diagnose = false;                    // the summary tells how the estimate honours the buoy
@@ -69,8 +67,9 @@ void PrepareNdbcRun(const NdbcJob& job);
 [[nodiscard]] BuoyOutputs CreateNdbcOutputs(const NdbcJob& job, const OutputAnnouncer& announce, RunOutputs& run);
 
 /// Reads the archive file, writes every record to `outputs` and closes them.
-/// Notices (conflicts, the line limit, "no MEM soluation at") go to `notices`.
-[[nodiscard]] NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, NoticeSink& notices);
+/// Notices (conflicts, the line limit, "no MEM soluation at") and the progress go
+/// to `status`; the summary is the caller's to tell (NdbcSummaryLines).
+[[nodiscard]] NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& status);
 
 /// Why the run left a file it created without a record (an empty file, a file of
 /// another kind, a window that matches nothing), in one line; nothing when every

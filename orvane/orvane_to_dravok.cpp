@@ -28,15 +28,15 @@ std::optional<WaveParameterRow> DravokParameterRow(const OrvaneRecord& record, c
   return OrvaneParameterRow(record, adjusted.height, adjusted.direction);
 }
 
-long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices,
+long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, RunStatus& status,
                            RunOutputs& run) {
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &notices);
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &status);
   OutputFile dravok_file = CreateOutputFile(job.output, run);
   int previous_stamp = 0;
   OrvaneRecord record;
   long records = 0;
   while (ReadOrvaneRecord(reader, record)) {
-    CountProgress(job.progress, records, reader.file);
+    CountProgress(status, records, reader.file);
     if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
     previous_stamp = record.stamp;
     if (record.stamp < job.start) continue;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/progress.h"
+#include "core/run_status.h"
 #include "core/text_files.h"
 #include "formats/wave_parameter_file.h"
 #include "orvane/orvane_reader.h"
@@ -28,7 +28,6 @@ struct OrvaneDravokJob {
   int interval = 0;               // hours; 0 writes every record
   SpreadingChoice spreading = SpreadingChoice::kSmall;  // the spreading exponent's constant
   DravokAdjustments adjustments;  // direction option, height factor, grid orientation, outside-range option
-  ProgressSink progress;          // told of the records done now and then (may be empty)
 };
 
 /// The parameter file's name: the "dat" companion of the output name (stop at the
@@ -50,10 +49,11 @@ void RefuseOrvaneDravokNames(const OrvaneDravokJob& job);
 
 /// Reads the station file, creates the Dravok file and writes every record in the
 /// window to it and to `parameter_file` (created beforehand), then closes both. The
-/// reader's notices go to `notices`; a record whose adjusted values leave single
-/// precision (a height correction factor of 1e38) ends the run before it is written.
+/// reader's notices and the progress go to `status`; a record whose adjusted values
+/// leave single precision (a height correction factor of 1e38) ends the run before
+/// it is written.
 /// Returns the Dravok lines written.
-[[nodiscard]] long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, NoticeSink& notices,
+[[nodiscard]] long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_file, RunStatus& status,
                                          RunOutputs& run);
 
 /// Why the run left the Dravok file or the parameter file without a record, in one

@@ -207,7 +207,7 @@ std::optional<std::string> OrvaneDepthNotice(float station_depth, float boundary
 }
 
 OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
-                                              NoticeSink& notices) {
+                                              RunStatus& status) {
   const bool kelmarin = job.mode == DirectionLayout::kHalfPlane;
   const float depth_exponent = kelmarin ? DepthExponent(job.station_depth, job.boundary_depth) : 0.0f;
   const DirectionBins bins = MakeDirectionBins(job.mode, depth_exponent);
@@ -220,7 +220,7 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   grid.longitude = job.models.longitude;
   if (job.station_depth > 0.0f) grid.depth = job.station_depth;
   grid.station = job.input;
-  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &notices);
+  OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &status);
   OrvaneKelmarinSummary summary;
   WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   std::vector<std::unique_ptr<OrvaneWork>> work;
@@ -236,7 +236,7 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
         filled.error = std::current_exception();  // raised after the records before it are written
       }
       if (!filled.more || filled.error) break;
-      CountProgress(job.progress, records, reader.file);
+      CountProgress(status, records, reader.file);
       summary.last_stamp = slot.record.stamp;
       if (slot.record.stamp < job.start) continue;
       if (slot.record.stamp > job.end) {
@@ -263,7 +263,7 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   // are those of one thread.
   RunInBatches<OrvaneSlot>(pool, kBatchRecords, fill, build, write);
   reader.file.stream.close();
-  if (!files.models.empty()) files.models.End(grid, notices);
+  if (!files.models.empty()) files.models.End(grid, status);
   CloseOutputFile(files.spectrum);
   CloseOutputFile(files.offshore);
   CloseOutputFile(files.table);

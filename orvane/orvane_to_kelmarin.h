@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/progress.h"
+#include "core/run_status.h"
 #include "core/text_files.h"
 #include "formats/boundary_outputs.h"
 #include "orvane/orvane_reader.h"
@@ -38,7 +38,6 @@ struct OrvaneKelmarinJob {
   float grid_orientation = 0.0f;      // grid x-axis, degrees, brought into 0..360
   float station_depth = 0.0f;         // m
   float boundary_depth = 0.0f;        // seaward grid boundary, m, as typed
-  ProgressSink progress;              // told of the records done now and then (may be empty)
   int threads = 0;                    // threads building the spectra; 0: DefaultThreads()
 };
 
@@ -108,9 +107,9 @@ struct OrvaneKelmarinSummary {
 
 /// Reads the station file, writes every record in the window and closes the files.
 /// A spectrum beyond single precision ends the run naming the record's line; the
-/// reader's notices go to `notices`.
+/// reader's notices and the progress go to `status`.
 [[nodiscard]] OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, OrvaneKelmarinFiles& files,
-                                                            NoticeSink& notices);
+                                                            RunStatus& status);
 
 /// Why the run left a file it created without a record, in one line
 /// (OrvaneNothingWritten); nothing when each holds one.
