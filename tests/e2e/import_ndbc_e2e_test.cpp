@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shared(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
+std::string DataFile(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
 
 // Menu item 1 on `archive`: every hour, the Kelmarin set without height
 // matching, grid x-axis east, buoy 100 m, boundary 20 m, wind, 42 frequencies.
@@ -77,7 +77,7 @@ TEST(ImportNdbcE2eTest, HistoricalFilesOf41010ImportAndConvertWithTheirSpectralH
   TempFolder folder;
   std::vector<std::string> args = {"import", "ndbc"};
   for (char kind : {'w', 'd', 'i', 'j', 'k'}) {
-    args.push_back(Shared(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
+    args.push_back(DataFile(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
   }
   args.insert(args.end(), {"-o", "41010_19.arc"});
   const RunResult import = RunQuellan(folder, "", args);
@@ -143,7 +143,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
   TempFolder folder;
   std::vector<std::string> args = {"import", "ndbc"};
   for (const char* ending : {"data_spec", "swdir", "swdir2", "swr1", "swr2", "txt"}) {
-    args.push_back(Shared(std::string("ndbc-44013-realtime/44013.") + ending + ".gz"));
+    args.push_back(DataFile(std::string("ndbc-44013-realtime/44013.") + ending + ".gz"));
   }
   args.insert(args.end(), {"--anemometer-height", "3.8", "-o", "44013_rt.arc"});
   const RunResult import = RunQuellan(folder, "", args);
@@ -164,7 +164,7 @@ TEST(ImportNdbcE2eTest, RealtimeFilesOf44013ImportOldestFirstWithTheMeasuredHeig
 
   // Every hour's height is one of the WVHT of the meteorological rows of that hour.
   std::map<std::string, std::vector<float>> source;
-  for (const std::string& line : SplitLines(ReadGzipText(Shared("ndbc-44013-realtime/44013.txt.gz")))) {
+  for (const std::string& line : SplitLines(ReadGzipText(DataFile("ndbc-44013-realtime/44013.txt.gz")))) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
@@ -192,7 +192,7 @@ TEST(ImportNdbcE2eTest, AFailedImportEndsWithStatusOneAndLeavesNoOutput) {
   TempFolder folder;
   WriteText(folder / "41010w2019.txt", "<html><body>404 Not Found</body></html>\n");
   for (char kind : {'d', 'i', 'j', 'k'}) {
-    CopyInto(folder, Shared(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"),
+    CopyInto(folder, DataFile(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"),
              std::string("41010") + kind + "2019.txt.gz");
   }
   const RunResult run = RunQuellan(folder, "", {"import", "ndbc", "41010w2019.txt", "41010d2019.txt.gz",

@@ -32,7 +32,7 @@ const char* Tool(const char* variable) {
   return value && *value ? value : nullptr;
 }
 
-std::string Shared(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
+std::string DataFile(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
 
 // One run of the checks: the converter's arguments before the output options.
 struct Source {
@@ -48,7 +48,7 @@ std::vector<Source> PrepareSources(const TempFolder& folder) {
   CopyInto(folder, ExamplesPath("ST81113-1995.txt"), "ST81113-1995.txt");
   std::vector<std::string> import = {"import", "ndbc"};
   for (char kind : {'w', 'd', 'i', 'j', 'k'}) {
-    import.push_back(Shared(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
+    import.push_back(DataFile(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
   }
   import.insert(import.end(), {"-o", "41010_19.arc"});
   const RunResult imported = RunQuellan(folder, "", import);
@@ -200,9 +200,9 @@ std::string Ww3Time(const std::string& tpar_time) { return tpar_time.substr(0, 8
 std::vector<double> Ww3BoundaryHeights(const fs::path& dir, const fs::path& ww3_file, float latitude, float longitude,
                                        const std::vector<TparRow>& times, std::vector<std::string>& problems) {
   fs::create_directories(dir);
-  fs::copy_file(ww3_file, dir / "spec.nc", fs::copy_options::overwrite_existing);
-  const std::vector<double> f = NcdumpValues(dir / "spec.nc", "frequency");
-  const std::vector<double> directions = NcdumpValues(dir / "spec.nc", "direction");
+  fs::copy_file(ww3_file, dir / "station.nc", fs::copy_options::overwrite_existing);
+  const std::vector<double> f = NcdumpValues(dir / "station.nc", "frequency");
+  const std::vector<double> directions = NcdumpValues(dir / "station.nc", "direction");
   if (f.size() < 2) return {};
   std::ofstream(dir / "ww3_grid.nml")
       << "&SPECTRUM_NML\n  SPECTRUM%XFR = " << f[1] / f[0] << "\n  SPECTRUM%FREQ1 = " << f[0]
@@ -221,9 +221,9 @@ std::vector<double> Ww3BoundaryHeights(const fs::path& dir, const fs::path& ww3_
   for (int row = 0; row < 5; ++row) depth << "-1000 -1000 -1000 -1000 -1000\n";
   depth.close();
   std::ofstream(dir / "mask.inp") << "2 2 2 2 2\n2 1 1 1 2\n2 1 1 1 2\n2 1 1 1 2\n2 2 2 2 2\n";
-  std::ofstream(dir / "spec.list") << "spec.nc\n";
+  std::ofstream(dir / "stations.list") << "station.nc\n";
   std::ofstream(dir / "ww3_bounc.nml")
-      << "&BOUND_NML\n  BOUND%MODE = 'WRITE'\n  BOUND%INTERP = 1\n  BOUND%VERBOSE = 1\n  BOUND%FILE = 'spec.list'\n/\n";
+      << "&BOUND_NML\n  BOUND%MODE = 'WRITE'\n  BOUND%INTERP = 1\n  BOUND%VERBOSE = 1\n  BOUND%FILE = 'stations.list'\n/\n";
   // The node on the west side, in the middle row.
   std::ofstream(dir / "points.list") << longitude - 0.1f << ' ' << latitude << " 'BND'\n";
   const std::string start = Ww3Time(times.front().time);

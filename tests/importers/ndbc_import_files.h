@@ -13,8 +13,8 @@
 
 namespace quellan::testing_import {
 
-/// A file of the shared real data (see ../shared/data/README.md).
-inline std::string SharedFile(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
+/// A real NDBC file of the tests (see tests/data/README.md).
+inline std::string DataFile(const std::string& relative) { return std::string(QUELLAN_TEST_DATA) + "/" + relative; }
 
 /// Writes `text` gzip-compressed.
 inline void WriteGzip(const std::filesystem::path& path, const std::string& text) {

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_archive::ReadArchive;
-using testing_import::SharedFile;
+using testing_import::DataFile;
 
 // One row of a hand-made historical set: its time and, per kind, its values of two bands.
 struct Row {
@@ -67,7 +67,7 @@ class NdbcImportTest : public ::testing::Test {
 TEST_F(NdbcImportTest, SharedHistoricalSetRoundTripsThroughItem1sReader) {
   std::vector<std::string> inputs;
   for (char kind : {'k', 'j', 'i', 'd', 'w'}) {  // any order
-    inputs.push_back(SharedFile(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
+    inputs.push_back(DataFile(std::string("ndbc-41010-2019-historical/41010") + kind + "2019part.txt.gz"));
   }
   const NdbcImportSummary summary = Import(inputs);
   EXPECT_EQ(summary.records_written, 99);
@@ -196,7 +196,7 @@ TEST_F(NdbcImportTest, FaultsOfTheSetEndTheRunAndLeaveNoOutput) {
 
 // NDBC's netCDF spectra of station 42098: 100 hourly records of 64 bands.
 TEST_F(NdbcImportTest, NetcdfSpectraRoundTripWithTheirPackedValues) {
-  const std::string nc = SharedFile("ndbc-42098-netcdf/42098w9999.nc");
+  const std::string nc = DataFile("ndbc-42098-netcdf/42098w9999.nc");
   const NdbcImportSummary summary = Import({nc});
   EXPECT_EQ(summary.station, 42098);
   // 11 records hold no directional value in any band: dropped, as the text files' records without directions.

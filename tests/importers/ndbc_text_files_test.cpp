@@ -14,7 +14,7 @@ namespace quellan {
 namespace {
 
 using testing_import::ErrorOf;
-using testing_import::SharedFile;
+using testing_import::DataFile;
 
 std::vector<NdbcSpectralRow> ReadSpectral(const std::string& path) {
   NdbcSpectralFile file = OpenSpectralFile(path, ClassifyNdbcFile(path));
@@ -106,17 +106,17 @@ TEST(NdbcSpectralFileTest, EveryHeaderFormGivesTheTimeAndTheHeadersFrequencies) 
 }
 
 TEST(NdbcSpectralFileTest, RealHistoricalFilesOfBothGrids) {
-  const std::vector<NdbcSpectralRow> w2019 = ReadSpectral(SharedFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
+  const std::vector<NdbcSpectralRow> w2019 = ReadSpectral(DataFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
   ASSERT_EQ(w2019.size(), 99u);
   ASSERT_EQ(w2019[0].f.size(), 47u);
   EXPECT_FLOAT_EQ(w2019[0].f[1], 0.0325f);
   EXPECT_FLOAT_EQ(w2019[0].f[46], 0.485f);
   EXPECT_FLOAT_EQ(w2019[0].values[15], 5.80f);  // 2019 02 06 00 40, band .1100
 
-  const std::vector<NdbcSpectralRow> j2019 = ReadSpectral(SharedFile("ndbc-41010-2019-historical/41010j2019part.txt.gz"));
+  const std::vector<NdbcSpectralRow> j2019 = ReadSpectral(DataFile("ndbc-41010-2019-historical/41010j2019part.txt.gz"));
   EXPECT_FLOAT_EQ(j2019[0].values[0], 59.0f);  // hundredths, as the file holds them
 
-  const std::vector<NdbcSpectralRow> w1996 = ReadSpectral(SharedFile("ndbc-46042-1996/46042w1996.txt.gz"));
+  const std::vector<NdbcSpectralRow> w1996 = ReadSpectral(DataFile("ndbc-46042-1996/46042w1996.txt.gz"));
   ASSERT_FALSE(w1996.empty());
   EXPECT_EQ(w1996[0].time.year, 1996);
   ASSERT_EQ(w1996[0].f.size(), 38u);
@@ -130,7 +130,7 @@ TEST(NdbcSpectralFileTest, RealHistoricalFilesOfBothGrids) {
 }
 
 TEST(NdbcSpectralFileTest, RealtimeValuesTakeTheirFrequencySnappedToTheGrid) {
-  const std::vector<NdbcSpectralRow> r1 = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.swr1.gz"));
+  const std::vector<NdbcSpectralRow> r1 = ReadSpectral(DataFile("ndbc-44013-realtime/44013.swr1.gz"));
   ASSERT_EQ(r1.size(), 1069u);
   const NdbcSpectralRow& newest = r1[0];  // realtime files are newest first
   EXPECT_EQ(newest.time.month, 6);
@@ -142,14 +142,14 @@ TEST(NdbcSpectralFileTest, RealtimeValuesTakeTheirFrequencySnappedToTheGrid) {
   EXPECT_EQ(newest.missing[7], 0);
   EXPECT_FLOAT_EQ(newest.values[7], 0.19f);
 
-  const std::vector<NdbcSpectralRow> density = ReadSpectral(SharedFile("ndbc-44013-realtime/44013.data_spec.gz"));
+  const std::vector<NdbcSpectralRow> density = ReadSpectral(DataFile("ndbc-44013-realtime/44013.data_spec.gz"));
   ASSERT_EQ(density.size(), 1075u);
   EXPECT_FLOAT_EQ(density[0].values[7], 0.027f);  // after the separation frequency 0.250
   EXPECT_EQ(density[0].missing[0], 0);
 }
 
 TEST(NdbcMetFileTest, ColumnsAreFoundByLabelAndMarkersLeaveValuesEmpty) {
-  const std::vector<NdbcMetRow> month = ReadMet(SharedFile("ndbc-46097-2019-stdmet/46097h201908qc.txt"));
+  const std::vector<NdbcMetRow> month = ReadMet(DataFile("ndbc-46097-2019-stdmet/46097h201908qc.txt"));
   ASSERT_GE(month.size(), 2u);
   const NdbcMeteorology& first = month[0].values;  // 231 1.6 99.0 99.00 99.00 99.00 999 1017.3 15.7 13.5 999.0
   EXPECT_EQ(month[0].line, 3);                     // after the line of units
@@ -167,7 +167,7 @@ TEST(NdbcMetFileTest, ColumnsAreFoundByLabelAndMarkersLeaveValuesEmpty) {
   EXPECT_EQ(month[1].values.wave_direction, 295.0f);
 
   // Realtime: 19 columns with PTDY, MM for missing.
-  const std::vector<NdbcMetRow> realtime = ReadMet(SharedFile("ndbc-44013-realtime/44013.txt.gz"));
+  const std::vector<NdbcMetRow> realtime = ReadMet(DataFile("ndbc-44013-realtime/44013.txt.gz"));
   ASSERT_FALSE(realtime.empty());
   const NdbcMeteorology& newest = realtime[0].values;  // 280 3.0 4.0 MM MM MM MM 1015.2 MM 13.9 MM MM +1.6 MM
   EXPECT_EQ(newest.wind_direction, 280.0f);
@@ -202,7 +202,7 @@ TEST(NdbcTextFilesTest, FaultsEndTheRunNamingTheFileAndLine) {
     std::string path;
     std::string message;
   };
-  std::string cut = test::ReadText(SharedFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
+  std::string cut = test::ReadText(DataFile("ndbc-41010-2019-historical/41010w2019part.txt.gz"));
   cut.resize(cut.size() / 2);
   const Case cases[] = {
       {"web page", "<!DOCTYPE html>\n<html>Not found</html>\n", w,
