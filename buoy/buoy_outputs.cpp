@@ -197,9 +197,14 @@ float ShownBuoyAverage(float sum, int count) {
   return BuoyAverage(sum, count).value_or(kMissingValue);
 }
 
-void AppendHalfPlaneSummary(std::vector<std::string>& lines, float half_plane_average, float reduction) {
-  lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", half_plane_average), "",
-                             TextWithNumber("Average wave height reduction factor    =", reduction)});
+void AppendBuoySummary(std::vector<std::string>& lines, float buoy_average, bool kelmarin, float half_plane_average,
+                       float reduction, const std::vector<std::string>& diagnostics) {
+  lines.push_back(TextWithNumber("Average full-plane  (Buoy)  wave height =", buoy_average));
+  if (kelmarin) {
+    lines.insert(lines.end(), {"", TextWithNumber("Average half-plane (Target) wave height =", half_plane_average), "",
+                               TextWithNumber("Average wave height reduction factor    =", reduction)});
+  }
+  lines.insert(lines.end(), diagnostics.begin(), diagnostics.end());
 }
 
 float ReductionFactor(const HalfPlaneTotals& half_plane, std::optional<float> buoy_average) {

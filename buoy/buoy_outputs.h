@@ -119,8 +119,11 @@ void WriteFullPlaneRecord(BuoyOutputs& outputs, std::span<const float> frequenci
 /// than 0/0), the missing height 99 when the sum left float range (rather than "inf").
 [[nodiscard]] float ShownBuoyAverage(float sum, int count);
 
-/// Appends the summary's Kelmarin lines: the half-plane average and the reduction factor.
-void AppendHalfPlaneSummary(std::vector<std::string>& lines, float half_plane_average, float reduction);
+/// Appends the lines that end a buoy run's summary: the buoy average, the
+/// half-plane average and the reduction factor when the Kelmarin set was asked
+/// for, then the estimator's lines.
+void AppendBuoySummary(std::vector<std::string>& lines, float buoy_average, bool kelmarin, float half_plane_average,
+                       float reduction, const std::vector<std::string>& diagnostics);
 
 /// The half-plane average over the buoy average; 0 when the half-plane sum left
 /// float range, when there is no buoy average to divide by (none, or all heights

@@ -431,10 +431,9 @@ std::vector<std::string> CdipSummaryLines(const CdipSummary& summary) {
       station,
       TextWithNumber("ending wave parameter stamp =", static_cast<long long>(summary.last_stamp)),
       "",
-      TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
-  if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
-  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
+  AppendBuoySummary(lines, summary.buoy_average, summary.kelmarin, summary.half_plane_average, summary.reduction,
+                    summary.diagnostics);
   return lines;
 }
 

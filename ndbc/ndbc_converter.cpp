@@ -415,10 +415,9 @@ std::vector<std::string> NdbcSummaryLines(const NdbcSummary& summary) {
       TextWithNumber("ending wave parameter time stamp = ", static_cast<long long>(summary.last_parameter_stamp)),
       TextWithNumber("ending wave spectrum  time stamp = ", static_cast<long long>(summary.last_spectrum_stamp)),
       "",
-      TextWithNumber("Average full-plane  (Buoy)  wave height =", summary.buoy_average),
   };
-  if (summary.kelmarin) AppendHalfPlaneSummary(lines, summary.half_plane_average, summary.reduction);
-  lines.insert(lines.end(), summary.diagnostics.begin(), summary.diagnostics.end());
+  AppendBuoySummary(lines, summary.buoy_average, summary.kelmarin, summary.half_plane_average, summary.reduction,
+                    summary.diagnostics);
   return lines;
 }
 
