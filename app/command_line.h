@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "app/progress_line.h"
+#include "core/errors.h"
 #include "core/notices.h"
-#include "core/run_status.h"
 #include "core/output_file.h"
+#include "core/run_status.h"
 
 namespace quellan {
 
