@@ -164,27 +164,6 @@ void FormatHalfPlaneRecord(const std::string& input, long line, const HalfPlaneS
   parameter_row = FormatWaveParameterRow(row, settings.variant);
 }
 
-void WriteHalfPlaneRecord(BuoyOutputs& outputs, std::string& spectrum_text, std::string_view table_row,
-                          std::string_view parameter_row, const HalfPlaneParameters& parameters,
-                          HalfPlaneTotals& totals) {
-  WriteRecord(outputs.spectrum, spectrum_text);
-  WriteLine(outputs.table, table_row);
-  WriteLine(outputs.half_plane, parameter_row);
-  CountRecord(totals, parameters);
-}
-
-void WriteFullPlaneRecord(BuoyOutputs& outputs, std::span<const float> frequencies, int count_width, int& written,
-                          std::string& text) {
-  if (written == 0) {
-    WriteSpectrumCountLine(GatheredText(outputs.spectrum), static_cast<int>(frequencies.size()), kDirectionBins,
-                           count_width);
-    WriteSpectrumFrequencyLines(GatheredText(outputs.spectrum), frequencies);
-    EndHeader(outputs.spectrum);
-  }
-  WriteRecord(outputs.spectrum, text);
-  written += 1;
-}
-
 std::optional<float> BuoyAverage(float sum, int count) {
   if (count == 0) return std::nullopt;
   const float average = sum / static_cast<float>(count);

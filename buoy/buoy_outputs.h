@@ -100,16 +100,6 @@ void FormatHalfPlaneRecord(const std::string& input, long line, const HalfPlaneS
                            const HalfPlaneRecordSettings& settings, HalfPlaneSpectrum& scaled,
                            std::string& spectrum_text, std::string& table_row, std::string& parameter_row);
 
-/// Writes one record of the Kelmarin set, in input order, and counts it.
-void WriteHalfPlaneRecord(BuoyOutputs& outputs, std::string& spectrum_text, std::string_view table_row,
-                          std::string_view parameter_row, const HalfPlaneParameters& parameters,
-                          HalfPlaneTotals& totals);
-
-/// Writes one record of the full 2-D file, its count and frequency lines before the
-/// first (`written` counts the records written; counts in `count_width` columns).
-void WriteFullPlaneRecord(BuoyOutputs& outputs, std::span<const float> frequencies, int count_width, int& written,
-                          std::string& text);
-
 /// The buoy average, `sum` of the counted heights over their `count`; nothing when
 /// no height was counted or when heights that add up beyond float range (a file
 /// with absurd heights) leave no average.

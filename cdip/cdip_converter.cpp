@@ -12,6 +12,7 @@
 #include "cdip/cdip_gauge_reader.h"
 #include "cdip/cdip_spectrum.h"
 #include "buoy/buoy_outputs.h"
+#include "buoy/buoy_pipeline.h"
 #include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
@@ -50,8 +51,9 @@ struct KelmarinSetup {
 struct CdipWork {
   std::array<DirectionRow, kCdipBands> nautical{};  // full 2-D and model files: every band, nautical going to
   std::array<DirectionRow, kCdipOutputFrequencies> rows{};  // Kelmarin set: the grid's Cartesian rows
+  std::array<float, kCdipBands> frequency{};  // full 2-D and model files: the band frequencies
   HalfPlaneSpectrum half_plane;
-  HalfPlaneSpectrum scaled;
+  BuoyScratch scratch;  // the writers'
 };
 
 // Records read at a time. The reading thread and the workers meet once a batch,
@@ -71,14 +73,7 @@ struct CdipSlot {
   long line = 0;                   // its first line (the time line) in the gauge file
   std::string parameter_row;       // the full-plane parameter row, when the record has one
   bool spectrum = false;           // its spectrum is estimated and written
-  std::string spectrum_text;       // the spectrum record's lines
-  std::string half_plane_row;      // Kelmarin set: the half-plane parameter row
-  std::string table_row;           // Kelmarin set: the spectral table row
-  HalfPlaneParameters parameters;  // Kelmarin set: for the totals
-  std::array<float, kCdipBands> frequency{};  // full 2-D and model files: the band frequencies
-  std::vector<float> model_density;  // model files: coming-from densities, m^2/Hz/degree
-  BoundaryRecord model;              // model files: the record handed to their writers
-  std::vector<std::string> model_bytes;  // model files: each writer's bytes
+  BuoyFormatted formatted;         // the writers' bytes of its spectrum
   std::exception_ptr error;        // what stopped the worker on this record
   RecordDiagnostics diagnostics;   // of its spectrum, when the job diagnoses
   std::string diagnostics_line;    // when the job names a diagnostics file
@@ -87,11 +82,9 @@ struct CdipSlot {
 struct CdipTotals {
   float height_sum = 0.0f;  // sum of the buoy heights Hs of the records in the window, m
   int count = 0;            // records in the window
-  int full_plane_written = 0;  // full 2-D records written
   HalfPlaneTotals half_plane;  // records written to the Kelmarin set
   std::optional<int> last_stamp;  // of the last record read
   std::optional<RunDiagnostics> diagnostics;  // of the spectra written, when the job diagnoses
-  std::optional<BoundaryGrid> model_grid;  // of the model files, from the first record written
 };
 
 // The station's position in a gauge record, degrees north and east.
@@ -107,22 +100,6 @@ std::pair<float, float> GaugePosition(const CdipRecord& record) {
 bool HasGaugePosition(const CdipRecord& record) {
   const auto letter = [](char c, const char* letters) { return c != ' ' && std::string_view(letters).find(c) != std::string_view::npos; };
   return letter(record.latitude_hemisphere, "NnSs") && letter(record.longitude_hemisphere, "EeWw");
-}
-
-// The grid of the model files: the record's bands, its position (or the job's) and depth.
-BoundaryGrid ModelGrid(const CdipJob& job, int directions, const CdipSlot& slot) {
-  BoundaryGrid grid;
-  grid.frequencies.assign(slot.frequency.begin(), slot.frequency.end());
-  grid.directions = directions;
-  grid.latitude = job.models.latitude;
-  grid.longitude = job.models.longitude;
-  if (!grid.latitude) {
-    grid.latitude = job.facts.latitude;
-    grid.longitude = job.facts.longitude;
-  }
-  if (slot.record.depth > 0.0f) grid.depth = slot.record.depth;
-  grid.station = job.input;
-  return grid;
 }
 
 bool IsOutputHour(int h, int previous_h, int interval) {
@@ -146,193 +123,149 @@ std::string FullPlaneParameterRow(const CdipRecord& record, int h, bool fraction
   return FormatWaveParameterRow(row, fractional_hour ? ParameterVariant::kA : ParameterVariant::kB);
 }
 
-// The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(const CdipJob& job, CdipSlot& slot, const std::array<DirectionRow, kCdipBands>& nautical) {
-  for (const DirectionRow& row : nautical) {
-    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
-  }
-  SpectrumRecordHeader header;
-  header.stamp = slot.stamp;
-  // A record without a peak period has no peak frequency: 0 rather than 1/0.
-  header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
-  WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
-  for (size_t band = 0; band < kCdipBands; ++band) {
-    WriteSpectrumDensities(slot.spectrum_text, nautical[band]);
-    slot.frequency[band] = slot.record.bands[band].frequency;
-  }
-}
+// The gauge file as the buoy pipeline's source: the window, the output hours and
+// the parameter rows are decided as each record is read; the band values are read,
+// and the spectra estimated (the half plane projected for the Kelmarin set), on the
+// workers; each record's parameter row is written in input order.
+class CdipSource {
+ public:
+  using Slot = CdipSlot;
+  using Work = CdipWork;
 
-// The Kelmarin set's lines of a slot, estimated and projected.
-void FormatKelmarinSet(const CdipJob& job, CdipSlot& slot, const KelmarinSetup& setup,
-                       const HalfPlaneParameters& parameters, CdipWork& work) {
-  HalfPlaneRecordSettings settings;  // a gauge file has no wind
-  settings.stamp = slot.stamp;
-  settings.gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
-  settings.table_depth = setup.table_depth;
-  settings.variant = ParameterVariant::kB;
-  FormatHalfPlaneRecord(job.input, slot.line, setup.projection, work.half_plane, parameters, settings, work.scaled,
-                        slot.spectrum_text, slot.table_row, slot.half_plane_row);
-  slot.parameters = parameters;
-}
+  CdipSource(const CdipJob& job, const KelmarinSetup* kelmarin, BuoyOutputs& outputs, CdipTotals& totals,
+             RunStatus& status)
+      : job_(job), kelmarin_(kelmarin), tables_(MakeMemTables()), outputs_(outputs),
+        // Every band where the full 2-D output or a model file needs them; the
+        // Kelmarin set alone needs only the bands its grid's rows come from, and the
+        // diagnostics are then of those bands.
+        every_band_(job.choice == BuoyOutputChoice::kFullPlane || !outputs.models.empty()),
+        // Only a spectrum that is written is estimated: nothing else uses it.
+        spectra_(every_band_ || kelmarin != nullptr),
+        totals_(totals), status_(status), reader_(OpenCdipGaugeReader(job.input)) {}
 
-// The model files' record of a slot, from its full-plane spectrum.
-void FillModelRecord(const CdipJob& job, const BoundaryOutputSet& models, CdipSlot& slot,
-                     const std::array<DirectionRow, kCdipBands>& nautical) {
-  for (const DirectionRow& row : nautical) {
-    RequireFiniteRecord(job.input, slot.line, row, "the spectrum", "the energy densities");
-  }
-  for (size_t band = 0; band < kCdipBands; ++band) slot.frequency[band] = slot.record.bands[band].frequency;
-  slot.model.time = StampSeconds(slot.stamp);
-  // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
-  FillBoundaryRecord(models, slot.frequency,
-                     std::span<const float>(nautical[0].data(), static_cast<size_t>(kCdipBands * kDirectionBins)),
-                     kDirectionBins, 1, 1, slot.model_density, slot.model, slot.model_bytes);
-}
-
-// A worker's part: the spectrum of one slot and its lines.
-void EstimateSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, const MemTables& tables,
-                  const BoundaryOutputSet& models, CdipSlot& slot, CdipWork& work) {
-  try {
-    // Every band where the full 2-D output or a model file needs them; the
-    // Kelmarin set alone needs only the bands its grid's rows come from, and the
-    // diagnostics are then of those bands.
-    const bool every_band = job.choice == BuoyOutputChoice::kFullPlane || !models.empty();
-    RecordDiagnostics* diagnostics = job.diagnose ? &slot.diagnostics : nullptr;
-    if (every_band) {
-      EstimateCdipNauticalRows(tables, slot.record, work.nautical, job.estimator, diagnostics);
-    } else if (kelmarin) {
-      (void)EstimateCdipHalfPlaneRows(tables, slot.record, kelmarin->projection.grid, work.rows, job.estimator,
-                                      diagnostics);
-    }
-    if (job.diagnose && !job.names.diagnostics.empty()) {
-      slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
-    }
-    if (!models.empty()) FillModelRecord(job, models, slot, work.nautical);
-    if (!kelmarin) {
-      if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job, slot, work.nautical);
-      return;
-    }
-    if (every_band) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin->projection.grid, work.rows);
-    const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin->projection.grid.nf));
-    const HalfPlaneParameters parameters =
-        Project(kelmarin->projection, rows, slot.record.Hs, slot.record.Dp, job.height_match, work.half_plane);
-    FormatKelmarinSet(job, slot, *kelmarin, parameters, work);
-  } catch (...) {
-    slot.error = std::current_exception();
-  }
-}
-
-// Writes a slot's lines in input order; a worker's failure ends the run here,
-// after every record before it.
-void WriteSlot(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, CdipSlot& slot,
-               BuoyOutputs& outputs, CdipTotals& totals) {
-  NoteRecordStamp(slot.stamp);
-  if (slot.band_error) std::rethrow_exception(slot.band_error);
-  if (!slot.parameter_row.empty() && outputs.parameters.is_open()) WriteLine(outputs.parameters, slot.parameter_row);
-  if (slot.error) std::rethrow_exception(slot.error);
-  if (!slot.spectrum) return;
-  if (totals.diagnostics) totals.diagnostics->Add(slot.stamp, slot.diagnostics);
-  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
-  if (!outputs.models.empty()) {
-    const BoundaryGrid grid = ModelGrid(job, outputs.models.directions(), slot);
-    if (!totals.model_grid) totals.model_grid = grid;
-    (void)outputs.models.Write(*totals.model_grid, slot.model, slot.model_bytes);  // 64 bands in every block
-  }
-  if (job.choice == BuoyOutputChoice::kNone || job.choice == BuoyOutputChoice::kParametersOnly ||
-      job.choice == BuoyOutputChoice::kOther) {
-    return;
-  }
-  if (!kelmarin) {
-    WriteFullPlaneRecord(outputs, slot.frequency, kFullPlaneCountWidth, totals.full_plane_written, slot.spectrum_text);
-    return;
-  }
-  WriteHalfPlaneRecord(outputs, slot.spectrum_text, slot.table_row, slot.half_plane_row, slot.parameters,
-                       totals.half_plane);
-}
-
-// Reads the records in order, in batches: the window, the output hours and the
-// parameter rows are decided as each record is read; the band values of a batch
-// are read, and its spectra estimated and formatted, on every worker while the
-// batch before is written in input order. The files are thus the same whatever the number of threads.
-void ProcessRecords(const CdipJob& job, const std::optional<KelmarinSetup>& kelmarin, BuoyOutputs& outputs,
-                    CdipTotals& totals, RunStatus& status) {
-  const MemTables tables = MakeMemTables();
-  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
-  std::vector<std::unique_ptr<CdipWork>> work;
-  for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<CdipWork>());
-  // Only a spectrum that is written is estimated: nothing else uses it.
-  const std::optional<KelmarinSetup>& projection = job.choice == BuoyOutputChoice::kKelmarin ? kelmarin : std::nullopt;
-  const bool spectra =
-      job.choice == BuoyOutputChoice::kFullPlane || projection.has_value() || !outputs.models.empty();
-
-  CdipGaugeReader reader = OpenCdipGaugeReader(job.input);
-  int previous_h = kNoPreviousHour;
-  long records = 0;
-  const auto fill = [&](std::vector<CdipSlot>& batch) {
+  BatchFill Fill(std::vector<CdipSlot>& batch) {
     BatchFill filled;
     for (; filled.count < batch.size(); ++filled.count) {
       CdipSlot& slot = batch[filled.count];
       try {
-        filled.more = records < kMaxRecords && ReadCdipRecordLines(reader, slot.record, slot.band_lines);
+        filled.more = records_ < kMaxRecords && ReadCdipRecordLines(reader_, slot.record, slot.band_lines);
       } catch (...) {
         filled.error = std::current_exception();  // raised after the records before it are written
       }
       if (!filled.more || filled.error) break;
-      CountProgress(status, records, reader.file);
+      CountProgress(status_, records_, reader_.file);
       const CdipRecord& record = slot.record;
       slot.stamp = TimeStampOf(record);
       slot.h = RoundedHour(record);
-      slot.line = reader.file.line_number - kCdipBlockLines + 1;
-      totals.last_stamp = slot.stamp;
-      if (slot.stamp > job.end) {
+      slot.line = reader_.file.line_number - kCdipBlockLines + 1;
+      totals_.last_stamp = slot.stamp;
+      if (slot.stamp > job_.end) {
         // The record that ends the window is not worked on: its band lines are
         // read here, so that one that does not read still ends the run.
         try {
-          ReadCdipBands(reader.file.name, slot.band_lines, slot.record);
+          ReadCdipBands(reader_.file.name, slot.band_lines, slot.record);
         } catch (...) {
           filled.error = std::current_exception();
         }
         filled.more = false;
         break;
       }
-      const bool in_window = slot.stamp >= job.start;
-      const bool output_hour = IsOutputHour(slot.h, previous_h, job.interval);
-      previous_h = slot.h;
+      const bool in_window = slot.stamp >= job_.start;
+      const bool output_hour = IsOutputHour(slot.h, previous_h_, job_.interval);
+      previous_h_ = slot.h;
       slot.parameter_row.clear();
-      slot.spectrum_text.clear();
       slot.error = nullptr;
       slot.band_error = nullptr;
       if (in_window) {
-        totals.height_sum += record.Hs;
-        totals.count += 1;
+        totals_.height_sum += record.Hs;
+        totals_.count += 1;
         NoteRecordStamp(slot.stamp);
         try {
-          if (job.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
+          if (job_.interval == 0) slot.parameter_row = FullPlaneParameterRow(record, slot.h, true);
           else if (output_hour) slot.parameter_row = FullPlaneParameterRow(record, slot.h, false);
         } catch (...) {
           filled.error = std::current_exception();  // a value too wide for its field, raised in order
           break;
         }
       }
-      slot.spectrum = spectra && output_hour && in_window;
+      slot.spectrum = spectra_ && output_hour && in_window;
     }
     return filled;
-  };
-  const auto estimate = [&](CdipSlot& slot, int worker) {
+  }
+
+  bool Estimate(CdipSlot& slot, CdipWork& work, BuoySpectrum& out) const {
     try {
-      ReadCdipBands(reader.file.name, slot.band_lines, slot.record);
+      ReadCdipBands(reader_.file.name, slot.band_lines, slot.record);
     } catch (...) {
       slot.band_error = std::current_exception();
-      return;
+      return false;
     }
-    if (slot.spectrum) EstimateSlot(job, projection, tables, outputs.models, slot, *work[static_cast<size_t>(worker)]);
-  };
-  const auto write = [&](std::vector<CdipSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(job, projection, batch[i], outputs, totals);
-  };
-  const size_t batch = job.choice == BuoyOutputChoice::kFullPlane ? kFullPlaneBatchRecords : kBatchRecords;
-  RunInBatches<CdipSlot>(pool, batch, fill, estimate, write);
-}
+    if (!slot.spectrum) return false;
+    RecordDiagnostics* diagnostics = job_.diagnose ? &slot.diagnostics : nullptr;
+    if (every_band_) {
+      EstimateCdipNauticalRows(tables_, slot.record, work.nautical, job_.estimator, diagnostics);
+    } else if (kelmarin_ != nullptr) {
+      (void)EstimateCdipHalfPlaneRows(tables_, slot.record, kelmarin_->projection.grid, work.rows, job_.estimator,
+                                      diagnostics);
+    }
+    if (job_.diagnose && !job_.names.diagnostics.empty()) {
+      slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
+    }
+    out.line = slot.line;
+    out.stamp = slot.stamp;
+    if (every_band_) {
+      for (size_t band = 0; band < kCdipBands; ++band) work.frequency[band] = slot.record.bands[band].frequency;
+      out.frequencies = work.frequency;
+      // Nautical going-to bin d (element d - 1) lies at 2.5 d degrees.
+      out.going_to = work.nautical;
+      out.first_bin = 1;
+      out.sense = 1;
+      out.nautical = work.nautical;
+      out.full_plane_header.stamp = slot.stamp;  // a gauge file has no wind
+      // A record without a peak period has no peak frequency: 0 rather than 1/0.
+      out.full_plane_header.peak_frequency = slot.record.Tp > 0.0f ? 1.0f / slot.record.Tp : 0.0f;
+      if (slot.record.depth > 0.0f) out.depth = slot.record.depth;
+    }
+    if (kelmarin_ == nullptr) return true;
+    if (every_band_) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin_->projection.grid, work.rows);
+    const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin_->projection.grid.nf));
+    out.parameters =
+        Project(kelmarin_->projection, rows, slot.record.Hs, slot.record.Dp, job_.height_match, work.half_plane);
+    out.half_plane = &work.half_plane;
+    HalfPlaneRecordSettings& settings = out.settings;  // a gauge file has no wind
+    settings.stamp = slot.stamp;
+    settings.gamma = 3.0f + std::tanh(out.parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
+    settings.table_depth = kelmarin_->table_depth;
+    settings.variant = ParameterVariant::kB;
+    return true;
+  }
+
+  // Writes a record's parameter row; its spectrum goes on to the writers. A
+  // worker's failure ends the run here, after every record before it.
+  bool Write(CdipSlot& slot) {
+    NoteRecordStamp(slot.stamp);
+    if (slot.band_error) std::rethrow_exception(slot.band_error);
+    if (!slot.parameter_row.empty() && outputs_.parameters.is_open()) WriteLine(outputs_.parameters, slot.parameter_row);
+    if (slot.error) std::rethrow_exception(slot.error);
+    if (!slot.spectrum) return false;
+    if (totals_.diagnostics) totals_.diagnostics->Add(slot.stamp, slot.diagnostics);
+    if (outputs_.diagnostics.is_open()) WriteLine(outputs_.diagnostics, slot.diagnostics_line);
+    return true;
+  }
+
+ private:
+  const CdipJob& job_;
+  const KelmarinSetup* kelmarin_;  // the Kelmarin set's, when it is written
+  const MemTables tables_;
+  BuoyOutputs& outputs_;  // the parameter and diagnostics files are the source's own
+  bool every_band_;
+  bool spectra_;
+  CdipTotals& totals_;
+  RunStatus& status_;
+  CdipGaugeReader reader_;
+  int previous_h_ = kNoPreviousHour;
+  long records_ = 0;  // records read, for the progress
+};
 
 std::string NoBlockMessage(const std::string& input) {
   return "no CDIP gauge block in " + input + " (the file is empty or blank): nothing to convert";
@@ -387,19 +320,41 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, RunStatus& sta
       const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth);
       const float p = DepthExponent(*buoy_depth, boundary_depth);
       kelmarin = KelmarinSetup{MakeHalfPlaneSetup(job.orientation, p, job.grid), boundary_depth};
-      WriteSpectralTableHeader(outputs.table);
-      WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(kelmarin->projection.grid), kHalfPlaneDirections);
     }
   }
 
   CdipTotals totals;
   if (job.diagnose) totals.diagnostics.emplace(job.estimator);
+  BuoyWriterSettings settings;
+  settings.input = job.input;
+  settings.kelmarin = kelmarin ? &kelmarin->projection : nullptr;
+  settings.half_plane = &totals.half_plane;
+  settings.full_plane = job.choice == BuoyOutputChoice::kFullPlane;
+  settings.full_plane_count_width = kFullPlaneCountWidth;
+  settings.model_grid.directions = outputs.models.directions();
+  settings.model_grid.latitude = job.models.latitude;
+  settings.model_grid.longitude = job.models.longitude;
+  if (!settings.model_grid.latitude) {
+    settings.model_grid.latitude = job.facts.latitude;
+    settings.model_grid.longitude = job.facts.longitude;
+  }
+  settings.model_grid.station = job.input;
+  settings.model_bands = ModelBands::kFirstGrid;  // 64 bands in every block
+  BuoyWriterSet writers = MakeBuoyWriters(outputs, settings);
+  writers.Begin();
+
   if (outputs.diagnostics.is_open()) {
     GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
     EndHeader(outputs.diagnostics);
   }
-  if (has_records) ProcessRecords(job, kelmarin, outputs, totals, status);
-  CloseBuoyOutputs(outputs, totals.model_grid.value_or(BoundaryGrid{}), &status);
+  if (has_records) {
+    CdipSource source(job, kelmarin ? &*kelmarin : nullptr, outputs, totals, status);
+    // A batch of full 2-D records (about 100 kB of text each) stays smaller.
+    const size_t batch = job.choice == BuoyOutputChoice::kFullPlane ? kFullPlaneBatchRecords : kBatchRecords;
+    RunBuoyPipeline(source, writers, job.threads, batch);
+  }
+  writers.End(status);
+  CloseBuoyOutputs(outputs);
 
   CdipSummary summary;
   summary.input = job.input;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "buoy/buoy_outputs.h"
+#include "buoy/buoy_pipeline.h"
 #include "buoy/estimator_report.h"
 #include "spectral/frequency_grid.h"
 #include "formats/kelmarin_spectrum_file.h"
@@ -45,7 +46,7 @@ struct NdbcWork {
   std::array<DirectionRow, kMaxOutputFrequencies> rows{};  // source row of each output frequency
   FrequencyBrackets brackets;      // made at the first spectrum of the Kelmarin choice
   HalfPlaneSpectrum half_plane;
-  HalfPlaneSpectrum scaled;
+  BuoyScratch scratch;             // the writers'
 };
 
 // What lives from one record to the next in a run.
@@ -55,12 +56,10 @@ struct NdbcRunState {
   int buoy_height_count = 0;             // lines with valid wave data
   HalfPlaneTotals half_plane;            // Kelmarin records written
   float Tb = 0.0f;                       // buoy peak period, s, carried between spectra (0: none yet)
-  int full_plane_written = 0;            // full 2-D records written
   long kelmarin_written = 0;             // Kelmarin records written
   long without_wind = 0;                 // of them, without a wind while the wind was asked for
   std::optional<int> last_notice_stamp;  // of the last "no MEM soluation at" notice
   std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
-  std::optional<BoundaryGrid> model_grid;  // of the model files, from the first spectrum
 };
 
 // Events read at a time: enough to keep every worker busy.
@@ -79,13 +78,7 @@ struct NdbcSlot {
   int renormalised = 0;              // kSpectrum: bands the estimator renormalised
   RecordDiagnostics diagnostics;     // kSpectrum, when the job diagnoses
   std::string diagnostics_line;      // kSpectrum, when the job names a diagnostics file
-  std::string spectrum_text;         // kSpectrum: the record's lines
-  std::string table_row;             // Kelmarin set
-  std::string half_plane_row;        // Kelmarin set
-  HalfPlaneParameters parameters;    // Kelmarin set: for the totals
-  std::vector<float> model_density;  // model files: coming-from densities, m^2/Hz/degree
-  BoundaryRecord model;              // model files: the record handed to their writers
-  std::vector<std::string> model_bytes;  // model files: each writer's bytes
+  BuoyFormatted formatted;           // kSpectrum: the writers' bytes
   std::exception_ptr error;          // what stopped the worker on this spectrum
 };
 
@@ -112,24 +105,6 @@ ParameterOutcome ParameterOutcomeOf(const NdbcObservation& observation, NoticeSi
   return ParameterRowOf(observation, AdjustWind(wind, notices));
 }
 
-// The full 2-D record of a slot, estimated.
-void FormatFullPlaneRecord(const std::string& input, NdbcSlot& slot, NdbcWork& work) {
-  const NdbcSpectrum& spectrum = slot.spectrum;
-  const size_t n = static_cast<size_t>(spectrum.n);
-  for (size_t b = 0; b < n; ++b) {
-    RequireFiniteRecord(input, slot.line, work.cartesian[b], "the spectrum", "the energy densities");
-  }
-  for (size_t b = 0; b < n; ++b) NauticalRow(work.cartesian[b], work.nautical[b]);
-  SpectrumRecordHeader header;
-  header.stamp = spectrum.stamp;
-  header.wind_speed = slot.last.U;
-  header.wind_direction = slot.last.Udir;
-  // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
-  header.peak_frequency = slot.Tb > 0.0f ? 1.0f / slot.Tb : 0.0f;
-  WriteSpectrumRecordHeader(slot.spectrum_text, header, SpectrumHeaderLayout::kBuoy);
-  for (size_t b = 0; b < n; ++b) WriteSpectrumDensities(slot.spectrum_text, work.nautical[b]);
-}
-
 // With the full-plane height match, a missing buoy height or direction (99,
 // 999) would rescale the record to a 99-m sea: that record is not matched.
 HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last) {
@@ -138,9 +113,9 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
   return option;
 }
 
-// The Kelmarin set's lines of a slot, estimated.
-void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, NdbcSlot& slot,
-                          NdbcWork& work) {
+// The half plane of a slot's spectrum, projected, with the settings of its Kelmarin lines.
+void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, const NdbcSlot& slot,
+                     NdbcWork& work, BuoySpectrum& out) {
   const NdbcSpectrum& spectrum = slot.spectrum;
   const LastParameters& last = slot.last;
   const FrequencyGrid& grid = setup.grid;
@@ -154,7 +129,7 @@ void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float
 
   HeaderWind wind;  // 0.0 and 0. without the wind
   if (job.include_wind) wind = KelmarinWind(last.U, last.Udir, setup.orientation);
-  HalfPlaneRecordSettings settings;
+  HalfPlaneRecordSettings& settings = out.settings;
   settings.stamp = spectrum.stamp;
   settings.header_wind_speed = wind.U;
   settings.header_wind_direction = wind.direction;
@@ -164,102 +139,141 @@ void FormatKelmarinRecord(const NdbcJob& job, const HalfPlaneSetup& setup, float
   // The wind of the parameter line, whether or not the Kelmarin file carries it.
   settings.row_wind_speed = last.U == 0.0f && IsMissingDirection(last.Udir) ? kMissingValue : last.U;
   settings.row_wind_direction = last.Udir;
-  FormatHalfPlaneRecord(job.input, slot.line, setup, work.half_plane, parameters, settings, work.scaled,
-                        slot.spectrum_text, slot.table_row, slot.half_plane_row);
-  slot.parameters = parameters;
+  out.half_plane = &work.half_plane;
+  out.parameters = parameters;
 }
 
-// The model files' record of a slot, from its full-plane spectrum.
-void FillModelRecord(const NdbcJob& job, const BoundaryOutputSet& models, NdbcSlot& slot, NdbcWork& work) {
-  const NdbcSpectrum& spectrum = slot.spectrum;
-  const size_t n = static_cast<size_t>(spectrum.n);
-  for (size_t b = 0; b < n; ++b) {
-    RequireFiniteRecord(job.input, slot.line, work.cartesian[b], "the spectrum", "the energy densities");
-  }
-  slot.model.time = StampSeconds(spectrum.stamp);
-  slot.model.wind_speed.reset();
-  slot.model.wind_direction.reset();
-  if (!IsMissingSpeed(slot.last.U) && !IsMissingDirection(slot.last.Udir)) {
-    slot.model.wind_speed = slot.last.U;
-    slot.model.wind_direction = slot.last.Udir;
-  }
-  // Cartesian going-to bin k (element k - 1) lies at 2.5 k degrees counterclockwise
-  // from east: nautically 90 - 2.5 k, step 35 - (k - 1).
-  FillBoundaryRecord(models, std::span<const float>(spectrum.f.data(), n),
-                     std::span<const float>(work.cartesian[0].data(), n * kDirectionBins), kDirectionBins, 35, -1,
-                     slot.model_density, slot.model, slot.model_bytes);
-}
+// The archive file as the buoy pipeline's source: its events read in order with
+// the run state they see (the reader's state machine, the last parameter line, the
+// carried peak period), every spectrum estimated on a worker, each event written in
+// order with its notices and parameter row. The files and the console are those of
+// one thread.
+class NdbcSource {
+ public:
+  using Slot = NdbcSlot;
+  using Work = NdbcWork;
 
-// A worker's part: the estimate of one spectrum and its lines.
-void EstimateSlot(const NdbcJob& job, const std::optional<HalfPlaneSetup>& setup, float table_depth,
-                  const MemTables& tables, const BoundaryOutputSet& models, NdbcSlot& slot, NdbcWork& work) {
-  try {
-    slot.renormalised = EstimateNdbcBands(tables, slot.spectrum, work.cartesian, job.estimator,
-                                          job.diagnose ? &slot.diagnostics : nullptr);
-    if (job.diagnose && !job.names.diagnostics.empty()) {
+  NdbcSource(const NdbcJob& job, const HalfPlaneSetup* setup, float table_depth, NdbcReader& reader,
+             BuoyOutputs& outputs, NdbcRunState& state, RunStatus& status)
+      : job_(job), setup_(setup), table_depth_(table_depth), tables_(MakeMemTables()), reader_(reader),
+        outputs_(outputs), state_(state), status_(status) {}
+
+  BatchFill Fill(std::vector<NdbcSlot>& batch) {
+    BatchFill filled;
+    for (; filled.count < batch.size() && filled.more;) {
+      NdbcSlot& slot = batch[filled.count++];
+      slot.notices.clear();
+      slot.error = nullptr;
+      SlotNotices slot_notices(slot.notices);
+      try {
+        slot.kind = NextNdbcEvent(reader_, slot_notices);
+      } catch (...) {
+        slot.kind = NdbcEventKind::kEnd;  // its notices are still told
+        filled.error = std::current_exception();
+        break;
+      }
+      if (slot.kind == NdbcEventKind::kEnd) {
+        filled.more = false;
+        break;
+      }
+      CountProgress(status_, records_, reader_.file);
+      if (slot.kind == NdbcEventKind::kParameters) {
+        slot.outcome = ParameterOutcomeOf(reader_.observation, slot_notices);
+        if (slot.outcome.count_height) {
+          state_.buoy_height_count += 1;
+          state_.buoy_height_sum += slot.outcome.row.height;
+        }
+        state_.last = slot.outcome.last;
+      } else if (slot.kind == NdbcEventKind::kIgnoredParameters) {
+        state_.last = LastParametersOf(reader_.observation);
+      } else {
+        state_.Tb = BuoyPeakPeriod(reader_.spectrum, state_.Tb);
+        slot.spectrum = reader_.spectrum;
+        slot.last = state_.last;
+        slot.Tb = state_.Tb;
+        slot.line = reader_.file.line_number;
+        slot.renormalised = 0;
+      }
+    }
+    return filled;
+  }
+
+  // Every spectrum is estimated, whatever the output choice: the estimate tells
+  // "no MEM soluation" on the console even when no spectrum is written.
+  bool Estimate(NdbcSlot& slot, NdbcWork& work, BuoySpectrum& out) const {
+    if (slot.kind != NdbcEventKind::kSpectrum) return false;
+    slot.renormalised = EstimateNdbcBands(tables_, slot.spectrum, work.cartesian, job_.estimator,
+                                          job_.diagnose ? &slot.diagnostics : nullptr);
+    if (job_.diagnose && !job_.names.diagnostics.empty()) {
       slot.diagnostics_line =
           FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.spectrum.stamp, slot.diagnostics));
     }
-    if (!models.empty()) FillModelRecord(job, models, slot, work);
-    if (job.choice == BuoyOutputChoice::kFullPlane) FormatFullPlaneRecord(job.input, slot, work);
-    if (job.choice == BuoyOutputChoice::kKelmarin && setup) FormatKelmarinRecord(job, *setup, table_depth, slot, work);
-  } catch (...) {
-    slot.error = std::current_exception();
-  }
-}
-
-// The grid of the model files: the bands of a spectrum, the job's position and depth.
-BoundaryGrid ModelGrid(const NdbcJob& job, const BoundaryOutputSet& models, const NdbcSpectrum& spectrum) {
-  BoundaryGrid grid;
-  grid.frequencies.assign(spectrum.f.begin(), spectrum.f.begin() + spectrum.n);
-  grid.directions = models.directions();
-  grid.latitude = job.models.latitude;
-  grid.longitude = job.models.longitude;
-  if (job.buoy_depth > 0.0f) grid.depth = job.buoy_depth;
-  grid.station = job.input;
-  return grid;
-}
-
-// Hands a spectrum to the model files, in input order.
-void WriteModelRecord(const NdbcJob& job, NdbcSlot& slot, BuoyOutputs& outputs, NdbcRunState& state) {
-  const BoundaryGrid grid = ModelGrid(job, outputs.models, slot.spectrum);
-  if (!state.model_grid) state.model_grid = grid;
-  if (outputs.models.Write(grid, slot.model, slot.model_bytes) == BoundaryWrite::kOtherBands) {
-    Fail(LocatedError(job.input, slot.line,
-                      "the spectrum's bands differ from the first spectrum's; a model boundary file holds one "
-                      "frequency grid: convert the two parts apart (--start, --end)"));
-  }
-}
-
-// Writes an event in input order: its notices, then its lines; a worker's
-// failure ends the run here, after every event before it.
-void WriteSlot(const NdbcJob& job, NdbcSlot& slot, NoticeSink& notices, BuoyOutputs& outputs, NdbcRunState& state) {
-  for (const std::string& line : slot.notices) notices.Notice(line);
-  if (slot.kind == NdbcEventKind::kParameters) {
-    const WaveParameterRow& row = slot.outcome.row;
-    NoteRecordStamp(MakeTimeStamp(row.yy, row.mm, row.dd, row.hour));
-    if (slot.outcome.write_row && outputs.parameters.is_open()) {
-      WriteWaveParameterRow(outputs.parameters, slot.outcome.row, ParameterVariant::kC);
+    const NdbcSpectrum& spectrum = slot.spectrum;
+    const size_t n = static_cast<size_t>(spectrum.n);
+    out.line = slot.line;
+    out.stamp = spectrum.stamp;
+    out.frequencies = std::span<const float>(spectrum.f.data(), n);
+    // Cartesian going-to bin k (element k - 1) lies at 2.5 k degrees counterclockwise
+    // from east: nautically 90 - 2.5 k, step 35 - (k - 1).
+    out.going_to = std::span<const DirectionRow>(work.cartesian.data(), n);
+    out.first_bin = 35;
+    out.sense = -1;
+    if (!IsMissingSpeed(slot.last.U) && !IsMissingDirection(slot.last.Udir)) {
+      out.wind_speed = slot.last.U;
+      out.wind_direction = slot.last.Udir;
     }
-    return;
+    if (job_.buoy_depth > 0.0f) out.depth = job_.buoy_depth;
+    if (job_.choice == BuoyOutputChoice::kFullPlane) {
+      for (size_t b = 0; b < n; ++b) NauticalRow(work.cartesian[b], work.nautical[b]);
+      out.nautical = std::span<const DirectionRow>(work.nautical.data(), n);
+      out.full_plane_header.stamp = spectrum.stamp;
+      out.full_plane_header.wind_speed = slot.last.U;
+      out.full_plane_header.wind_direction = slot.last.Udir;
+      // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
+      out.full_plane_header.peak_frequency = slot.Tb > 0.0f ? 1.0f / slot.Tb : 0.0f;
+    }
+    if (setup_ != nullptr) ProjectKelmarin(job_, *setup_, table_depth_, slot, work, out);
+    return true;
   }
-  if (slot.kind != NdbcEventKind::kSpectrum) return;
-  NoteRecordStamp(slot.spectrum.stamp);
-  NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state.last_notice_stamp, notices);
-  if (slot.error) std::rethrow_exception(slot.error);
-  if (state.diagnostics) state.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
-  if (outputs.diagnostics.is_open()) WriteLine(outputs.diagnostics, slot.diagnostics_line);
-  if (!outputs.models.empty()) WriteModelRecord(job, slot, outputs, state);
-  if (job.choice == BuoyOutputChoice::kFullPlane) {
-    const std::span<const float> f(slot.spectrum.f.data(), static_cast<size_t>(slot.spectrum.n));
-    WriteFullPlaneRecord(outputs, f, kFullPlaneCountWidth, state.full_plane_written, slot.spectrum_text);
+
+  // Writes an event's notices, then its parameter row; a spectrum goes on to the
+  // writers. A worker's failure ends the run here, after every event before it.
+  bool Write(NdbcSlot& slot) {
+    for (const std::string& line : slot.notices) status_.Notice(line);
+    if (slot.kind == NdbcEventKind::kParameters) {
+      const WaveParameterRow& row = slot.outcome.row;
+      NoteRecordStamp(MakeTimeStamp(row.yy, row.mm, row.dd, row.hour));
+      if (slot.outcome.write_row && outputs_.parameters.is_open()) {
+        WriteWaveParameterRow(outputs_.parameters, slot.outcome.row, ParameterVariant::kC);
+      }
+      return false;
+    }
+    if (slot.kind != NdbcEventKind::kSpectrum) return false;
+    NoteRecordStamp(slot.spectrum.stamp);
+    NoticeNoMemSolution(slot.renormalised, slot.spectrum.stamp, state_.last_notice_stamp, status_);
+    if (slot.error) std::rethrow_exception(slot.error);
+    if (state_.diagnostics) state_.diagnostics->Add(slot.spectrum.stamp, slot.diagnostics);
+    if (outputs_.diagnostics.is_open()) WriteLine(outputs_.diagnostics, slot.diagnostics_line);
+    if (setup_ != nullptr) {
+      state_.kelmarin_written += 1;
+      if (job_.include_wind && (IsMissingSpeed(slot.last.U) || IsMissingDirection(slot.last.Udir))) {
+        state_.without_wind += 1;
+      }
+    }
+    return true;
   }
-  if (job.choice != BuoyOutputChoice::kKelmarin || slot.spectrum_text.empty()) return;
-  WriteHalfPlaneRecord(outputs, slot.spectrum_text, slot.table_row, slot.half_plane_row, slot.parameters,
-                       state.half_plane);
-  state.kelmarin_written += 1;
-  if (job.include_wind && (IsMissingSpeed(slot.last.U) || IsMissingDirection(slot.last.Udir))) state.without_wind += 1;
-}
+
+ private:
+  const NdbcJob& job_;
+  const HalfPlaneSetup* setup_;  // the Kelmarin set's, when it is written
+  float table_depth_;
+  const MemTables tables_;
+  NdbcReader& reader_;
+  BuoyOutputs& outputs_;
+  NdbcRunState& state_;
+  RunStatus& status_;
+  long records_ = 0;  // events read, for the progress
+};
 
 }  // namespace
 
@@ -277,81 +291,37 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& sta
   if (job.choice == BuoyOutputChoice::kKelmarin) {
     table_depth = BoundaryDepthAfterSkip(job.buoy_depth, job.boundary_depth);
     setup = MakeHalfPlaneSetup(job.orientation, DepthExponent(job.buoy_depth, table_depth), job.grid);
-    WriteSpectralTableHeader(outputs.table);
-    WriteKelmarinSpectrumHeader(outputs.spectrum, Frequencies(setup->grid), kHalfPlaneDirections);
   }
+  NdbcRunState state;
+  if (job.diagnose) state.diagnostics.emplace(job.estimator);
+
+  BuoyWriterSettings settings;
+  settings.input = job.input;
+  settings.kelmarin = setup ? &*setup : nullptr;
+  settings.half_plane = &state.half_plane;
+  settings.full_plane = job.choice == BuoyOutputChoice::kFullPlane;
+  settings.full_plane_count_width = kFullPlaneCountWidth;
+  settings.model_grid.directions = outputs.models.directions();
+  settings.model_grid.latitude = job.models.latitude;
+  settings.model_grid.longitude = job.models.longitude;
+  settings.model_grid.station = job.input;
+  // A model file holds one grid: an archive whose bands change part way is
+  // converted in two runs.
+  settings.model_bands = ModelBands::kFail;
+  BuoyWriterSet writers = MakeBuoyWriters(outputs, settings);
+  writers.Begin();
 
   if (outputs.diagnostics.is_open()) {
     GatheredText(outputs.diagnostics) += EstimatorDiagnosticsHeader(NameOf(job.estimator));
     EndHeader(outputs.diagnostics);
   }
-  const MemTables tables = MakeMemTables();
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
-  NdbcRunState state;
-  if (job.diagnose) state.diagnostics.emplace(job.estimator);
-  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
-  std::vector<std::unique_ptr<NdbcWork>> work;
-  for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<NdbcWork>());
-
-  // The reader's state machine, the last parameter line and the carried peak
-  // period run in order as each event is read; the spectra of a batch are
-  // estimated on every worker while the batch before is written, notices included,
-  // in input order. The files and the console are those of one thread.
-  long records = 0;
-  const auto fill = [&](std::vector<NdbcSlot>& batch) {
-    BatchFill filled;
-    for (; filled.count < batch.size() && filled.more;) {
-      NdbcSlot& slot = batch[filled.count++];
-      slot.notices.clear();
-      slot.spectrum_text.clear();
-      slot.error = nullptr;
-      SlotNotices slot_notices(slot.notices);
-      try {
-        slot.kind = NextNdbcEvent(*reader, slot_notices);
-      } catch (...) {
-        slot.kind = NdbcEventKind::kEnd;  // its notices are still told
-        filled.error = std::current_exception();
-        break;
-      }
-      if (slot.kind == NdbcEventKind::kEnd) {
-        filled.more = false;
-        break;
-      }
-      CountProgress(status, records, reader->file);
-      if (slot.kind == NdbcEventKind::kParameters) {
-        slot.outcome = ParameterOutcomeOf(reader->observation, slot_notices);
-        if (slot.outcome.count_height) {
-          state.buoy_height_count += 1;
-          state.buoy_height_sum += slot.outcome.row.height;
-        }
-        state.last = slot.outcome.last;
-      } else if (slot.kind == NdbcEventKind::kIgnoredParameters) {
-        state.last = LastParametersOf(reader->observation);
-      } else {
-        state.Tb = BuoyPeakPeriod(reader->spectrum, state.Tb);
-        slot.spectrum = reader->spectrum;
-        slot.last = state.last;
-        slot.Tb = state.Tb;
-        slot.line = reader->file.line_number;
-        slot.renormalised = 0;
-      }
-    }
-    return filled;
-  };
-  const auto estimate = [&](NdbcSlot& slot, int worker) {
-    // Every spectrum is estimated, whatever the output choice: the estimate tells
-    // "no MEM soluation" on the console even when no spectrum is written.
-    if (slot.kind == NdbcEventKind::kSpectrum) {
-      EstimateSlot(job, setup, table_depth, tables, outputs.models, slot, *work[static_cast<size_t>(worker)]);
-    }
-  };
-  const auto write = [&](std::vector<NdbcSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(job, batch[i], status, outputs, state);
-  };
-  RunInBatches<NdbcSlot>(pool, kBatchEvents, fill, estimate, write);
+  NdbcSource source(job, settings.kelmarin, table_depth, *reader, outputs, state, status);
+  RunBuoyPipeline(source, writers, job.threads, kBatchEvents);
 
   reader->file.stream.close();
-  CloseBuoyOutputs(outputs, state.model_grid.value_or(BoundaryGrid{}), &status);
+  writers.End(status);
+  CloseBuoyOutputs(outputs);
 
   NdbcSummary summary;
   summary.station = reader->station;
