@@ -158,10 +158,13 @@ void BuoyWriterSet::End(NoticeSink& notices) {
 BuoyWriterSet MakeBuoyWriters(BuoyOutputs& outputs, const BuoyWriterSettings& settings) {
   BuoyWriterSet writers;
   if (!outputs.models.empty()) {
-    writers.Add(std::make_unique<ModelFilesWriter>(outputs.models, settings.input, settings.model_grid,
+    BoundaryGrid grid = settings.model_grid;
+    grid.directions = outputs.models.directions();
+    grid.station = settings.input;
+    writers.Add(std::make_unique<ModelFilesWriter>(outputs.models, settings.input, std::move(grid),
                                                    settings.model_bands));
   }
-  if (settings.full_plane) {
+  if (settings.choice == BuoyOutputChoice::kFullPlane) {
     writers.Add(std::make_unique<FullPlaneWriter>(outputs.spectrum, settings.input, settings.full_plane_count_width));
   }
   if (settings.kelmarin != nullptr) {

@@ -99,15 +99,16 @@ struct BuoyWriterSettings {
   std::string input;                          // the input file, named in errors
   const HalfPlaneSetup* kelmarin = nullptr;   // the Kelmarin set, when written
   HalfPlaneTotals* half_plane = nullptr;      // the Kelmarin set's totals, counted as it is written
-  bool full_plane = false;                    // the full 2-D file
+  BuoyOutputChoice choice = BuoyOutputChoice::kNone;  // kFullPlane: the full 2-D file
   int full_plane_count_width = 4;             // columns of each count of its first line
-  BoundaryGrid model_grid;                    // the model files' grid, but for the bands and the depth
+  BoundaryGrid model_grid;  // the model files' position; their directions, bands, depth and station come apart
   ModelBands model_bands = ModelBands::kFail;
 };
 
 /// The writers of `outputs` that `settings` asks for: the model files, the full
 /// 2-D file, the Kelmarin set (spectrum file, spectral table, half-plane parameters).
-/// The Kelmarin set's headers are written by Begin.
+/// The Kelmarin set's headers are written by Begin; the model files' grid takes the
+/// directions of `outputs`, the input as the station, and each record's bands and depth.
 [[nodiscard]] BuoyWriterSet MakeBuoyWriters(BuoyOutputs& outputs, const BuoyWriterSettings& settings);
 
 /// Runs a buoy conversion on `threads` workers (0: the default) in batches of

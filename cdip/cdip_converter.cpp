@@ -329,16 +329,14 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, RunStatus& sta
   settings.input = job.input;
   settings.kelmarin = kelmarin ? &kelmarin->projection : nullptr;
   settings.half_plane = &totals.half_plane;
-  settings.full_plane = job.choice == BuoyOutputChoice::kFullPlane;
+  settings.choice = job.choice;
   settings.full_plane_count_width = kFullPlaneCountWidth;
-  settings.model_grid.directions = outputs.models.directions();
   settings.model_grid.latitude = job.models.latitude;
   settings.model_grid.longitude = job.models.longitude;
   if (!settings.model_grid.latitude) {
     settings.model_grid.latitude = job.facts.latitude;
     settings.model_grid.longitude = job.facts.longitude;
   }
-  settings.model_grid.station = job.input;
   settings.model_bands = ModelBands::kFirstGrid;  // 64 bands in every block
   BuoyWriterSet writers = MakeBuoyWriters(outputs, settings);
   writers.Begin();

@@ -299,12 +299,10 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& sta
   settings.input = job.input;
   settings.kelmarin = setup ? &*setup : nullptr;
   settings.half_plane = &state.half_plane;
-  settings.full_plane = job.choice == BuoyOutputChoice::kFullPlane;
+  settings.choice = job.choice;
   settings.full_plane_count_width = kFullPlaneCountWidth;
-  settings.model_grid.directions = outputs.models.directions();
   settings.model_grid.latitude = job.models.latitude;
   settings.model_grid.longitude = job.models.longitude;
-  settings.model_grid.station = job.input;
   // A model file holds one grid: an archive whose bands change part way is
   // converted in two runs.
   settings.model_bands = ModelBands::kFail;
