@@ -29,11 +29,11 @@ all: build
 deps:
 	@$(DEPS) $(DEP_GROUPS)
 
-# Configured again when the tests' or benchmarks' libraries came after the first
-# configuration (a `make run` before the first `make test`).
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
+# Configured again when the tests' or benchmarks' libraries came after the first
+# configuration (a `make run` before the first `make test`).
 build: $(BUILD)/CMakeCache.txt | deps
 	@if [ -n "$(filter test,$(DEP_GROUPS))" ] && [ ! -d $(BUILD)/tests ]; then cmake $(BUILD) >/dev/null; fi
 	@if [ -n "$(filter bench,$(DEP_GROUPS))" ] && [ ! -d $(BUILD)/bench ]; then cmake $(BUILD) >/dev/null; fi
