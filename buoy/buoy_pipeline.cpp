@@ -10,11 +10,15 @@
 namespace quellan {
 namespace {
 
+// The rows of a full-plane spectrum as one run of values.
+std::span<const float> GoingToValues(const BuoySpectrum& spectrum) {
+  if (spectrum.going_to.empty()) return {};
+  return {spectrum.going_to[0].data(), spectrum.going_to.size() * kDirectionBins};
+}
+
 // Every band of a full-plane spectrum is finite before a file is given it.
 void RequireFiniteRows(const std::string& input, const BuoySpectrum& spectrum) {
-  for (const DirectionRow& row : spectrum.going_to) {
-    RequireFiniteRecord(input, spectrum.line, row, "the spectrum", "the energy densities");
-  }
+  RequireFiniteRecord(input, spectrum.line, GoingToValues(spectrum), "the spectrum", "the energy densities");
 }
 
 // The model boundary files (SWAN, TPAR, WAVEWATCH III, netCDF) as one writer: they
@@ -30,19 +34,22 @@ class ModelFilesWriter final : public BuoyWriter {
     bytes.model.time = StampSeconds(spectrum.stamp);
     bytes.model.wind_speed = spectrum.wind_speed;
     bytes.model.wind_direction = spectrum.wind_direction;
-    const std::span<const float> going_to(spectrum.going_to.empty() ? nullptr : spectrum.going_to[0].data(),
-                                          spectrum.going_to.size() * kDirectionBins);
-    FillBoundaryRecord(models_, spectrum.frequencies, going_to, kDirectionBins, spectrum.first_bin, spectrum.sense,
+    FillBoundaryRecord(models_, spectrum.frequencies, GoingToValues(spectrum), kDirectionBins, spectrum.first_bin, spectrum.sense,
                        bytes.values, bytes.model, bytes.texts);
   }
 
   void Record(const BuoyFormatted& record, BuoyRecordBytes& bytes) override {
-    BoundaryGrid grid = grid_;
-    grid.frequencies = record.frequencies;
-    grid.depth = record.depth;
-    if (!first_grid_) first_grid_ = grid;
-    const BoundaryGrid& used = bands_ == ModelBands::kFirstGrid ? *first_grid_ : grid;
-    if (models_.Write(used, bytes.model, bytes.texts) == BoundaryWrite::kOtherBands) {
+    if (!first_grid_) {
+      first_grid_ = grid_;
+      first_grid_->frequencies = record.frequencies;
+      first_grid_->depth = record.depth;
+    }
+    // The headers are those of the first record's grid; a record on other bands
+    // is refused by the set unless it is to be written on the first grid.
+    BoundaryGrid other;
+    const bool first_bands = bands_ == ModelBands::kFirstGrid || record.frequencies == first_grid_->frequencies;
+    if (!first_bands) other.frequencies = record.frequencies;
+    if (models_.Write(first_bands ? *first_grid_ : other, bytes.model, bytes.texts) == BoundaryWrite::kOtherBands) {
       Fail(LocatedError(input_, record.line,
                         "the spectrum's bands differ from the first spectrum's; a model boundary file holds one "
                         "frequency grid: convert the two parts apart (--start, --end)"));

@@ -51,9 +51,9 @@ struct KelmarinSetup {
 struct CdipWork {
   std::array<DirectionRow, kCdipBands> nautical{};  // full 2-D and model files: every band, nautical going to
   std::array<DirectionRow, kCdipOutputFrequencies> rows{};  // Kelmarin set: the grid's Cartesian rows
-  std::array<float, kCdipBands> frequency{};  // full 2-D and model files: the band frequencies
   HalfPlaneSpectrum half_plane;
   BuoyScratch scratch;  // the writers'
+  std::array<float, kCdipBands> frequency{};  // full 2-D and model files: the band frequencies
 };
 
 // Records read at a time. The reading thread and the workers meet once a batch,
