@@ -229,12 +229,13 @@ class CdipSource {
     if (kelmarin_ == nullptr) return true;
     if (every_band_) CdipHalfPlaneRowsOfNautical(work.nautical, kelmarin_->projection.grid, work.rows);
     const std::span<const DirectionRow> rows(work.rows.data(), static_cast<size_t>(kelmarin_->projection.grid.nf));
-    out.parameters =
+    const HalfPlaneParameters parameters =
         Project(kelmarin_->projection, rows, slot.record.Hs, slot.record.Dp, job_.height_match, work.half_plane);
+    out.parameters = parameters;
     out.half_plane = &work.half_plane;
     HalfPlaneRecordSettings& settings = out.settings;  // a gauge file has no wind
     settings.stamp = slot.stamp;
-    settings.gamma = 3.0f + std::tanh(out.parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
+    settings.gamma = 3.0f + std::tanh(parameters.Tp);  // unlike NDBC: Tp without the factor 0.1
     settings.table_depth = kelmarin_->table_depth;
     settings.variant = ParameterVariant::kB;
     return true;
