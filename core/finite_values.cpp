@@ -10,11 +10,11 @@
 namespace quellan {
 
 bool AllFinite(std::span<const float> values) {
-  // No early exit, so that the loop vectorises: nearly every record is finite.
-  // A NaN fails the comparison as an infinity does.
-  bool finite = true;
-  for (const float v : values) finite &= std::fabs(v) <= std::numeric_limits<float>::max();
-  return finite;
+  // No early exit, and an int rather than a bool, so that the loop vectorises:
+  // nearly every record is finite. A NaN fails the comparison as an infinity does.
+  int misfits = 0;
+  for (const float v : values) misfits |= !(std::fabs(v) <= std::numeric_limits<float>::max());
+  return misfits == 0;
 }
 
 void RequireFiniteRecord(std::string_view file, long line, std::span<const float> values, std::string_view what,
