@@ -54,13 +54,18 @@ QUELLAN_AVX512 inline __m512d ScaleOf(const Exp2Registers& table, __m512d k_shif
   return _mm512_castsi512_pd(_mm512_add_epi64(entry, _mm512_slli_epi64(bits, 47)));
 }
 
-// The plain path of eight lanes, rounded to float.
-QUELLAN_AVX512 inline __m256 ExpfPlainEight(const Exp2Registers& table, __m256 x_float) {
+// The plain path split in two, as in expf_avx2.h, so that a loop may start one
+// argument before it finishes the one before. k: k + 1.5·2^52 of each lane,
+// r: x·32/ln 2 - k; lanes 0-7 in the _a variables, 8-15 in the _b ones.
+QUELLAN_AVX512 inline void StartEight(__m256 x_float, __m512d& k, __m512d& r) {
   const __m512d inv_ln2n = _mm512_set1_pd(avx2::kInvLn2N);
   const __m512d shift = _mm512_set1_pd(avx2::kShift);
   const __m512d x = _mm512_cvtps_pd(x_float);
-  const __m512d k = _mm512_fmadd_pd(inv_ln2n, x, shift);
-  const __m512d r = _mm512_fmsub_pd(inv_ln2n, x, _mm512_sub_pd(k, shift));
+  k = _mm512_fmadd_pd(inv_ln2n, x, shift);
+  r = _mm512_fmsub_pd(inv_ln2n, x, _mm512_sub_pd(k, shift));
+}
+
+QUELLAN_AVX512 inline __m256 FinishEight(const Exp2Registers& table, __m512d k, __m512d r) {
   const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(avx2::kC0), _mm512_set1_pd(avx2::kC1));
   const __m512d r2 = _mm512_mul_pd(r, r);
   __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(avx2::kC2), _mm512_set1_pd(1.0));
@@ -68,11 +73,25 @@ QUELLAN_AVX512 inline __m256 ExpfPlainEight(const Exp2Registers& table, __m256 x
   return _mm512_cvtpd_ps(_mm512_mul_pd(y, ScaleOf(table, k)));
 }
 
-/// The plain-path expf of every lane of `x` (|x| < 88), lanes 0-7 into `low`
+/// Starts the plain path of every lane of `x` (|x| < 88).
+QUELLAN_AVX512 inline void StartExp(__m512 x, __m512d& k_a, __m512d& r_a, __m512d& k_b, __m512d& r_b) {
+  StartEight(_mm512_castps512_ps256(x), k_a, r_a);
+  StartEight(_mm512_extractf32x8_ps(x, 1), k_b, r_b);
+}
+
+/// Finishes what StartExp began: the plain-path expf of lanes 0-7 into `low`
 /// and 8-15 into `high` (a caller that uses the halves saves joining them).
+QUELLAN_AVX512 inline void FinishExp(const Exp2Registers& table, __m512d k_a, __m512d r_a, __m512d k_b, __m512d r_b,
+                                     __m256& low, __m256& high) {
+  low = FinishEight(table, k_a, r_a);
+  high = FinishEight(table, k_b, r_b);
+}
+
+/// The plain-path expf of every lane of `x` (|x| < 88) into halves as FinishExp.
 QUELLAN_AVX512 inline void ExpfPlainHalves(const Exp2Registers& table, __m512 x, __m256& low, __m256& high) {
-  low = ExpfPlainEight(table, _mm512_castps512_ps256(x));
-  high = ExpfPlainEight(table, _mm512_extractf32x8_ps(x, 1));
+  __m512d k_a, r_a, k_b, r_b;
+  StartExp(x, k_a, r_a, k_b, r_b);
+  FinishExp(table, k_a, r_a, k_b, r_b, low, high);
 }
 
 QUELLAN_AVX512 inline __m512 Join(__m256 low, __m256 high) {

@@ -13,9 +13,7 @@ QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 namespace quellan::mem_avx512 {
 namespace {
 
-// An argument of magnitude up to this takes the exponential's plain path with
-// room to spare: its special cases begin at 88.
-constexpr float kPlainBound = 87.0f;
+using mem_avx2::kPlainBound;
 
 // -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, sixteen bands at
 // once, with the negated multipliers as in mem_estimator_avx2.cpp.
@@ -48,22 +46,36 @@ struct Exponents {
 };
 
 // Calls use(i, low, high) with expf(argument(i)) (lanes 0-7 in low, 8-15 in
-// high) for i = 0 .. n - 1 in order; `plain` when every argument is known to
-// take the exponential's plain path.
+// high) for i = 0 .. n - 1 in order. Argument i + 2 is formed and argument
+// i + 1 started before argument i is finished: the long chains of the three
+// then overlap (a third faster on this machine than one at a time). Unless
+// every argument is known to take the exponential's plain path (`plain`),
+// each result is checked for the special cases too.
 template <typename Argument, typename Use>
 QUELLAN_AVX512 inline void Exps(bool plain, int n, const Argument& argument, Use&& use) {
   const avx512::Exp2Registers table = avx512::LoadExp2Table();
-  if (plain) {
-    for (int i = 0; i < n; ++i) {
-      __m256 low, high;
-      avx512::ExpfPlainHalves(table, argument(i), low, high);
-      use(i, low, high);
-    }
-    return;
-  }
+  __m512 x = argument(0);
+  __m512d k_a, r_a, k_b, r_b;
+  avx512::StartExp(x, k_a, r_a, k_b, r_b);
+  __m512 x_next = n > 1 ? argument(1) : _mm512_setzero_ps();
   for (int i = 0; i < n; ++i) {
-    const __m512 y = avx512::Expf16(table, argument(i));
-    use(i, _mm512_castps512_ps256(y), _mm512_extractf32x8_ps(y, 1));
+    __m512d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
+    if (i + 1 < n) avx512::StartExp(x_next, next_k_a, next_r_a, next_k_b, next_r_b);
+    const __m512 x_started = x_next;
+    if (i + 2 < n) x_next = argument(i + 2);
+    __m256 low, high;
+    avx512::FinishExp(table, k_a, r_a, k_b, r_b, low, high);
+    if (!plain && __builtin_expect(avx512::SpecialLanes(x) != 0, 0)) {
+      const __m512 y = avx512::ExpfSpecial16(x, avx512::Join(low, high));
+      low = _mm512_castps512_ps256(y);
+      high = _mm512_extractf32x8_ps(y, 1);
+    }
+    use(i, low, high);
+    x = x_started;
+    k_a = next_k_a;
+    r_a = next_r_a;
+    k_b = next_k_b;
+    r_b = next_r_b;
   }
 }
 
