@@ -363,7 +363,7 @@ template <size_t kPerLine>
 
 // One run field's constants in every lane.
 struct RunLanes512 {
-  __m512d scale, inverse, fraction_scale, limit_positive, limit_negative;
+  __m512d scale, inverse, half_inverse, fraction_scale, limit_positive, limit_negative;
   __m512i layout, fill;  // the field's 16 columns in each 128-bit lane
 };
 
@@ -372,17 +372,21 @@ struct RunLanes512 {
 }
 
 [[QUELLAN_AVX512]] inline RunLanes512 LoadRunLanes512(const PreparedGroup& group) {
-  return {_mm512_set1_pd(group.scale[0]),    _mm512_set1_pd(group.inverse[0]), _mm512_set1_pd(group.fraction[0]),
+  return {_mm512_set1_pd(group.scale[0]),    _mm512_set1_pd(group.inverse[0]), _mm512_set1_pd(0.5 * group.inverse[0]),
+          _mm512_set1_pd(group.fraction[0]),
           _mm512_set1_pd(group.positive[0]), _mm512_set1_pd(group.negative[0]), InEveryLane(group.layout),
           InEveryLane(group.fill)};
 }
 
 // FourDigitHalves of eight values: 16-bit highs and lows, times 4 for the digit
 // multiplies, as [h0-3 l0-3 | h4-7 l4-7].
+// The quotient is rounded down from half a unit above, as on the AVX2 path, in
+// one fused step: its one rounding still leaves it far closer to the true
+// quotient than the half unit is to an integer. The remainder is exact either way.
 [[QUELLAN_AVX512]] inline __m256i FourDigitHalves512(__m512d value) {
-  const __m512d high = _mm512_roundscale_pd(
-      _mm512_mul_pd(_mm512_add_pd(value, _mm512_set1_pd(0.5)), _mm512_set1_pd(1e-4)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512d low = _mm512_sub_pd(value, _mm512_mul_pd(high, _mm512_set1_pd(1e4)));
+  const __m512d high = _mm512_roundscale_pd(_mm512_fmadd_pd(value, _mm512_set1_pd(1e-4), _mm512_set1_pd(0.5e-4)),
+                                            _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d low = _mm512_fnmadd_pd(high, _mm512_set1_pd(1e4), value);
   return _mm256_slli_epi16(_mm256_packs_epi32(_mm512_cvtpd_epi32(high), _mm512_cvtpd_epi32(low)), 2);
 }
 
@@ -422,7 +426,7 @@ struct RunLanes512 {
 // 0-3 in the lanes of fields[g][0] and 4-7 in fields[g][1]; exact[g] gets a
 // bit for each value the exact path must write instead. A masked load does
 // not read past the values.
-template <int kSets>
+template <int kSets, bool kShortWhole>
 [[QUELLAN_AVX512, gnu::always_inline]] inline void FieldSets(const float* const values[kSets],
                                                              const unsigned count[kSets], const RunLanes512& lanes,
                                                              __m512i fields[kSets][2], unsigned exact[kSets]) {
@@ -444,14 +448,18 @@ template <int kSets>
     exact[g] = ~static_cast<unsigned>(fits) & load;
   }
   for (int g = 0; g < kSets; ++g) {
-    whole[g] = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_add_pd(units[g], _mm512_set1_pd(0.5)), lanes.inverse),
+    // (units + 0.5) 10^-d rounded down, fused as in FourDigitHalves512.
+    whole[g] = _mm512_roundscale_pd(_mm512_fmadd_pd(units[g], lanes.inverse, lanes.half_inverse),
                                     _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   }
   for (int g = 0; g < kSets; ++g) {
-    fraction[g] = _mm512_mul_pd(_mm512_sub_pd(units[g], _mm512_mul_pd(whole[g], lanes.scale)), lanes.fraction_scale);
+    fraction[g] = _mm512_mul_pd(_mm512_fnmadd_pd(whole[g], lanes.scale, units[g]), lanes.fraction_scale);
   }
   for (int g = 0; g < kSets; ++g) {
-    whole_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(whole[g]));
+    // A whole part of four digits or fewer is its own low half.
+    whole_halves[g] = _mm512_castsi256_si512(
+        kShortWhole ? _mm256_slli_epi16(_mm256_packs_epi32(_mm256_setzero_si256(), _mm512_cvtpd_epi32(whole[g])), 2)
+                    : FourDigitHalves512(whole[g]));
     fraction_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(fraction[g]));
     negative[g] = _mm512_movm_epi64(sign[g]);  // each value's sign in its 64-bit lane
   }
@@ -500,8 +508,8 @@ template <typename Place>
 // A run's values sixteen a step, field k at place(k); with kPerLine above 0 a
 // column is left after every kPerLine fields for the newline. The exact path
 // writes a block's misfits after it, as on the AVX2 path.
-template <size_t kPerLine>
-[[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
+template <size_t kPerLine, bool kShortWhole>
+[[QUELLAN_AVX512]] void WriteRun512In(char* at, std::span<const float> values, const PreparedRun& run) {
   const RunLanes512 lanes = LoadRunLanes512(run.group);
   const size_t stride = run.columns;
   const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
@@ -515,13 +523,13 @@ template <size_t kPerLine>
       if (left > 8) {
         const float* const first[2] = {&values[i], &values[i + 8]};
         const unsigned count[2] = {8, static_cast<unsigned>(std::min<size_t>(8, left - 8))};
-        FieldSets<2>(first, count, lanes, fields, exact);
+        FieldSets<2, kShortWhole>(first, count, lanes, fields, exact);
         StoreSet(fields[0], 8, [&](unsigned q) { return place(i + q); });
         StoreSet(fields[1], count[1], [&](unsigned q) { return place(i + 8 + q); });
       } else {
         const float* const first[1] = {&values[i]};
         const unsigned count[1] = {static_cast<unsigned>(left)};
-        FieldSets<1>(first, count, lanes, fields, exact);
+        FieldSets<1, kShortWhole>(first, count, lanes, fields, exact);
         StoreSet(fields[0], count[0], [&](unsigned q) { return place(i + q); });
       }
       exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 8) << (i - base);
@@ -532,6 +540,13 @@ template <size_t kPerLine>
       WriteExactField(place(k), values[k], run.field);
     }
   }
+}
+
+// Fields of four whole columns or fewer (the densities) take a shorter way to their digits.
+template <size_t kPerLine>
+[[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
+  if (run.group.positive[0] * run.group.inverse[0] <= 1e4) return WriteRun512In<kPerLine, true>(at, values, run);
+  WriteRun512In<kPerLine, false>(at, values, run);
 }
 
 #pragma GCC diagnostic pop
