@@ -170,6 +170,34 @@ void TakeOrvaneLines(OrvaneReader& reader, size_t count, OrvaneLineBlock& block)
 /// The text ReadLine gives of line k of `block`.
 [[nodiscard]] std::string_view OrvaneBlockLine(const OrvaneLineBlock& block, size_t k);
 
+/// Takes the lines of `block`, each read into read[k] (ReadOrvaneLine), in line
+/// order as ReadOrvaneRecord reads them: AcceptOrvaneLine of each, and `use(k)` for
+/// each good record, which returns false to stop the input there (the end of the
+/// window). Raises the failure that stopped the scan, after the lines before it.
+/// Returns false once the input has ended: the file's end or the line limit (judged
+/// as EndOrvaneInput), a short line of tool 4, or a `use` that stopped.
+template <typename Use>
+[[nodiscard]] bool AcceptOrvaneBlock(OrvaneReader& reader, const OrvaneLineBlock& block,
+                                     std::span<const OrvaneLine> read, Use use) {
+  for (size_t k = 0; k < block.size(); ++k) {
+    switch (AcceptOrvaneLine(reader, read[k], block.first + static_cast<long>(k))) {
+      case OrvaneLineUse::kEnd:
+        return false;
+      case OrvaneLineUse::kPassed:
+        break;
+      case OrvaneLineUse::kRecord:
+        if (!use(k)) return false;
+        break;
+    }
+  }
+  if (block.error) std::rethrow_exception(block.error);
+  if (block.ended) {
+    EndOrvaneInput(reader);
+    return false;
+  }
+  return true;
+}
+
 /// The share of the reader's file read once line k of `block` is taken, 0..1.
 [[nodiscard]] double OrvaneBlockFraction(const OrvaneReader& reader, const OrvaneLineBlock& block, size_t k);
 

@@ -115,38 +115,24 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
   };
   // The lines' meaning, the notices, the errors and the end of the window in line
   // order, as one thread reading line by line finds them.
-  const auto write_group = [&](DravokGroup& group) {
-    for (size_t k = 0; k < group.lines.size(); ++k) {
-      const OrvaneLine& read = group.read[k];
-      const OrvaneLineUse use = AcceptOrvaneLine(reader, read, group.lines.first + static_cast<long>(k));
-      if (use == OrvaneLineUse::kEnd) {
-        stopped = true;
-        return;
-      }
-      if (use == OrvaneLineUse::kPassed) continue;
-      CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
-      const OrvaneRecord& record = read.record;
-      if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
-      previous_stamp = record.stamp;
-      if (record.stamp < job.start) continue;
-      if (record.stamp > job.end) {
-        stopped = true;
-        return;
-      }
-      NoteRecordStamp(record.stamp);
-      DravokLines& out = group.output[k];
-      if (out.error) std::rethrow_exception(out.error);
-      if (out.parameter_row) WriteLine(parameter_file, out.parameter_line);
-      if (!out.dravok_line.empty()) WriteLine(dravok_file, out.dravok_line);
-    }
-    if (group.lines.error) std::rethrow_exception(group.lines.error);
-    if (group.lines.ended) {
-      EndOrvaneInput(reader);
-      stopped = true;
-    }
-  };
   const auto write = [&](std::vector<DravokGroup>& batch, size_t count) {
-    for (size_t i = 0; i < count && !stopped; ++i) write_group(batch[i]);
+    for (size_t i = 0; i < count && !stopped; ++i) {
+      DravokGroup& group = batch[i];
+      stopped = !AcceptOrvaneBlock(reader, group.lines, group.read, [&](size_t k) {
+        const OrvaneRecord& record = group.read[k].record;
+        CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
+        if (record.stamp == previous_stamp) return true;  // a repeated time step is used once
+        previous_stamp = record.stamp;
+        if (record.stamp < job.start) return true;
+        if (record.stamp > job.end) return false;
+        NoteRecordStamp(record.stamp);
+        DravokLines& out = group.output[k];
+        if (out.error) std::rethrow_exception(out.error);
+        if (out.parameter_row) WriteLine(parameter_file, out.parameter_line);
+        if (!out.dravok_line.empty()) WriteLine(dravok_file, out.dravok_line);
+        return true;
+      });
+    }
   };
   // Lines are taken in order (only their ends are looked for), read and formatted
   // on every worker while the batch before is written in line order.

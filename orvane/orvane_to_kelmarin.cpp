@@ -284,32 +284,19 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   };
   // The lines' meaning, the notices, the errors and the end of the window in line
   // order, as one thread reading line by line finds them.
-  const auto write_group = [&](OrvaneGroup& group) {
-    for (size_t k = 0; k < group.lines.size(); ++k) {
-      const OrvaneLine& read = group.read[k];
-      const OrvaneLineUse use = AcceptOrvaneLine(reader, read, group.lines.first + static_cast<long>(k));
-      if (use == OrvaneLineUse::kEnd) {
-        stopped = true;
-        return;
-      }
-      if (use == OrvaneLineUse::kPassed) continue;
-      CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
-      summary.last_stamp = read.record.stamp;
-      if (read.record.stamp < job.start) continue;
-      if (read.record.stamp > job.end) {
-        stopped = true;
-        return;
-      }
-      if (Written(job, read.record)) WriteSlot(job, grid, read.record.stamp, group.slots[k], files);
-    }
-    if (group.lines.error) std::rethrow_exception(group.lines.error);
-    if (group.lines.ended) {
-      EndOrvaneInput(reader);
-      stopped = true;
-    }
-  };
   const auto write = [&](std::vector<OrvaneGroup>& batch, size_t count) {
-    for (size_t i = 0; i < count && !stopped; ++i) write_group(batch[i]);
+    for (size_t i = 0; i < count && !stopped; ++i) {
+      OrvaneGroup& group = batch[i];
+      stopped = !AcceptOrvaneBlock(reader, group.lines, group.read, [&](size_t k) {
+        const OrvaneRecord& record = group.read[k].record;
+        CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
+        summary.last_stamp = record.stamp;
+        if (record.stamp < job.start) return true;
+        if (record.stamp > job.end) return false;
+        if (Written(job, record)) WriteSlot(job, grid, record.stamp, group.slots[k], files);
+        return true;
+      });
+    }
   };
   // Lines are taken in order (only their ends are looked for), in batches of
   // groups; the groups of a batch are read and their spectra built on every
