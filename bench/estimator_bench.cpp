@@ -36,47 +36,53 @@ std::vector<quellan::MemBand> RecordBands() {
   return bands;
 }
 
+// The vector path of a run: the widest, AVX2 alone, or none.
+enum class Path { kWidest, kAvx2, kScalar };
+
 // A record's 64 bands per iteration; items are bands.
-void EstimateRecordBands(benchmark::State& state, bool vector) {
-  quellan::SetVectorPathsAllowed(vector);
-  if (vector && !quellan::VectorMathUsable()) {
+void BM_EstimateBands(benchmark::State& state, Path path) {
+  quellan::SetVectorPathsAllowed(path != Path::kScalar);
+  quellan::SetAvx512PathsAllowed(path == Path::kWidest);
+  if (path != Path::kScalar && !quellan::VectorMathUsable()) {
     state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
-    return;
+  } else {
+    if (path == Path::kWidest) state.SetLabel(quellan::VectorMathAvx512Usable() ? "avx512" : "avx2");
+    const quellan::MemTables tables = quellan::MakeMemTables();
+    const std::vector<quellan::MemBand> bands = RecordBands();
+    std::vector<quellan::DirectionRow> rows(bands.size());
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(quellan::EstimateBands(tables, bands, rows));
+      benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bands.size()));
   }
-  const quellan::MemTables tables = quellan::MakeMemTables();
-  const std::vector<quellan::MemBand> bands = RecordBands();
-  std::vector<quellan::DirectionRow> rows(bands.size());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(quellan::EstimateBands(tables, bands, rows));
-    benchmark::DoNotOptimize(rows.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bands.size()));
   quellan::SetVectorPathsAllowed(true);
+  quellan::SetAvx512PathsAllowed(true);
 }
 
-void BM_EstimateBandsVector(benchmark::State& state) { EstimateRecordBands(state, true); }
-BENCHMARK(BM_EstimateBandsVector);
+// The path a run takes (AVX-512 where the CPU has it), AVX2 alone beside it, and scalar.
+BENCHMARK_CAPTURE(BM_EstimateBands, Vector, Path::kWidest)->Name("BM_EstimateBandsVector");
+BENCHMARK_CAPTURE(BM_EstimateBands, Avx2, Path::kAvx2)->Name("BM_EstimateBandsAvx2");
+BENCHMARK_CAPTURE(BM_EstimateBands, Scalar, Path::kScalar)->Name("BM_EstimateBandsScalar");
 
-void BM_EstimateBandsScalar(benchmark::State& state) { EstimateRecordBands(state, false); }
-BENCHMARK(BM_EstimateBandsScalar);
-
-// 288 exponentials eight at a time, against BM_CdipPlain288Exp's one at a time.
-void BM_Vector288Exp(benchmark::State& state) {
-  if (!quellan::VectorMathUsable()) {
-    state.SkipWithError("no AVX2 and FMA here, or the vector paths are switched off");
+// 288 exponentials eight and sixteen at a time, against BM_CdipPlain288Exp's one at a time.
+void BM_Vector288Exp(benchmark::State& state, void (*exp)(std::span<const float>, std::span<float>), bool avx512) {
+  if (!quellan::VectorMathUsable() || (avx512 && !quellan::VectorMathAvx512Usable())) {
+    state.SkipWithError("no such vector path here, or the vector paths are switched off");
     return;
   }
   std::array<float, 288> args{};
   for (size_t d = 0; d < 288; ++d) args[d] = 3.0f * std::cos(0.043633226f * static_cast<float>(d + 1));
   std::array<float, 288> out{};
   for (auto _ : state) {
-    quellan::ExpAvx2(args, out);
+    exp(args, out);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_Vector288Exp);
+BENCHMARK_CAPTURE(BM_Vector288Exp, avx2, quellan::ExpAvx2, false);
+BENCHMARK_CAPTURE(BM_Vector288Exp, avx512, quellan::ExpAvx512, true);
 
 }  // namespace
 

@@ -8,6 +8,7 @@ namespace quellan {
 namespace {
 
 std::atomic<bool> allowed_by_caller{true};
+std::atomic<bool> avx512_allowed_by_caller{true};
 
 }  // namespace
 
@@ -35,5 +36,22 @@ bool VectorPathsEnabled() {
 }
 
 void SetVectorPathsAllowed(bool allowed) { allowed_by_caller.store(allowed, std::memory_order_relaxed); }
+
+bool CpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  // As above, the builtin checks that the system saves the ZMM and mask registers.
+  static const bool has = CpuHasAvx2Fma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool Avx512PathsEnabled() {
+  return CpuHasAvx512() && VectorPathsEnabled() && avx512_allowed_by_caller.load(std::memory_order_relaxed);
+}
+
+void SetAvx512PathsAllowed(bool allowed) { avx512_allowed_by_caller.store(allowed, std::memory_order_relaxed); }
 
 }  // namespace quellan

@@ -1,6 +1,6 @@
 #pragma once
-// Whether the AVX2 and FMA code paths may run: the CPU has both, and they have
-// not been switched off. Every vector path gives the same bits as the scalar
+// Whether the AVX2 and FMA code paths (and the wider AVX-512 ones) may run: the
+// CPU has them, and they have not been switched off. Every vector path gives the same bits as the scalar
 // code it replaces; the switch exists so that tests and suspicious users can
 // run the scalar code on the same machine.
 
@@ -22,5 +22,17 @@ namespace quellan {
 /// again where the CPU and QUELLAN_NO_SIMD allow. Meant for tests and benchmarks:
 /// flip it between runs, not while other threads are estimating.
 void SetVectorPathsAllowed(bool allowed);
+
+/// True when the CPU has AVX-512 F, DQ, VL and BW (and the system saves their registers).
+[[nodiscard]] bool CpuHasAvx512();
+
+/// True when the AVX-512 paths are to be used: VectorPathsEnabled(), the CPU has
+/// them, and SetAvx512PathsAllowed(false) is not in force. Where they are not, the
+/// AVX2 paths stand in for them.
+[[nodiscard]] bool Avx512PathsEnabled();
+
+/// false leaves the AVX2 paths alone to run where AVX-512 would; true allows it
+/// again. Meant for tests and benchmarks, as SetVectorPathsAllowed.
+void SetAvx512PathsAllowed(bool allowed);
 
 }  // namespace quellan

@@ -63,7 +63,8 @@ struct MemBand {
 };
 
 /// EstimateBand of every bands[k] into densities[k] (the same size), with the
-/// same bits; eight bands at a time where VectorMathUsable(). Returns how many
+/// same bits; eight bands at a time where VectorMathUsable(), sixteen where
+/// VectorMathAvx512Usable() too. Returns how many
 /// bands were renormalised.
 [[nodiscard]] int EstimateBands(const MemTables& tables, std::span<const MemBand> bands,
                                 std::span<DirectionRow> densities);

@@ -13,10 +13,6 @@
 namespace quellan::mem_avx2 {
 namespace {
 
-// An argument of magnitude up to this takes the exponential's plain path with
-// room to spare: its special cases begin at 88.
-constexpr float kPlainBound = 87.0f;
-
 // -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, eight bands at once,
 // the products rounded one by one and added from the left as the scalar loop
 // does. The multipliers come negated: rounding is symmetric, so the sum of the

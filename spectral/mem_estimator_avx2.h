@@ -8,6 +8,11 @@
 
 namespace quellan::mem_avx2 {
 
+/// An argument of magnitude up to this takes the exponential's plain path with
+/// room to spare: its special cases begin at 88. The bound of every vector
+/// width's estimator.
+inline constexpr float kPlainBound = 87.0f;
+
 /// Eight bands side by side: the multipliers after renormalisation and the energy.
 struct EightBands {
   alignas(32) float lambda1[8];  // multiplier of cos θ

@@ -12,6 +12,7 @@
 
 #include "spectral/cosf_avx2.h"
 #include "spectral/expf_avx2.h"
+#include "spectral/expf_avx512.h"
 #include "spectral/logf_avx2.h"
 
 namespace quellan {
@@ -32,17 +33,23 @@ bool SameBits(std::span<const float> x, Vector vector_function, Library library)
 // plain range in steps of a little under 0.2; for the logarithm, every
 // subinterval of its table over a wide range of scales (which also takes the
 // cosine through every quadrant); and the special values of all three.
-bool SampleMatchesLibrary() {
+std::vector<float> Sample() {
   constexpr int kSteps = 1024;
   const float specials[8] = {0.0f, -0.0f, 1e-40f, -103.5f, 88.7f, 89.0f, -__builtin_inff(), __builtin_nanf("")};
   std::vector<float> x(specials, specials + 8);
   for (int i = 0; i < kSteps; ++i) x.push_back(-105.0f + 0.19f * static_cast<float>(i) + 0.0001f);
   for (int i = 0; i < kSteps; ++i) x.push_back(std::ldexp(1.0f + static_cast<float>(i % 64) / 64.0f + 1e-4f, i / 16 - 32));
   x.push_back(1.0f);
-  const auto exp = [](float v) { return std::exp(v); };
+  return x;
+}
+
+float LibraryExp(float v) { return std::exp(v); }
+
+bool SampleMatchesLibrary() {
   const auto log = [](float v) { return std::log(v); };
   const auto cos = [](float v) { return std::cos(v); };
-  return SameBits(x, ExpAvx2, exp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, cos);
+  const std::vector<float> x = Sample();
+  return SameBits(x, ExpAvx2, LibraryExp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, cos);
 }
 
 // Applies `eight` to x eight at a time into `out`, the last few through a padded block.
@@ -59,6 +66,16 @@ QUELLAN_AVX2_FMA void EightAtATime(std::span<const float> x, std::span<float> ou
 
 }  // namespace
 
+QUELLAN_AVX512 void ExpAvx512(std::span<const float> x, std::span<float> out) {
+  const avx512::Exp2Registers table = avx512::LoadExp2Table();
+  size_t i = 0;
+  for (; i + 16 <= x.size(); i += 16) _mm512_storeu_ps(out.data() + i, avx512::Expf16(table, _mm512_loadu_ps(x.data() + i)));
+  if (i == x.size()) return;
+  const __mmask16 tail = static_cast<__mmask16>((1u << (x.size() - i)) - 1u);
+  const __m512 y = avx512::Expf16(table, _mm512_mask_loadu_ps(_mm512_set1_ps(1.0f), tail, x.data() + i));
+  _mm512_mask_storeu_ps(out.data() + i, tail, y);
+}
+
 QUELLAN_AVX2_FMA void ExpAvx2(std::span<const float> x, std::span<float> out) {
   EightAtATime<avx2::Expf8>(x, out);
 }
@@ -74,6 +91,12 @@ QUELLAN_AVX2_FMA void CosAvx2(std::span<const float> x, std::span<float> out) {
 bool VectorMathUsable() {
   if (!VectorPathsEnabled()) return false;
   static const bool matches = SampleMatchesLibrary();
+  return matches;
+}
+
+bool VectorMathAvx512Usable() {
+  if (!VectorMathUsable() || !Avx512PathsEnabled()) return false;
+  static const bool matches = SameBits(Sample(), ExpAvx512, LibraryExp);
   return matches;
 }
 
@@ -96,6 +119,10 @@ void CosAvx2(std::span<const float> x, std::span<float> out) {
 }
 
 bool VectorMathUsable() { return false; }
+
+void ExpAvx512(std::span<const float> x, std::span<float> out) { ExpAvx2(x, out); }
+
+bool VectorMathAvx512Usable() { return false; }
 
 }  // namespace quellan
 

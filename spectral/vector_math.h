@@ -1,7 +1,8 @@
 #pragma once
 // The exponential, the logarithm and the cosine of many floats at once with
-// AVX2 and FMA, bit for bit std::exp, std::log and std::cos (the C library's
-// expf, logf and cosf), and the check that they may stand in for them.
+// AVX2 and FMA (the exponential also with AVX-512), bit for bit std::exp,
+// std::log and std::cos (the C library's expf, logf and cosf), and the checks
+// that they may stand in for them.
 
 #include <span>
 
@@ -24,5 +25,14 @@ void CosAvx2(std::span<const float> x, std::span<float> out);
 /// three. The sample catches a C library whose functions take other steps
 /// altogether; the proof of identity is the test over every float.
 [[nodiscard]] bool VectorMathUsable();
+
+/// out[i] = std::exp(x[i]) as ExpAvx2, sixteen at a time with AVX-512. Call
+/// only where CpuHasAvx512().
+void ExpAvx512(std::span<const float> x, std::span<float> out);
+
+/// True when ExpAvx512 may stand in for the library's exponential beside the
+/// functions of VectorMathUsable(): both hold, Avx512PathsEnabled(), and the
+/// same sample gave the library's bits through ExpAvx512.
+[[nodiscard]] bool VectorMathAvx512Usable();
 
 }  // namespace quellan

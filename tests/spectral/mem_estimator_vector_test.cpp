@@ -1,5 +1,6 @@
 // The batched estimator against EstimateBand one band at a time, bit for bit:
-// with the vector path where this CPU allows it, and with it switched off.
+// with the sixteen- and the eight-lane vector paths where this CPU allows
+// them, and with the vector paths switched off.
 
 #include <bit>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/vector_paths.h"
 #include "spectral/mem_estimator.h"
 #include "spectral/mem_estimator_avx2.h"
+#include "spectral/mem_estimator_avx512.h"
 #include "spectral/vector_math.h"
 #include "tests/support/files.h"
 #include "tests/support/flush_to_zero.h"
@@ -47,20 +49,23 @@ void ExpectScalarBits(const std::vector<MemBand>& bands, size_t batch) {
   }
 }
 
-// Both paths, both underflow modes, and batches of each size in `batches`.
+// Every path, both underflow modes, and batches of each size in `batches`.
 void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initializer_list<size_t> batches) {
-  for (const bool vector : {true, false}) {
-    SetVectorPathsAllowed(vector);
+  enum class Path { kSixteenLanes, kEightLanes, kScalar };
+  for (const Path path : {Path::kSixteenLanes, Path::kEightLanes, Path::kScalar}) {
+    SetVectorPathsAllowed(path != Path::kScalar);
+    SetAvx512PathsAllowed(path == Path::kSixteenLanes);
+    const char* name = path == Path::kScalar ? "scalar" : (path == Path::kEightLanes ? "8-lane" : "16-lane");
     for (const bool flush_to_zero : {true, false}) {
       const test::FlushToZeroScope mode(flush_to_zero);
       for (const size_t batch : batches) {
-        SCOPED_TRACE(testing::Message() << (vector ? "vector" : "scalar") << " path, flush to zero "
-                                        << flush_to_zero << ", batches of " << batch);
+        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of " << batch);
         ExpectScalarBits(bands, batch);
       }
     }
   }
   SetVectorPathsAllowed(true);
+  SetAvx512PathsAllowed(true);
 }
 
 TEST(MemEstimatorVectorTest, TheVectorPathIsTakenOnThisCpu) {
@@ -68,6 +73,7 @@ TEST(MemEstimatorVectorTest, TheVectorPathIsTakenOnThisCpu) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   if (!VectorPathsAllowedByEnvironment()) GTEST_SKIP() << "QUELLAN_NO_SIMD switches the vector paths off";
   EXPECT_TRUE(VectorMathUsable());
+  EXPECT_EQ(VectorMathAvx512Usable(), CpuHasAvx512());
 }
 
 // The estimator's two exponential loops one band at a time, as EstimateBand runs them.
@@ -86,48 +92,58 @@ DirectionRow ScalarRow(const MemTables& tables, float E, float lambda1, float la
   return row;
 }
 
+// Lane k's multipliers with length lengths[k], their directions and
+// second-order share varying from lane to lane, through `fill` against ScalarRow.
+template <typename Lanes, size_t kLanes>
+void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
+                           void (*fill)(const MemTables&, const Lanes&, DirectionRow* const*)) {
+  const MemTables tables = MakeMemTables();
+  Lanes bands{};
+  DirectionRow rows[kLanes];
+  DirectionRow* row_pointers[kLanes];
+  for (size_t k = 0; k < kLanes; ++k) {
+    const float t = 0.7f * static_cast<float>(k) + 0.3f;
+    const float share = 0.2f + 0.75f * static_cast<float>(k) / static_cast<float>(kLanes);
+    bands.lambda1[k] = lengths[k] * std::cos(t) * (1.0f - share);
+    bands.lambda2[k] = lengths[k] * std::sin(t) * (1.0f - share);
+    bands.lambda3[k] = lengths[k] * std::cos(2.0f * t + 0.5f) * share;
+    bands.lambda4[k] = lengths[k] * std::sin(2.0f * t + 0.5f) * share;
+    bands.E[k] = 0.5f + static_cast<float>(k);
+    row_pointers[k] = &rows[k];
+  }
+  fill(tables, bands, row_pointers);
+  for (size_t k = 0; k < kLanes; ++k) {
+    const DirectionRow expected =
+        ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k], bands.lambda3[k], bands.lambda4[k]);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[k][i]), std::bit_cast<std::uint32_t>(expected[i]))
+          << "lane " << k << " (length " << lengths[k] << ") bin " << i + 1 << ": " << rows[k][i] << " against "
+          << expected[i];
+    }
+  }
+}
+
 // Renormalisation keeps the multipliers' length at most 50, and with it every
 // argument of the first loop within the exponential's plain path; the vector
 // loops still take the special cases for anything longer (here up to 150: sums
 // that overflow to infinity, arguments far below the underflow bound).
 TEST(MemEstimatorVectorTest, MultipliersBeyondTheRenormalisationGiveTheScalarLoopsBits) {
   if (!VectorMathUsable()) GTEST_SKIP() << "no vector path on this CPU";
-  const MemTables tables = MakeMemTables();
-  struct Case {
-    float lengths[8];  // of each lane's multipliers
-  };
-  const Case cases[] = {
-      {{1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f}},  // the first loop's special cases
-      {{0.0f, 5.0f, 20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f}},      // plain first loop, special second
-  };
+  // The first loop's special cases; then a plain first loop with a special second.
+  const float eight_special[8] = {1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f};
+  const float eight_plain[8] = {0.0f, 5.0f, 20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f};
+  const float sixteen_special[16] = {1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f,
+                                     0.0f, 5.0f,  20.0f, 35.0f, 45.0f, 50.0f,  70.0f,  86.0f};
+  const float sixteen_plain[16] = {0.0f, 5.0f,  20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f,
+                                   3.0f, 12.0f, 28.0f, 40.0f, 48.0f, 55.0f, 70.0f, 86.0f};
   for (const bool flush_to_zero : {true, false}) {
     const test::FlushToZeroScope mode(flush_to_zero);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "flush to zero " << flush_to_zero << ", longest " << c.lengths[7]);
-      mem_avx2::EightBands bands{};
-      DirectionRow rows[8];
-      DirectionRow* row_pointers[8];
-      for (int k = 0; k < 8; ++k) {
-        // Directions and the second-order share vary from lane to lane.
-        const float t = 0.7f * static_cast<float>(k) + 0.3f;
-        const float share = 0.2f + 0.1f * static_cast<float>(k);
-        bands.lambda1[k] = c.lengths[k] * std::cos(t) * (1.0f - share);
-        bands.lambda2[k] = c.lengths[k] * std::sin(t) * (1.0f - share);
-        bands.lambda3[k] = c.lengths[k] * std::cos(2.0f * t + 0.5f) * share;
-        bands.lambda4[k] = c.lengths[k] * std::sin(2.0f * t + 0.5f) * share;
-        bands.E[k] = 0.5f + static_cast<float>(k);
-        row_pointers[k] = &rows[k];
-      }
-      mem_avx2::FillEightRows(tables, bands, row_pointers);
-      for (int k = 0; k < 8; ++k) {
-        const DirectionRow expected = ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k],
-                                                bands.lambda3[k], bands.lambda4[k]);
-        for (size_t i = 0; i < expected.size(); ++i) {
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[k][i]), std::bit_cast<std::uint32_t>(expected[i]))
-              << "lane " << k << " bin " << i + 1 << ": " << rows[k][i] << " against " << expected[i];
-        }
-      }
-    }
+    SCOPED_TRACE(testing::Message() << "flush to zero " << flush_to_zero);
+    ExpectScalarLoopsBits(eight_special, mem_avx2::FillEightRows);
+    ExpectScalarLoopsBits(eight_plain, mem_avx2::FillEightRows);
+    if (!VectorMathAvx512Usable()) continue;
+    ExpectScalarLoopsBits(sixteen_special, mem_avx512::FillSixteenRows);
+    ExpectScalarLoopsBits(sixteen_plain, mem_avx512::FillSixteenRows);
   }
 }
 
@@ -151,8 +167,9 @@ TEST(MemEstimatorVectorTest, RandomBandsGiveTheScalarBits) {
   bands.push_back({1.0f, std::nanf(""), 0.0f, 0.0f, 0.0f});
   bands.push_back({std::nanf(""), 0.5f, 0.0f, 0.2f, 0.0f});
   bands.push_back({1e-40f, 0.5f, 0.1f, 0.2f, 0.0f});
-  // Batches that fill the lanes and batches that leave some empty.
-  ExpectScalarBitsEverywhere(bands, {1, 7, 8, 13, 64});
+  // Batches that fill the lanes and batches that leave some empty; 38 takes
+  // two groups of sixteen and one of eight.
+  ExpectScalarBitsEverywhere(bands, {1, 7, 8, 13, 16, 38, 64});
 }
 
 // One realtime file's directional bands: r1, r2 (fractions) and α1, α2 (degrees,
@@ -190,7 +207,7 @@ std::vector<MemBand> RealtimeBands() {
 TEST(MemEstimatorVectorTest, RealBuoyBandsGiveTheScalarBits) {
   const std::vector<MemBand> bands = RealtimeBands();
   ASSERT_GT(bands.size(), 40000u) << "the realtime files of buoy 44013 are not where they were";
-  ExpectScalarBitsEverywhere(bands, {47});  // the bands of a spectrum
+  ExpectScalarBitsEverywhere(bands, {38, 47});  // the bands of a spectrum
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ TEST(VectorMathTest, EveryFloatGivesTheLibraryExponential) {
   ExpectLibraryBitsForEveryFloat({ExpAvx2, [](float x) { return std::exp(x); }});
 }
 
+// The same at sixteen lanes, whose scales come from permutes rather than loads.
+TEST(VectorMathTest, EveryFloatGivesTheLibraryExponentialAtSixteenLanes) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "this CPU has no AVX-512: the AVX2 path stands in";
+  ExpectLibraryBitsForEveryFloat({ExpAvx512, [](float x) { return std::exp(x); }});
+}
+
 // The estimator takes the logarithm of Z·Δθ, with Z a sum of exponentials:
 // positive, finite or not; every float is checked all the same.
 TEST(VectorMathTest, EveryFloatGivesTheLibraryLogarithm) {
@@ -109,15 +115,23 @@ TEST(VectorMathTest, EveryFloatGivesTheLibraryCosine) {
 
 TEST(VectorMathTest, AnyLengthAndInPlace) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
-  for (size_t n : {0u, 1u, 7u, 8u, 9u, 23u}) {
-    SCOPED_TRACE(n);
-    std::vector<float> x(n + 1, 123.0f);  // the element past the end must stay
-    for (size_t i = 0; i < n; ++i) x[i] = -20.0f + 3.5f * static_cast<float>(i);
-    std::vector<float> expected(n);
-    for (size_t i = 0; i < n; ++i) expected[i] = std::exp(x[i]);
-    ExpAvx2(std::span<const float>(x.data(), n), std::span<float>(x.data(), n));
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
-    EXPECT_EQ(x[n], 123.0f);
+  struct Width {
+    const char* name;
+    void (*exp)(std::span<const float>, std::span<float>);
+    bool usable;
+  };
+  for (const Width& width : {Width{"8 lanes", ExpAvx2, true}, Width{"16 lanes", ExpAvx512, CpuHasAvx512()}}) {
+    if (!width.usable) continue;
+    for (size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 40u}) {
+      SCOPED_TRACE(testing::Message() << width.name << ", " << n << " values");
+      std::vector<float> x(n + 1, 123.0f);  // the element past the end must stay
+      for (size_t i = 0; i < n; ++i) x[i] = -20.0f + 3.5f * static_cast<float>(i);
+      std::vector<float> expected(n);
+      for (size_t i = 0; i < n; ++i) expected[i] = std::exp(x[i]);
+      width.exp(std::span<const float>(x.data(), n), std::span<float>(x.data(), n));
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
+      EXPECT_EQ(x[n], 123.0f);
+    }
   }
 }
 
@@ -125,9 +139,17 @@ TEST(VectorMathTest, AnyLengthAndInPlace) {
 // the estimator quietly takes the scalar path and its vector tests prove nothing.
 TEST(VectorMathTest, UsableWhereverTheVectorPathsAreEnabled) {
   EXPECT_EQ(VectorMathUsable(), VectorPathsEnabled());
+  EXPECT_EQ(VectorMathAvx512Usable(), Avx512PathsEnabled());
+  EXPECT_EQ(Avx512PathsEnabled(), VectorPathsEnabled() && CpuHasAvx512());
+  SetAvx512PathsAllowed(false);
+  EXPECT_FALSE(VectorMathAvx512Usable());
+  EXPECT_EQ(VectorMathUsable(), VectorPathsEnabled());
+  SetAvx512PathsAllowed(true);
   SetVectorPathsAllowed(false);
   EXPECT_FALSE(VectorPathsEnabled());
   EXPECT_FALSE(VectorMathUsable());
+  EXPECT_FALSE(Avx512PathsEnabled());
+  EXPECT_FALSE(VectorMathAvx512Usable());
   SetVectorPathsAllowed(true);
 }
 

@@ -1,0 +1,174 @@
+#include "spectral/mem_estimator_avx512.h"
+
+#if defined(__x86_64__)
+
+#include <cmath>
+
+#include "spectral/expf_avx512.h"
+#include "spectral/logf_avx2.h"
+#include "spectral/mem_estimator_avx2.h"
+
+QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
+
+namespace quellan::mem_avx512 {
+namespace {
+
+using mem_avx2::kPlainBound;
+
+// -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, sixteen bands at
+// once, with the negated multipliers as in mem_estimator_avx2.cpp.
+struct NegatedSums {
+  __m512 minus_lambda1, minus_lambda2, minus_lambda3, minus_lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX512 __m512 operator()(int i) const {
+    const __m512 p1 = _mm512_mul_ps(minus_lambda1, _mm512_set1_ps(tables->cos1[i]));
+    const __m512 p2 = _mm512_mul_ps(minus_lambda2, _mm512_set1_ps(tables->sin1[i]));
+    const __m512 p3 = _mm512_mul_ps(minus_lambda3, _mm512_set1_ps(tables->cos2[i]));
+    const __m512 p4 = _mm512_mul_ps(minus_lambda4, _mm512_set1_ps(tables->sin2[i]));
+    return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(p1, p2), p3), p4);
+  }
+};
+
+// λ0 - λ1 cos θ - λ2 sin θ - λ3 cos 2θ - λ4 sin 2θ of bins 16·block .. 16·block + 15
+// of one band, subtracted from the left as the scalar loop does.
+struct Exponents {
+  __m512 lambda0, lambda1, lambda2, lambda3, lambda4;
+  const MemTables* tables;
+
+  QUELLAN_AVX512 __m512 operator()(int block) const {
+    const int i = 16 * block;
+    __m512 e = _mm512_sub_ps(lambda0, _mm512_mul_ps(lambda1, _mm512_loadu_ps(tables->cos1.data() + i)));
+    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda2, _mm512_loadu_ps(tables->sin1.data() + i)));
+    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda3, _mm512_loadu_ps(tables->cos2.data() + i)));
+    return _mm512_sub_ps(e, _mm512_mul_ps(lambda4, _mm512_loadu_ps(tables->sin2.data() + i)));
+  }
+};
+
+// Calls use(i, low, high) with expf(argument(i)) (lanes 0-7 in low, 8-15 in
+// high) for i = 0 .. n - 1 in order. Argument i + 2 is formed and argument
+// i + 1 started before argument i is finished: the long chains of the three
+// then overlap (a third faster on this machine than one at a time). Unless
+// every argument is known to take the exponential's plain path (`plain`),
+// each result is checked for the special cases too.
+template <typename Argument, typename Use>
+QUELLAN_AVX512 inline void Exps(bool plain, int n, const Argument& argument, Use&& use) {
+  const avx512::Exp2Registers table = avx512::LoadExp2Table();
+  __m512 x = argument(0);
+  __m512d k_a, r_a, k_b, r_b;
+  avx512::StartExp(x, k_a, r_a, k_b, r_b);
+  __m512 x_next = n > 1 ? argument(1) : _mm512_setzero_ps();
+  for (int i = 0; i < n; ++i) {
+    __m512d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
+    if (i + 1 < n) avx512::StartExp(x_next, next_k_a, next_r_a, next_k_b, next_r_b);
+    const __m512 x_started = x_next;
+    if (i + 2 < n) x_next = argument(i + 2);
+    __m256 low, high;
+    avx512::FinishExp(table, k_a, r_a, k_b, r_b, low, high);
+    if (!plain && __builtin_expect(avx512::SpecialLanes(x) != 0, 0)) {
+      const __m512 y = avx512::ExpfSpecial16(x, avx512::Join(low, high));
+      low = _mm512_castps512_ps256(y);
+      high = _mm512_extractf32x8_ps(y, 1);
+    }
+    use(i, low, high);
+    x = x_started;
+    k_a = next_k_a;
+    r_a = next_r_a;
+    k_b = next_k_b;
+    r_b = next_r_b;
+  }
+}
+
+// An upper bound of |λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ| over every
+// θ, lane by lane, as mem_estimator_avx2.cpp's ReachOf.
+QUELLAN_AVX512 inline __m512 ReachOf(__m512 lambda1, __m512 lambda2, __m512 lambda3, __m512 lambda4) {
+  const __m512 first = _mm512_sqrt_ps(_mm512_add_ps(_mm512_mul_ps(lambda1, lambda1), _mm512_mul_ps(lambda2, lambda2)));
+  const __m512 second = _mm512_sqrt_ps(_mm512_add_ps(_mm512_mul_ps(lambda3, lambda3), _mm512_mul_ps(lambda4, lambda4)));
+  return _mm512_add_ps(first, second);
+}
+
+// True when every lane of `bound` is at most kPlainBound (a NaN lane is not).
+QUELLAN_AVX512 inline bool AllPlain(__m512 bound) {
+  return _mm512_cmp_ps_mask(bound, _mm512_set1_ps(kPlainBound), _CMP_LE_OQ) == 0xffff;
+}
+
+}  // namespace
+
+// Two halves of eight through mem_avx2::SetMultipliers: the multipliers are a
+// small share of the estimate.
+int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes) {
+  int renormalised = 0;
+  for (int half = 0; half < 2; ++half) {
+    const int first = 8 * half;
+    const int in_half = count - first < 0 ? 0 : (count - first > 8 ? 8 : count - first);
+    mem_avx2::EightBands eight;
+    renormalised += mem_avx2::SetMultipliers(bands + first, in_half, eight);
+    for (int k = 0; k < 8; ++k) {
+      lanes.lambda1[first + k] = eight.lambda1[k];
+      lanes.lambda2[first + k] = eight.lambda2[k];
+      lanes.lambda3[first + k] = eight.lambda3[k];
+      lanes.lambda4[first + k] = eight.lambda4[k];
+      lanes.E[first + k] = eight.E[k];
+    }
+  }
+  return renormalised;
+}
+
+// mem_avx2::FillEightRows at sixteen lanes: the same operations in the same
+// order, the second loop sixteen bins a vector (144 = 9 · 16).
+QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16]) {
+  const __m512 lambda1 = _mm512_load_ps(bands.lambda1);
+  const __m512 lambda2 = _mm512_load_ps(bands.lambda2);
+  const __m512 lambda3 = _mm512_load_ps(bands.lambda3);
+  const __m512 lambda4 = _mm512_load_ps(bands.lambda4);
+  const __m512 sign = _mm512_set1_ps(-0.0f);
+  const NegatedSums negated_sum{_mm512_xor_ps(lambda1, sign), _mm512_xor_ps(lambda2, sign),
+                                _mm512_xor_ps(lambda3, sign), _mm512_xor_ps(lambda4, sign), &tables};
+  const __m512 reach = ReachOf(lambda1, lambda2, lambda3, lambda4);
+
+  // Each lane's sum in bin order, lanes 0-7 and 8-15 apart.
+  __m256 Z_low = _mm256_setzero_ps();
+  __m256 Z_high = _mm256_setzero_ps();
+  Exps(AllPlain(reach), kDirectionBins, negated_sum, [&Z_low, &Z_high](int, __m256 low, __m256 high) QUELLAN_AVX512 {
+    Z_low = _mm256_add_ps(Z_low, low);
+    Z_high = _mm256_add_ps(Z_high, high);
+  });
+
+  alignas(64) float lambda0[16];
+  const __m256 width = _mm256_set1_ps(kDirectionBinWidth);
+  const __m256 sign8 = _mm256_set1_ps(-0.0f);
+  _mm256_store_ps(lambda0, _mm256_xor_ps(sign8, avx2::Logf8(_mm256_mul_ps(Z_low, width))));
+  _mm256_store_ps(lambda0 + 8, _mm256_xor_ps(sign8, avx2::Logf8(_mm256_mul_ps(Z_high, width))));
+  alignas(64) float reach_lanes[16];
+  _mm512_store_ps(reach_lanes, reach);
+
+  for (int k = 0; k < 16; ++k) {
+    if (rows[k] == nullptr) continue;
+    const Exponents exponent{_mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]),
+                             _mm512_set1_ps(bands.lambda2[k]), _mm512_set1_ps(bands.lambda3[k]),
+                             _mm512_set1_ps(bands.lambda4[k]), &tables};
+    const __m256 E = _mm256_set1_ps(bands.E[k]);
+    float* row = rows[k]->data();
+    constexpr int kBlocks = kDirectionBins / 16;
+    static_assert(kBlocks * 16 == kDirectionBins);
+    const bool plain = std::fabs(lambda0[k]) + reach_lanes[k] <= kPlainBound;
+    Exps(plain, kBlocks, exponent, [E, row](int block, __m256 low, __m256 high) QUELLAN_AVX512 {
+      _mm256_storeu_ps(row + 16 * block, _mm256_mul_ps(E, low));
+      _mm256_storeu_ps(row + 16 * block + 8, _mm256_mul_ps(E, high));
+    });
+  }
+}
+
+}  // namespace quellan::mem_avx512
+
+#else
+
+namespace quellan::mem_avx512 {
+
+// Never called: without AVX-512, VectorMathAvx512Usable() is false.
+int SetMultipliers(const MemBand*, int, SixteenBands&) { __builtin_trap(); }
+void FillSixteenRows(const MemTables&, const SixteenBands&, DirectionRow* const[16]) { __builtin_trap(); }
+
+}  // namespace quellan::mem_avx512
+
+#endif
