@@ -50,11 +50,19 @@ struct PreparedLine {
   std::vector<PreparedGroup> groups;   // fields 4g..4g+3 in groups[g]; the last repeats its last field
 };
 
+/// Where the columns of four fields side by side come from: index[j] < 64 is
+/// a byte of the four fields' text, else fill[index[j] - 64].
+struct RunChunk {
+  alignas(64) unsigned char index[64];
+  alignas(64) char fill[64];
+};
+
 /// One field of a run, prepared as PreparedLine prepares a line.
 struct PreparedRun {
   RealField field;        // every value's field
   size_t columns;         // blanks and width of the field
   PreparedGroup group;    // the field in all four lanes
+  RunChunk chunks[2];     // four fields side by side; three and the newline of a line of seven
 };
 
 /// Prepares `fields` for AppendPreparedLine. Any fields: those the vector path
