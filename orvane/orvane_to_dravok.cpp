@@ -90,8 +90,9 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &status);
   OutputFile dravok_file = CreateOutputFile(job.output, run);
   // The thread that takes the lines and writes the files carries much of this
-  // light work: it counts as one of the threads (two threads read on one worker
-  // beside it, without waking threads that then wait for each other's core).
+  // light work, so it counts as one of the run's threads: at two it reads the
+  // lines itself (two workers beside it on two cores were slower, each waiting
+  // for the other's core), above two the others read them.
   WorkerPool pool((job.threads > 0 ? job.threads : DefaultThreads()) - 1);
   int previous_stamp = 0;
   long records = 0;
