@@ -113,6 +113,11 @@ TEST(VectorMathTest, EveryFloatGivesTheLibraryCosine) {
   ExpectLibraryBitsForEveryFloat({CosAvx2, [](float x) { return std::cos(x); }});
 }
 
+TEST(VectorMathTest, EveryFloatGivesTheLibraryCosineAtSixteenLanes) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "this CPU has no AVX-512: the AVX2 path stands in";
+  ExpectLibraryBitsForEveryFloat({CosAvx512, [](float x) { return std::cos(x); }});
+}
+
 TEST(VectorMathTest, AnyLengthAndInPlace) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   struct Width {
