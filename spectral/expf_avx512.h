@@ -10,7 +10,7 @@
 // lane's entry by k mod 32, and k/32 goes into its exponent bits as the C
 // library adds it, by k·2^47 added to the bits. That needs no memory and holds
 // for every k, so the special cases need no clamped arguments either. (On this
-// machine: 1.8 times the eight-lane speed; the big table of expf_avx2.h
+// machine: twice the eight-lane speed; the big table of expf_avx2.h
 // through gathers was no faster than eight lanes.)
 
 #include <immintrin.h>
