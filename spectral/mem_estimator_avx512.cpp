@@ -4,11 +4,12 @@
 
 #include <cmath>
 
-#include "core/angles.h"
 #include "spectral/cosf_avx512.h"
 #include "spectral/expf_avx512.h"
 #include "spectral/logf_avx2.h"
 #include "spectral/mem_estimator_avx2.h"
+#define QUELLAN_LANES_TARGET QUELLAN_AVX512
+#include "spectral/mem_multipliers_lanes.h"
 
 QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 
@@ -94,60 +95,36 @@ QUELLAN_AVX512 inline bool AllPlain(__m512 bound) {
   return _mm512_cmp_ps_mask(bound, _mm512_set1_ps(kPlainBound), _CMP_LE_OQ) == 0xffff;
 }
 
-// Short names for the multipliers' arithmetic, one rounding each.
-QUELLAN_AVX512 inline __m512 mul(__m512 x, __m512 y) { return _mm512_mul_ps(x, y); }
-QUELLAN_AVX512 inline __m512 add(__m512 x, __m512 y) { return _mm512_add_ps(x, y); }
-QUELLAN_AVX512 inline __m512 sub(__m512 x, __m512 y) { return _mm512_sub_ps(x, y); }
+// The operations of SetLaneMultipliers on sixteen lanes.
+struct Avx512Lanes {
+  using V = __m512;
+  static constexpr int kLanes = 16;
+  QUELLAN_AVX512 static V Load(const float* x) { return _mm512_load_ps(x); }
+  QUELLAN_AVX512 static void Store(float* to, V x) { _mm512_store_ps(to, x); }
+  QUELLAN_AVX512 static V Splat(float x) { return _mm512_set1_ps(x); }
+  QUELLAN_AVX512 static V Mul(V x, V y) { return _mm512_mul_ps(x, y); }
+  QUELLAN_AVX512 static V Add(V x, V y) { return _mm512_add_ps(x, y); }
+  QUELLAN_AVX512 static V Sub(V x, V y) { return _mm512_sub_ps(x, y); }
+  QUELLAN_AVX512 static V Sqrt(V x) { return _mm512_sqrt_ps(x); }
+  QUELLAN_AVX512 static V Cos(V x) { return avx512::Cosf16(x); }
+  QUELLAN_AVX512 static __mmask16 Finite(V n) {
+    return _mm512_cmp_ps_mask(n, _mm512_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+  }
+  QUELLAN_AVX512 static __mmask16 TooLong(V n) {
+    return _mm512_cmp_ps_mask(n, _mm512_set1_ps(kRenormalisationLimit), _CMP_GT_OQ);
+  }
+  QUELLAN_AVX512 static V Renormalised(V lambda, V n) {
+    return _mm512_maskz_mov_ps(Finite(n), _mm512_mask_div_ps(lambda, TooLong(n), lambda, n));
+  }
+  QUELLAN_AVX512 static unsigned RenormalisedLanes(V n) {
+    return static_cast<unsigned>(static_cast<__mmask16>(~Finite(n)) | TooLong(n));
+  }
+};
 
 }  // namespace
 
-// ClosedFormMultipliers (mem_estimator.cpp) sixteen bands at once, operation
-// for operation as mem_avx2::SetMultipliers, the cosine bit for bit the C library's.
 QUELLAN_AVX512 int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes) {
-  alignas(64) float a1_lanes[16] = {}, b1_lanes[16] = {}, a2_lanes[16] = {}, b2_lanes[16] = {};
-  for (int k = 0; k < count; ++k) {
-    a1_lanes[k] = bands[k].a1;
-    b1_lanes[k] = bands[k].b1;
-    a2_lanes[k] = bands[k].a2;
-    b2_lanes[k] = bands[k].b2;
-    lanes.E[k] = bands[k].E;
-  }
-  for (int k = count; k < 16; ++k) lanes.E[k] = 0.0f;
-  const __m512 a1 = _mm512_load_ps(a1_lanes);
-  const __m512 b1 = _mm512_load_ps(b1_lanes);
-  const __m512 a2 = _mm512_load_ps(a2_lanes);
-  const __m512 b2 = _mm512_load_ps(b2_lanes);
-  const __m512 one = _mm512_set1_ps(1.0f);
-  const __m512 two = _mm512_set1_ps(2.0f);
-
-  const __m512 sum_of_squares = add(add(add(mul(a1, a1), mul(b1, b1)), mul(a2, a2)), mul(b2, b2));
-  const __m512 cosine = avx512::Cosf16(mul(_mm512_set1_ps(kPi), sub(sum_of_squares, one)));
-  const __m512 g = sub(_mm512_set1_ps(0.875f), mul(_mm512_set1_ps(0.125f), cosine));
-  const __m512 a1g = mul(g, a1);
-  const __m512 b1g = mul(g, b1);
-  const __m512 a2g = mul(g, a2);
-  const __m512 b2g = mul(g, b2);
-  const __m512 D = add(add(add(add(one, mul(a1g, a1g)), mul(b1g, b1g)), mul(a2g, a2g)), mul(b2g, b2g));
-
-  __m512 lambda1 = add(mul(mul(two, a1g), sub(a2g, D)), mul(mul(two, b1g), b2g));
-  __m512 lambda2 = add(mul(mul(_mm512_set1_ps(-2.0f), b1g), add(a2g, D)), mul(mul(two, a1g), b2g));
-  __m512 lambda3 = sub(sub(mul(a1g, a1g), mul(b1g, b1g)), mul(mul(two, a2g), D));
-  __m512 lambda4 = sub(mul(mul(two, a1g), b1g), mul(mul(two, b2g), D));
-
-  const __m512 n = _mm512_sqrt_ps(
-      add(add(add(mul(lambda1, lambda1), mul(lambda2, lambda2)), mul(lambda3, lambda3)), mul(lambda4, lambda4)));
-  const __mmask16 finite = _mm512_cmp_ps_mask(n, _mm512_set1_ps(__builtin_inff()), _CMP_LT_OQ);
-  const __mmask16 too_long = _mm512_cmp_ps_mask(n, _mm512_set1_ps(kRenormalisationLimit), _CMP_GT_OQ);
-  // Not finite: zero; longer than the limit: divided by the length; else kept.
-  const auto renormalise = [n, finite, too_long](__m512 lambda) QUELLAN_AVX512 {
-    return _mm512_maskz_mov_ps(finite, _mm512_mask_div_ps(lambda, too_long, lambda, n));
-  };
-  _mm512_store_ps(lanes.lambda1, renormalise(lambda1));
-  _mm512_store_ps(lanes.lambda2, renormalise(lambda2));
-  _mm512_store_ps(lanes.lambda3, renormalise(lambda3));
-  _mm512_store_ps(lanes.lambda4, renormalise(lambda4));
-  const unsigned renormalised_lanes = static_cast<unsigned>(static_cast<__mmask16>(~finite) | too_long);
-  return __builtin_popcount(renormalised_lanes & ((1u << count) - 1u));
+  return SetLaneMultipliers<Avx512Lanes>(bands, count, lanes);
 }
 
 // mem_avx2::FillEightRows at sixteen lanes: the same operations in the same

@@ -59,7 +59,8 @@ void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initiali
     for (const bool flush_to_zero : {true, false}) {
       const test::FlushToZeroScope mode(flush_to_zero);
       for (const size_t batch : batches) {
-        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of " << batch);
+        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of "
+                                        << batch);
         ExpectScalarBits(bands, batch);
       }
     }

@@ -134,7 +134,9 @@ TEST(VectorMathTest, AnyLengthAndInPlace) {
       std::vector<float> expected(n);
       for (size_t i = 0; i < n; ++i) expected[i] = std::exp(x[i]);
       width.exp(std::span<const float>(x.data(), n), std::span<float>(x.data(), n));
-      for (size_t i = 0; i < n; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
+      }
       EXPECT_EQ(x[n], 123.0f);
     }
   }
