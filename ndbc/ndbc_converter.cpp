@@ -1,6 +1,7 @@
 #include "ndbc/ndbc_converter.h"
 
 #include <cmath>
+#include <array>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -62,12 +63,27 @@ struct NdbcRunState {
   std::optional<RunDiagnostics> diagnostics;  // when the job diagnoses
 };
 
-// Events read at a time: enough to keep every worker busy.
-constexpr size_t kBatchEvents = 256;
+// The archive's lines are read ahead in blocks, a block's lines decoded on the
+// workers in parts cut before header lines (about 11 observations a part), and
+// taken by the reader's state machine in order once they are decoded. A block is
+// about 180 observations, 360 events: one batch's worth.
+constexpr size_t kBlockLines = 4096;
+constexpr size_t kPartLines = 256;
+constexpr size_t kMaxParts = kBlockLines / kPartLines + 1;
+// A block is decoded with one batch and taken while the batch after it is on the
+// workers: one block is being taken, two are being decoded.
+constexpr size_t kBlocks = 3;
 
-// One event of the archive file: read in order with the run state it sees, its
-// spectrum estimated by any worker, then written in order with its notices.
+// The slots of a batch: the events of a block, with room for the parts of the next.
+constexpr size_t kBatchSlots = 512;
+static_assert(kBatchSlots > kMaxParts);
+
+// One slot of a batch: an event of the archive file, read in order with the run
+// state it sees, its spectrum estimated by any worker, then written in order with
+// its notices; or a part of a block of lines for a worker to decode.
 struct NdbcSlot {
+  NdbcLineBlock* decode = nullptr;   // a block whose part `part` is decoded, instead of an event
+  size_t part = 0;
   NdbcEventKind kind = NdbcEventKind::kEnd;
   std::vector<std::string> notices;  // the reader's and the wind's notices of the event, in order
   ParameterOutcome outcome;          // kParameters: the row, written when outcome.write_row
@@ -158,41 +174,56 @@ class NdbcSource {
       : job_(job), setup_(setup), table_depth_(table_depth), tables_(MakeMemTables()), reader_(reader),
         outputs_(outputs), state_(state), status_(status) {}
 
+  // Takes the events of the blocks decoded in the batches before the one on the
+  // workers, then reads the next block for the workers to decode with this batch.
   BatchFill Fill(std::vector<NdbcSlot>& batch) {
     BatchFill filled;
-    for (; filled.count < batch.size() && filled.more;) {
-      NdbcSlot& slot = batch[filled.count++];
+    batches_ += 1;
+    const size_t events = batch.size() - kMaxParts;
+    while (filled.count < events && ordered_ < taken_) {
+      const size_t at = static_cast<size_t>(ordered_ % kBlocks);
+      if (handed_[at] + 1 >= batches_) break;  // its decoding may not be done yet
+      NdbcLineBlock& block = blocks_[at];
+      NdbcSlot& slot = batch[filled.count];
+      slot.decode = nullptr;
       slot.notices.clear();
       slot.error = nullptr;
       SlotNotices slot_notices(slot.notices);
+      std::optional<NdbcEventKind> event;
       try {
-        slot.kind = NextNdbcEvent(reader_, slot_notices);
+        event = NextNdbcEvent(reader_, block, slot_notices);
       } catch (...) {
         slot.kind = NdbcEventKind::kEnd;  // its notices are still told
+        filled.count += 1;
         filled.error = std::current_exception();
-        break;
+        return filled;
       }
+      if (!event) {
+        ordered_ += 1;  // the block is used up
+        continue;
+      }
+      filled.count += 1;
+      slot.kind = *event;
       if (slot.kind == NdbcEventKind::kEnd) {
         filled.more = false;
-        break;
+        return filled;
       }
-      CountProgress(status_, records_, reader_.file);
-      if (slot.kind == NdbcEventKind::kParameters) {
-        slot.outcome = ParameterOutcomeOf(reader_.observation, slot_notices);
-        if (slot.outcome.count_height) {
-          state_.buoy_height_count += 1;
-          state_.buoy_height_sum += slot.outcome.row.height;
-        }
-        state_.last = slot.outcome.last;
-      } else if (slot.kind == NdbcEventKind::kIgnoredParameters) {
-        state_.last = LastParametersOf(reader_.observation);
-      } else {
-        state_.Tb = BuoyPeakPeriod(reader_.spectrum, state_.Tb);
-        slot.spectrum = reader_.spectrum;
-        slot.last = state_.last;
-        slot.Tb = state_.Tb;
-        slot.line = reader_.file.line_number;
-        slot.renormalised = 0;
+      Take(slot, slot_notices);
+    }
+    if (taken_ - ordered_ < static_cast<long>(kBlocks) && !input_done_) {
+      const size_t at = static_cast<size_t>(taken_ % kBlocks);
+      NdbcLineBlock& block = blocks_[at];
+      TakeNdbcLines(reader_, block, kBlockLines, kPartLines);
+      input_done_ = block.at_end;
+      handed_[at] = batches_;
+      taken_ += 1;
+      for (size_t part = 0; part + 1 < block.parts.size(); ++part) {
+        NdbcSlot& slot = batch[filled.count++];
+        slot.decode = &block;
+        slot.part = part;
+        slot.kind = NdbcEventKind::kEnd;
+        slot.notices.clear();
+        slot.error = nullptr;
       }
     }
     return filled;
@@ -201,6 +232,10 @@ class NdbcSource {
   // Every spectrum is estimated, whatever the output choice: the estimate tells
   // "no MEM soluation" on the console even when no spectrum is written.
   bool Estimate(NdbcSlot& slot, NdbcWork& work, BuoySpectrum& out) const {
+    if (slot.decode != nullptr) {
+      DecodeNdbcPart(*slot.decode, slot.part, file_name_);
+      return false;
+    }
     if (slot.kind != NdbcEventKind::kSpectrum) return false;
     slot.renormalised = EstimateNdbcBands(tables_, slot.spectrum, work.cartesian, job_.estimator,
                                           job_.diagnose ? &slot.diagnostics : nullptr);
@@ -239,6 +274,7 @@ class NdbcSource {
   // Writes an event's notices, then its parameter row; a spectrum goes on to the
   // writers. A worker's failure ends the run here, after every event before it.
   bool Write(NdbcSlot& slot) {
+    if (slot.decode != nullptr) return false;
     for (const std::string& line : slot.notices) status_.Notice(line);
     if (slot.kind == NdbcEventKind::kParameters) {
       const WaveParameterRow& row = slot.outcome.row;
@@ -264,6 +300,28 @@ class NdbcSource {
   }
 
  private:
+  // An event the reader made, with the run state it sees.
+  void Take(NdbcSlot& slot, NoticeSink& slot_notices) {
+    CountProgress(status_, records_, reader_.file);
+    if (slot.kind == NdbcEventKind::kParameters) {
+      slot.outcome = ParameterOutcomeOf(reader_.observation, slot_notices);
+      if (slot.outcome.count_height) {
+        state_.buoy_height_count += 1;
+        state_.buoy_height_sum += slot.outcome.row.height;
+      }
+      state_.last = slot.outcome.last;
+    } else if (slot.kind == NdbcEventKind::kIgnoredParameters) {
+      state_.last = LastParametersOf(reader_.observation);
+    } else {
+      state_.Tb = BuoyPeakPeriod(reader_.spectrum, state_.Tb);
+      slot.spectrum = reader_.spectrum;
+      slot.last = state_.last;
+      slot.Tb = state_.Tb;
+      slot.line = reader_.line_number;
+      slot.renormalised = 0;
+    }
+  }
+
   const NdbcJob& job_;
   const HalfPlaneSetup* setup_;  // the Kelmarin set's, when it is written
   float table_depth_;
@@ -273,6 +331,13 @@ class NdbcSource {
   NdbcRunState& state_;
   RunStatus& status_;
   long records_ = 0;  // events read, for the progress
+  const std::string file_name_ = reader_.file.name;  // for the errors of the lines the workers decode
+  std::array<NdbcLineBlock, kBlocks> blocks_;
+  std::array<long, kBlocks> handed_{};  // the batch each block's decoding was handed out with
+  long batches_ = 0;                    // batches filled
+  long taken_ = 0;                      // blocks read; block q is blocks_[q % kBlocks]
+  long ordered_ = 0;                    // the block the state machine takes lines from
+  bool input_done_ = false;             // the last block read ends the file (or a read error)
 };
 
 }  // namespace
@@ -315,7 +380,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& sta
   }
   const auto reader = std::make_unique<NdbcReader>(StartNdbcReader(std::move(buoy_file), job.window));
   NdbcSource source(job, settings.kelmarin, table_depth, *reader, outputs, state, status);
-  RunBuoyPipeline(source, writers, job.threads, kBatchEvents);
+  RunBuoyPipeline(source, writers, job.threads, kBatchSlots);
 
   reader->file.stream.close();
   writers.End(status);
@@ -327,7 +392,7 @@ NdbcSummary ConvertNdbc(const NdbcJob& job, BuoyOutputs& outputs, RunStatus& sta
   summary.last_spectrum_stamp = reader->last_spectrum_stamp;
   summary.kelmarin_records = state.kelmarin_written;
   summary.records_without_wind = state.without_wind;
-  summary.lines = reader->file.line_number;
+  summary.lines = reader->line_number;
   summary.archive_lines = reader->archive_lines;
   summary.buoy_average = ShownBuoyAverage(state.buoy_height_sum, state.buoy_height_count);
   summary.kelmarin = job.choice == BuoyOutputChoice::kKelmarin;

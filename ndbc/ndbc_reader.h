@@ -13,10 +13,14 @@
 // and the columns (FatalError: what was written before stays complete).
 
 #include <array>
-#include <string>
-
+#include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/fixed_fields.h"
 #include "core/notices.h"
 #include "core/time_stamps.h"
 #include "core/text_files.h"
@@ -99,6 +103,36 @@ struct NdbcWindow {
   long line_limit = kNdbcLineLimit; // lines read at most
 };
 
+/// The part of an archive line where its decoding stopped at a field that does not read.
+enum class NdbcLineStop : std::uint8_t {
+  kNone,     // every field the line's kind holds was read
+  kStation,  // the station
+  kTime,     // year, month, day, hour or minute
+  kCount,    // A, I, K: the band count
+  kBody,     // B: a parameter; I, K: a band's field
+};
+
+/// The most values of one band line: 3 directional bands of 6 values.
+inline constexpr int kNdbcLineValues = 18;
+
+/// One archive line decoded on its own: what it says whatever came before it, so
+/// that any thread can decode it; the reader's state machine then takes it in order.
+struct NdbcDecodedLine {
+  char kind = ' ';                         // 'A', 'B', 'I' or 'K'; ' ' for a line the reader passes over
+  NdbcLineStop stop = NdbcLineStop::kNone;  // where a field did not read: `error` is raised when the reader gets there
+  int station = 0;                          // columns 11-15
+  NdbcTime time;                            // after rounding
+  int count = 0;                            // A: band count of the observation; I, K: bands on the line
+  int raw_height = 0;                       // B: the anemometer height field
+  NdbcObservation observation;              // B
+  std::array<float, kNdbcLineValues> values{};  // I: f, r1, r2, alpha1, alpha2, E a band; K: f, E a band
+  std::exception_ptr error;                 // what the field at `stop` raised
+};
+
+/// Decodes `text`, line `origin` of its file, into `line` (nothing is thrown: a
+/// field that does not read is kept in `line.error`).
+void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& line);
+
 /// The reader and its gathering state for one run.
 struct NdbcReader {
   InputFile file;                   // the buoy file, line_number counts its lines
@@ -119,8 +153,10 @@ struct NdbcReader {
   bool have_reference = false;      // nRef is set (files without K lines)
   int nRef = 0;                     // reference band count of files without K lines
   long archive_lines = 0;           // A, B, I and K lines read
+  long line_number = 0;             // of the last line taken by the state machine (the file may be read ahead)
   bool spectrum_open = false;       // a band line of the current observation was used, its spectrum not yet complete
   std::string text;                 // the line being read, kept so that its storage is reused
+  NdbcDecodedLine decoded;          // the line being taken, when read line by line
 };
 
 /// Starts a run on the opened buoy file.
@@ -131,6 +167,36 @@ struct NdbcReader {
 /// kind of file, or a shifted layout) and when it ended inside an observation
 /// whose spectrum is then not written. After kEnd every further call returns kEnd again.
 [[nodiscard]] NdbcEventKind NextNdbcEvent(NdbcReader& reader, NoticeSink& notices);
+
+/// Lines of the archive read ahead of the state machine, so that their fields can
+/// be decoded on other threads, in parts cut before header lines.
+struct NdbcLineBlock {
+  std::string text;                    // the lines as they stand in the file, each with its LF
+  std::vector<std::uint32_t> starts;   // line k is text[starts[k], starts[k + 1])
+  long first_line = 0;                 // number of line 0 in the file
+  bool first_tidy = false;             // line 0 is the file's first line, already as ReadLine gives it
+  size_t count = 0;                    // lines held
+  std::vector<size_t> parts;           // the first line of each part, then `count`
+  std::vector<NdbcDecodedLine> lines;  // line k decoded, once its part is
+  bool at_end = false;                 // nothing follows these lines: the end of the file (or `error`)
+  std::exception_ptr error;            // what reading the line after them raised
+  size_t next = 0;                     // the first line the state machine has not taken
+};
+
+/// Reads up to `lines` more lines of the reader's file into `block` (never past the
+/// line limit), with parts of at least `part_lines` lines each cut before a header
+/// line (or at 2 × `part_lines` where none comes). Only where lines end is found
+/// here; a line that cannot be read is kept in `block.error`.
+void TakeNdbcLines(NdbcReader& reader, NdbcLineBlock& block, size_t lines, size_t part_lines);
+
+/// Decodes the lines of part `part` of a block of the file `file_name`; any thread.
+void DecodeNdbcPart(NdbcLineBlock& block, size_t part, std::string_view file_name);
+
+/// NextNdbcEvent on the decoded lines of `block`, from `block.next` on: the same
+/// events, notices and errors in the same order as when the reader reads the lines
+/// itself. Nothing when the block is used up before the next event: take the next.
+[[nodiscard]] std::optional<NdbcEventKind> NextNdbcEvent(NdbcReader& reader, NdbcLineBlock& block,
+                                                         NoticeSink& notices);
 
 /// The stamps of the first and last parameter line or spectrum of the archive file
 /// `input`, read with no window (up to a conflict, where the reader stops);

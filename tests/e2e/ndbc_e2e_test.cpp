@@ -397,5 +397,44 @@ TEST(NdbcE2eTest, AnUnreadableFieldEndsTheProgramAfterCompleteRows) {
   EXPECT_EQ(ReadText(folder / "bad.out"), "   0 95 11  1  0   2.10  11.1   6.8  285.   7.6  295.\n");
 }
 
+// The archive is read ahead in blocks of lines that the workers decode: a file of
+// many blocks ends at an unreadable field with the rows before it written, as a
+// clean file cut just before that line does.
+TEST(NdbcE2eTest, AnUnreadableFieldManyBlocksInEndsTheRunWhereItStands) {
+  constexpr int kObservations = 2600;  // 13,000 lines
+  constexpr int kBadObservation = 2500;
+  std::vector<std::string> lines;
+  size_t bad_line = 0;
+  for (int i = 0; i < kObservations; ++i) {
+    const std::string t = Time(95 + i / 8760, 1 + i / 720 % 12, 1 + i / 24 % 28, i % 24, 0);
+    ParameterFields p;
+    p.U = 300 + i % 900;
+    p.Hs = 10 + i % 40;
+    lines.push_back(HeaderLine(kStation, t, 4));
+    lines.push_back(ParameterLine(kStation, t, p));
+    lines.push_back(DirectionalLine(kStation, t, {{500, 0, 0, 0, 0, 500}, {1000, 80, 50, 2700, 2700, 4000 + i},
+                                                  {1500, 60, 40, 3000, 3000, 2000}}));
+    lines.push_back(DirectionalLine(kStation, t, {{2000, 0, 0, 0, 0, 1000}}));
+    lines.push_back(DensityLine(kStation, t, {{500, 50000}, {1000, 400000 + i}, {1500, 200000}, {2000, 100000}}));
+    if (i == kBadObservation) {
+      bad_line = lines.size() - 1;
+      lines.back()[16 + 28 - 1] = 'x';  // the first band's density
+    }
+  }
+  TempFolder folder;
+  WriteText(folder / "long.txt", Lines(lines));
+  lines.resize(bad_line);
+  WriteText(folder / "cut.txt", Lines(lines));
+  const RunResult run = RunQuellan(folder, "1\nlong.txt\n0\n99999999\n1\n0\nlong.out\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quellan: long.txt:" + std::to_string(bad_line + 1) +
+                         ": columns 44-51 (energy density): \"x  50000\" is not a whole number\n");
+  const RunResult cut = RunQuellan(folder, "1\ncut.txt\n0\n99999999\n1\n0\ncut.out\n\n9\n");
+  EXPECT_EQ(cut.status, 0);
+  const std::string rows = ReadText(folder / "cut.out");
+  EXPECT_EQ(SplitLines(rows).size(), static_cast<size_t>(kBadObservation + 1));
+  EXPECT_EQ(ReadText(folder / "long.out"), rows);
+}
+
 }  // namespace
 }  // namespace quellan::e2e
