@@ -156,9 +156,9 @@ BENCHMARK(BM_FormatMixFieldByField);
 // exactly (the dates, the spreading exponent; not the stamps) in the line as
 // integer fields, and a record's density lines in one call with their newlines.
 // With the vector path and without it.
-template <bool kVector>
+template <quellan::LineFormatPath kPath>
 void BM_FormatMixLine(benchmark::State& state) {
-  quellan::AllowVectorLineFormat(kVector);
+  if (quellan::LimitLineFormatPath(kPath) != kPath) return state.SkipWithError("the processor lacks this path");
   const Mix mix = WriterMix();
   const Values values = MakeValues(mix);
   // Per line, per first column of a segment of reals: its end, fields and preparations.
@@ -231,10 +231,11 @@ void BM_FormatMixLine(benchmark::State& state) {
     });
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * mix.numbers));
-  quellan::AllowVectorLineFormat(true);
+  quellan::LimitLineFormatPath(quellan::LineFormatPath::kAvx512);
 }
-BENCHMARK(BM_FormatMixLine<false>)->Name("BM_FormatMixLineVectorOff");
-BENCHMARK(BM_FormatMixLine<true>)->Name("BM_FormatMixLine");
+BENCHMARK(BM_FormatMixLine<quellan::LineFormatPath::kExact>)->Name("BM_FormatMixLineVectorOff");
+BENCHMARK(BM_FormatMixLine<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatMixLineAvx2");
+BENCHMARK(BM_FormatMixLine<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatMixLine");
 
 // The density lines alone, the bulk of every spectrum file: seven values a line,
 // each a blank and F10.5, three ways as above.
@@ -281,9 +282,9 @@ void BM_FormatDensityLinesFieldByField(benchmark::State& state) {
 BENCHMARK(BM_FormatDensityLinesFieldByField);
 
 // One line a call, prepared as the writers prepare it.
-template <bool kVector>
+template <quellan::LineFormatPath kPath>
 void BM_FormatDensityLines(benchmark::State& state) {
-  quellan::AllowVectorLineFormat(kVector);
+  if (quellan::LimitLineFormatPath(kPath) != kPath) return state.SkipWithError("the processor lacks this path");
   const std::vector<float> densities = Densities();
   const quellan::PreparedRun run = quellan::PrepareRun({1, 10, 5});
   std::string text;
@@ -295,10 +296,37 @@ void BM_FormatDensityLines(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 7));
-  quellan::AllowVectorLineFormat(true);
+  quellan::LimitLineFormatPath(quellan::LineFormatPath::kAvx512);
 }
-BENCHMARK(BM_FormatDensityLines<false>)->Name("BM_FormatDensityLinesVectorOff");
-BENCHMARK(BM_FormatDensityLines<true>)->Name("BM_FormatDensityLines");
+BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kExact>)->Name("BM_FormatDensityLinesVectorOff");
+BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatDensityLinesAvx2");
+BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatDensityLines");
+
+// A Kelmarin spectrum record's densities as its writer formats them: 42
+// frequencies of 35 directions, each frequency's five lines in one call.
+template <quellan::LineFormatPath kPath>
+void BM_FormatKelmarinRecord(benchmark::State& state) {
+  if (quellan::LimitLineFormatPath(kPath) != kPath) return state.SkipWithError("the processor lacks this path");
+  constexpr size_t kDirections = 35;
+  constexpr size_t kValues = 42 * kDirections;
+  const std::vector<float> densities = Densities();  // four records' worth
+  const quellan::PreparedRun run = quellan::PrepareRun({1, 10, 5});
+  std::string text;
+  size_t record = 0;
+  for (auto _ : state) {
+    text.clear();
+    const std::span<const float> values = std::span(densities).subspan(kValues * (record++ % 4), kValues);
+    for (size_t at = 0; at < kValues; at += kDirections) {
+      quellan::AppendPreparedRunLines(text, values.subspan(at, kDirections), run, 7);
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
+  quellan::LimitLineFormatPath(quellan::LineFormatPath::kAvx512);
+}
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kExact>)->Name("BM_FormatKelmarinRecordVectorOff");
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatKelmarinRecordAvx2");
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatKelmarinRecord");
 
 // A station-decade's SWAN file, the writer alone: 87,672 hourly records of 38
 // bands by 36 directions formatted and written to /dev/null, one thread (the

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -73,6 +74,27 @@ void BM_OrvaneSynthesis(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_OrvaneSynthesis);
+
+// The same spectra eight at once, as the converter builds a group's: items are spectra.
+void BM_OrvaneSynthesisAtOnce(benchmark::State& state) {
+  const quellan::FrequencyGrid grid = quellan::MakeFrequencyGrid(30, 0.04f, 0.01f);
+  const quellan::DirectionBins bins = quellan::MakeDirectionBins(quellan::DirectionLayout::kHalfPlane, 1.609f);
+  std::array<quellan::ParametricSpectrum, quellan::kSpectraAtOnce> spectra;
+  std::array<quellan::ParametricSpectrum*, quellan::kSpectraAtOnce> pointers;
+  std::array<quellan::SpectrumRequest, quellan::kSpectraAtOnce> requests;
+  for (size_t r = 0; r < spectra.size(); ++r) pointers[r] = &spectra[r];
+  float theta_m = -40.0f;
+  for (auto _ : state) {
+    for (quellan::SpectrumRequest& request : requests) {
+      theta_m = theta_m > 40.0f ? -40.0f : theta_m + 1.0f;
+      request = {1.8f, 9.5f, theta_m};
+    }
+    quellan::SynthesizeDirectionalSpectra(requests, quellan::SpreadingChoice::kWider, grid, bins, pointers);
+    benchmark::DoNotOptimize(spectra[0].Hs_b);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * quellan::kSpectraAtOnce));
+}
+BENCHMARK(BM_OrvaneSynthesisAtOnce);
 
 // A folder holding a ten-year hourly station file of 17 columns (stamps
 // yyyymmddhhmmss in column 1), made once; the converters run inside it.

@@ -108,8 +108,12 @@ InputFile OpenInputFile(const std::string& name) {
 }
 
 void CountProgress(RunStatus& status, long& records, InputFile& file) {
+  CountProgress(status, records, FractionRead(file));
+}
+
+void CountProgress(RunStatus& status, long& records, double fraction) {
   ++records;
-  if (records % 256 == 0) status.Progress({records, FractionRead(file)});
+  if (records % 256 == 0) status.Progress({records, fraction});
 }
 
 double FractionRead(InputFile& file) {

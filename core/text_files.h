@@ -59,6 +59,10 @@ InputFile OpenInputFile(const std::string& name);
 /// `status` the count and the share of the file read.
 void CountProgress(RunStatus& status, long& records, InputFile& file);
 
+/// The same for a run that reads ahead of its records: `fraction` is the share of
+/// the input read up to the record counted.
+void CountProgress(RunStatus& status, long& records, double fraction);
+
 /// Reads the next line as ReadTextLine does (the same lines from the same bytes,
 /// found a block at a time rather than a character at a time) and counts it. Returns false at the end
 /// of the file; a read error or a line longer than kMaxLineLength ends the program

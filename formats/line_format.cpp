@@ -351,23 +351,215 @@ template <size_t kPerLine>
       [&](size_t k) { WriteExactField(at + line.starts[k], values[k], line.fields[k]); });
 }
 
-bool HasVectorPath() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0 && VectorPathsAllowedByEnvironment();
-  return has;
+// The AVX-512 path of runs: the vector path's arithmetic on eight values a
+// step, four fields in each 512-bit register where the AVX2 path has two in a
+// 256-bit one. Each 128-bit lane is one field, as each 128-bit half is there,
+// so the in-lane shuffles and the layout tables are the same.
+#define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq")
+// g++ 12 takes the undefined registers inside its AVX-512 intrinsics for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// One run field's constants in every lane.
+struct RunLanes512 {
+  __m512d scale, inverse, fraction_scale, limit_positive, limit_negative;
+  __m512i layout, fill;  // the field's 16 columns in each 128-bit lane
+};
+
+[[QUELLAN_AVX512]] inline __m512i InEveryLane(const void* bytes) {
+  return _mm512_broadcast_i32x4(_mm_loadu_si128(static_cast<const __m128i*>(bytes)));
+}
+
+[[QUELLAN_AVX512]] inline RunLanes512 LoadRunLanes512(const PreparedGroup& group) {
+  return {_mm512_set1_pd(group.scale[0]),    _mm512_set1_pd(group.inverse[0]), _mm512_set1_pd(group.fraction[0]),
+          _mm512_set1_pd(group.positive[0]), _mm512_set1_pd(group.negative[0]), InEveryLane(group.layout),
+          InEveryLane(group.fill)};
+}
+
+// FourDigitHalves of eight values: 16-bit highs and lows, times 4 for the digit
+// multiplies, as [h0-3 l0-3 | h4-7 l4-7].
+[[QUELLAN_AVX512]] inline __m256i FourDigitHalves512(__m512d value) {
+  const __m512d high = _mm512_roundscale_pd(
+      _mm512_mul_pd(_mm512_add_pd(value, _mm512_set1_pd(0.5)), _mm512_set1_pd(1e-4)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d low = _mm512_sub_pd(value, _mm512_mul_pd(high, _mm512_set1_pd(1e4)));
+  return _mm256_slli_epi16(_mm256_packs_epi32(_mm512_cvtpd_epi32(high), _mm512_cvtpd_epi32(low)), 2);
+}
+
+// Digits and prefixes of four numbers' halves spread as [high x4, low x4] in each 128-bit lane.
+[[QUELLAN_AVX512]] inline __m512i Digits512(__m512i spread, __m512i& prefixes) {
+  const __m512i divisors = _mm512_broadcast_i64x2(_mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768));
+  const __m512i shifts =
+      _mm512_broadcast_i64x2(_mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+  prefixes = _mm512_mulhi_epu16(_mm512_mulhi_epu16(spread, divisors), shifts);
+  const __m512i tens = _mm512_slli_epi64(_mm512_mullo_epi16(prefixes, _mm512_set1_epi16(10)), 16);
+  return _mm512_sub_epi16(prefixes, tens);
+}
+
+// TwoFields for four fields, one in each 128-bit lane.
+[[QUELLAN_AVX512]] inline __m512i FourFields(__m512i whole_spread, __m512i fraction_spread, __m512i negative,
+                                             const RunLanes512& lanes) {
+  __m512i prefixes;
+  const __m512i whole = Digits512(whole_spread, prefixes);
+  const __m512i zero = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(prefixes, _mm512_setzero_si512()));
+  const __m512i high_zero =
+      _mm512_shuffle_epi8(zero, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7)));
+  const __m512i last = _mm512_broadcast_i32x4(_mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, -1));
+  const __m512i leading = _mm512_andnot_si512(last, _mm512_and_si512(zero, high_zero));
+  __m512i whole_text = _mm512_sub_epi16(_mm512_add_epi16(whole, _mm512_set1_epi16('0')),
+                                        _mm512_and_si512(leading, _mm512_set1_epi16(0x10)));
+  const __m512i sign = _mm512_andnot_si512(_mm512_bsrli_epi128(leading, 2), leading);
+  whole_text =
+      _mm512_add_epi16(whole_text, _mm512_and_si512(_mm512_and_si512(sign, negative), _mm512_set1_epi16(0x0D)));
+  __m512i unused;
+  const __m512i fraction_text = _mm512_add_epi16(Digits512(fraction_spread, unused), _mm512_set1_epi16('0'));
+  const __m512i text = _mm512_packus_epi16(whole_text, fraction_text);  // each lane: [whole 8 | fraction 8]
+  return _mm512_or_si512(_mm512_shuffle_epi8(text, lanes.layout), lanes.fill);
+}
+
+// The fields of kSets sets of eight values side by side (a set alone is mostly
+// waiting for its results): set g has count[g] (1..8) values at values[g],
+// 0-3 in the lanes of fields[g][0] and 4-7 in fields[g][1]; exact[g] gets a
+// bit for each value the exact path must write instead. A masked load does
+// not read past the values.
+template <int kSets>
+[[QUELLAN_AVX512, gnu::always_inline]] inline void FieldSets(const float* const values[kSets],
+                                                             const unsigned count[kSets], const RunLanes512& lanes,
+                                                             __m512i fields[kSets][2], unsigned exact[kSets]) {
+  __mmask8 sign[kSets];
+  __m512d units[kSets], whole[kSets], fraction[kSets];
+  __m512i whole_halves[kSets], fraction_halves[kSets], negative[kSets];
+  for (int g = 0; g < kSets; ++g) {
+    const __mmask8 load = static_cast<__mmask8>((1u << count[g]) - 1);
+    const __m256 single = _mm256_maskz_loadu_ps(load, values[g]);
+    const __m512d value = _mm512_cvtps_pd(single);
+    sign[g] = _mm256_movepi32_mask(_mm256_castps_si256(single));
+    units[g] = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_abs_pd(value), lanes.scale),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    // A negative value that rounds to zero keeps its sign: the exact path writes it.
+    const __m512d limit = _mm512_mask_blend_pd(sign[g], lanes.limit_positive, lanes.limit_negative);
+    const __m512d lower = _mm512_mask_blend_pd(sign[g], _mm512_set1_pd(-1.0), _mm512_setzero_pd());
+    const __mmask8 fits =
+        _mm512_cmp_pd_mask(units[g], limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(units[g], lower, _CMP_GT_OQ);
+    exact[g] = ~static_cast<unsigned>(fits) & load;
+  }
+  for (int g = 0; g < kSets; ++g) {
+    whole[g] = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_add_pd(units[g], _mm512_set1_pd(0.5)), lanes.inverse),
+                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  }
+  for (int g = 0; g < kSets; ++g) {
+    fraction[g] = _mm512_mul_pd(_mm512_sub_pd(units[g], _mm512_mul_pd(whole[g], lanes.scale)), lanes.fraction_scale);
+  }
+  for (int g = 0; g < kSets; ++g) {
+    whole_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(whole[g]));
+    fraction_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(fraction[g]));
+    negative[g] = _mm512_movm_epi64(sign[g]);  // each value's sign in its 64-bit lane
+  }
+  // Value q's high half is word q + (q & 4), its low half four words on.
+  const __m512i spread0123 = _mm512_set_epi16(7, 7, 7, 7, 3, 3, 3, 3, 6, 6, 6, 6, 2, 2, 2, 2, 5, 5, 5, 5, 1, 1, 1, 1,
+                                              4, 4, 4, 4, 0, 0, 0, 0);
+  const __m512i spread4567 = _mm512_add_epi16(spread0123, _mm512_set1_epi16(8));
+  const __m512i signs0123 = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m512i signs4567 = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
+  for (int g = 0; g < kSets; ++g) {
+    fields[g][0] = FourFields(_mm512_permutexvar_epi16(spread0123, whole_halves[g]),
+                              _mm512_permutexvar_epi16(spread0123, fraction_halves[g]),
+                              _mm512_permutexvar_epi64(signs0123, negative[g]), lanes);
+  }
+  for (int g = 0; g < kSets; ++g) {
+    fields[g][1] = FourFields(_mm512_permutexvar_epi16(spread4567, whole_halves[g]),
+                              _mm512_permutexvar_epi16(spread4567, fraction_halves[g]),
+                              _mm512_permutexvar_epi64(signs4567, negative[g]), lanes);
+  }
+}
+
+// Stores the first `count` (1..8) fields of a set, field q at place(q), in field
+// order: a field's store may run over the next field, which then overwrites it.
+template <typename Place>
+[[QUELLAN_AVX512, gnu::always_inline]] inline void StoreSet(const __m512i fields[2], unsigned count, Place place) {
+  if (count == 8) {
+    for (unsigned q = 0; q < 8; ++q) {
+      const __m512i four = fields[q / 4];
+      __m128i field;
+      switch (q % 4) {
+        case 0: field = _mm512_castsi512_si128(four); break;
+        case 1: field = _mm512_extracti32x4_epi32(four, 1); break;
+        case 2: field = _mm512_extracti32x4_epi32(four, 2); break;
+        default: field = _mm512_extracti32x4_epi32(four, 3); break;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(place(q)), field);
+    }
+    return;
+  }
+  alignas(64) char text[2][64];
+  _mm512_store_si512(text[0], fields[0]);
+  _mm512_store_si512(text[1], fields[1]);
+  for (unsigned q = 0; q < count; ++q) std::memcpy(place(q), &text[q / 4][16 * (q % 4)], 16);
+}
+
+// A run's values sixteen a step, field k at place(k); with kPerLine above 0 a
+// column is left after every kPerLine fields for the newline. The exact path
+// writes a block's misfits after it, as on the AVX2 path.
+template <size_t kPerLine>
+[[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
+  const RunLanes512 lanes = LoadRunLanes512(run.group);
+  const size_t stride = run.columns;
+  const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
+  for (size_t base = 0; base < values.size(); base += kBlock) {
+    const size_t end = std::min(values.size(), base + kBlock);
+    std::uint64_t exact_block = 0;
+    for (size_t i = base; i < end;) {
+      const size_t left = end - i;
+      __m512i fields[2][2];
+      unsigned exact[2] = {0, 0};
+      if (left > 8) {
+        const float* const first[2] = {&values[i], &values[i + 8]};
+        const unsigned count[2] = {8, static_cast<unsigned>(std::min<size_t>(8, left - 8))};
+        FieldSets<2>(first, count, lanes, fields, exact);
+        StoreSet(fields[0], 8, [&](unsigned q) { return place(i + q); });
+        StoreSet(fields[1], count[1], [&](unsigned q) { return place(i + 8 + q); });
+      } else {
+        const float* const first[1] = {&values[i]};
+        const unsigned count[1] = {static_cast<unsigned>(left)};
+        FieldSets<1>(first, count, lanes, fields, exact);
+        StoreSet(fields[0], count[0], [&](unsigned q) { return place(i + q); });
+      }
+      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 8) << (i - base);
+      i += left > 8 ? 16 : 8;
+    }
+    for (; exact_block != 0; exact_block &= exact_block - 1) {
+      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
+      WriteExactField(place(k), values[k], run.field);
+    }
+  }
+}
+
+#pragma GCC diagnostic pop
+
+// The paths from the narrowest; each is taken only where the processor has it.
+int WidestPathOfProcessor() {
+  static const int widest = [] {
+    if (!VectorPathsAllowedByEnvironment() || !__builtin_cpu_supports("avx2")) return 0;
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return avx512 ? 2 : 1;
+  }();
+  return widest;
 }
 
 #else
 
-bool HasVectorPath() { return false; }
+int WidestPathOfProcessor() { return 0; }
 
 #endif
 
-// Tests switch the vector path off; formatting only reads the switch.
-std::atomic<bool> vector_allowed{true};
+// Tests and benchmarks limit the path; formatting only reads the limit.
+std::atomic<int> widest_allowed{static_cast<int>(LineFormatPath::kAvx512)};
 
-inline bool UseVectorPath() {
-  return vector_allowed.load(std::memory_order_relaxed) && HasVectorPath();
+inline LineFormatPath PathInUse() {
+  return static_cast<LineFormatPath>(std::min(widest_allowed.load(std::memory_order_relaxed), WidestPathOfProcessor()));
 }
+
 
 }  // namespace
 
@@ -386,7 +578,7 @@ PreparedRun PrepareRun(RealField field) {
 void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line) {
   const size_t count = std::min(values.size(), line.fields.size());
 #if defined(__x86_64__)
-  if (UseVectorPath() && count > 0) {
+  if (PathInUse() != LineFormatPath::kExact && count > 0) {
     const size_t start = out.size();
     out.resize(start + line.starts[count] + kOverrun);
     WritePreparedLine(out.data() + start, values.first(count), line);
@@ -399,11 +591,13 @@ void AppendPreparedLine(std::string& out, std::span<const float> values, const P
 
 void AppendPreparedRun(std::string& out, std::span<const float> values, const PreparedRun& run) {
 #if defined(__x86_64__)
-  if (UseVectorPath() && run.group.positive[0] > 0.0 && !values.empty()) {
+  const LineFormatPath path = PathInUse();
+  if (path != LineFormatPath::kExact && run.group.positive[0] > 0.0 && !values.empty()) {
     const size_t start = out.size();
     const size_t length = run.columns * values.size();
     out.resize(start + length + kOverrun);
-    WritePreparedRun(out.data() + start, values, run);
+    if (path == LineFormatPath::kAvx512) WriteRun512<0>(out.data() + start, values, run);
+    else WritePreparedRun(out.data() + start, values, run);
     out.resize(start + length);
     return;
   }
@@ -414,7 +608,8 @@ void AppendPreparedRun(std::string& out, std::span<const float> values, const Pr
 void AppendPreparedRunLines(std::string& out, std::span<const float> values, const PreparedRun& run, size_t per_line) {
   if (per_line == 0) return;
 #if defined(__x86_64__)
-  if (UseVectorPath() && run.group.positive[0] > 0.0 && !values.empty()) {
+  const LineFormatPath path = PathInUse();
+  if (path != LineFormatPath::kExact && run.group.positive[0] > 0.0 && !values.empty()) {
     const size_t lines = (values.size() + per_line - 1) / per_line;
     const size_t start = out.size();
     const size_t length = run.columns * values.size() + lines;
@@ -423,14 +618,19 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
     // A field's stores may run over the newline after it: the newlines go in
     // once every field is written. The densities' seven and the frequencies' ten
     // a line take one pass over all their values, other counts one a line.
+    const bool avx512 = path == LineFormatPath::kAvx512;
     if (per_line == 7) {
-      WritePreparedRunLines<7>(at, values, run);
+      if (avx512) WriteRun512<7>(at, values, run);
+      else WritePreparedRunLines<7>(at, values, run);
     } else if (per_line == 10) {
-      WritePreparedRunLines<10>(at, values, run);
+      if (avx512) WriteRun512<10>(at, values, run);
+      else WritePreparedRunLines<10>(at, values, run);
     } else {
       for (size_t first = 0; first < values.size(); first += per_line) {
         const std::span<const float> line = values.subspan(first, std::min(per_line, values.size() - first));
-        WritePreparedRun(at + first * run.columns + first / per_line, line, run);
+        char* const line_at = at + first * run.columns + first / per_line;
+        if (avx512) WriteRun512<0>(line_at, line, run);
+        else WritePreparedRun(line_at, line, run);
       }
     }
     for (size_t line = 1; line <= lines; ++line) {
@@ -446,6 +646,9 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
   }
 }
 
-void AllowVectorLineFormat(bool allowed) { vector_allowed.store(allowed, std::memory_order_relaxed); }
+LineFormatPath LimitLineFormatPath(LineFormatPath widest) {
+  widest_allowed.store(static_cast<int>(widest), std::memory_order_relaxed);
+  return PathInUse();
+}
 
 }  // namespace quellan

@@ -4,7 +4,8 @@
 //
 // The text is exactly what AppendBlanks and AppendReal (formats/fixed_format.h)
 // write field by field, for every value. Where the processor has AVX2 the
-// common values go four at a time through vector registers; every value that
+// common values go four at a time through vector registers (a run's eight at a
+// time where it has AVX-512); every value that
 // path does not cover (asterisks, negative values that round to zero, NaN and
 // infinities, more than eight digits before the point, fields of more than 16
 // columns with their blanks) and every value on other processors is handed to
@@ -81,9 +82,13 @@ void AppendPreparedRun(std::string& out, std::span<const float> values, const Pr
 /// every line, the string grown once for all of them (a record's density lines).
 void AppendPreparedRunLines(std::string& out, std::span<const float> values, const PreparedRun& run, size_t per_line);
 
-/// Whether the vector path may be used where the processor has it (the
-/// default); tests and benchmarks turn it off to check the exact path alone.
+/// The paths of the formatter, from the narrowest.
+enum class LineFormatPath { kExact, kAvx2, kAvx512 };
+
+/// Limits the formatter to `widest` (kAvx512, the default, takes the widest the
+/// processor has; QUELLAN_NO_SIMD leaves the exact path alone) and returns the
+/// path now in use. Tests and benchmarks limit it to check each path alone.
 /// Safe from any thread; a line already being formatted may use either path.
-void AllowVectorLineFormat(bool allowed);
+LineFormatPath LimitLineFormatPath(LineFormatPath widest);
 
 }  // namespace quellan

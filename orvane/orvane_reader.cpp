@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include "core/time_stamps.h"
 #include "core/number_lexer.h"
@@ -51,19 +52,26 @@ LineParseResult ParseField(std::string_view field, int position, double& value) 
 }
 
 // Column numbers are checked against the count when they are asked; a layout
-// built otherwise still never reads outside the value array.
-double Value(const OrvaneReader& reader, int column) {
-  if (column < 1 || column > kMaxOrvaneColumns) return 0.0;
-  return reader.values[static_cast<size_t>(column - 1)];
+// built otherwise still never reads outside the values of the line (a column
+// beyond them reads 0).
+double Value(std::span<const double> values, int column) {
+  if (column < 1 || static_cast<size_t>(column) > values.size()) return 0.0;
+  return values[static_cast<size_t>(column - 1)];
 }
 
-float FloatValue(const OrvaneReader& reader, int column) { return static_cast<float>(Value(reader, column)); }
+float FloatValue(std::span<const double> values, int column) { return static_cast<float>(Value(values, column)); }
+
+// The numbers a line of the layout holds.
+int ValuesOfLayout(const OrvaneColumnLayout& layout) {
+  return layout.count < -kMaxOrvaneColumns ? kMaxOrvaneColumns
+                                           : std::min(layout.count < 0 ? -layout.count : layout.count, kMaxOrvaneColumns);
+}
 
 // Lines of the station file with values: "; the input ends" notices name the count.
 std::string ValueCount(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
 // The end of the input: a run that read no good record says why it wrote nothing.
-void JudgeEnd(OrvaneReader& reader, int count) {
+void JudgeEnd(OrvaneReader& reader) {
   if (reader.end_told) return;
   reader.end_told = true;
   if (reader.records > 0 || !reader.notices) return;
@@ -71,7 +79,7 @@ void JudgeEnd(OrvaneReader& reader, int count) {
   if (reader.file.line_number == 0) {
     reader.notices->Notice("no record in " + name + ": the file is empty");
   } else if (reader.lines_with_values == 0) {
-    reader.notices->Notice("no line of " + name + " holds the " + ValueCount(count) +
+    reader.notices->Notice("no line of " + name + " holds the " + ValueCount(ValuesOfLayout(reader.layout)) +
                            " of the stated layout: is this an Orvane station file, and the column count right?");
   } else {
     reader.notices->Notice("no usable record in " + name +
@@ -182,79 +190,168 @@ bool LooksLikeDecimalComma(std::string_view line, int count) {
   return fields > count;
 }
 
-bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
-  const OrvaneColumnLayout& layout = reader.layout;
+void ReadOrvaneLine(std::string_view line, const OrvaneColumnLayout& layout, OrvaneTool tool, OrvaneLine& read) {
+  const bool kelmarin = tool == OrvaneTool::kKelmarin;
+  const int count = ValuesOfLayout(layout);
+  if (line.size() > kOrvaneLineWidth) line = line.substr(0, kOrvaneLineWidth);
+  std::array<double, kMaxOrvaneColumns> numbers;
+  LineParseResult parse = ParseOrvaneLine(line, count, numbers);
+  const std::span<const double> values(numbers.data(), static_cast<size_t>(std::max(count, 0)));
+  read.decimal_comma = false;
+  if (parse.status != LineParse::kGood) {
+    read.kind = parse.status == LineParse::kShort ? OrvaneLineKind::kShort : OrvaneLineKind::kText;
+    read.what = std::move(parse.what);
+    return;
+  }
+  read.decimal_comma = LooksLikeDecimalComma(line, count);
+
+  OrvaneRecord& record = read.record;
+  record.direction = FloatValue(values, layout.direction_column);
+  record.height = std::fabs(FloatValue(values, layout.height_column));
+  record.peak_period = std::fabs(FloatValue(values, layout.peak_period_column));
+  if (kelmarin && record.peak_period < 1.0f) record.peak_period = 4.0f;
+  record.wind_speed = FloatValue(values, layout.wind_speed_column);
+  if (IsMissingSpeed(record.wind_speed)) record.wind_speed = 0.0f;
+  record.wind_direction = FloatValue(values, layout.wind_direction_column);
+  if (IsMissingDirection(std::fabs(record.wind_direction))) record.wind_direction = 0.0f;
+
+  double raw = 0.0;
+  if (layout.count > 0) {
+    raw = Value(values, layout.stamp_column);
+  } else {
+    raw = ShortLayoutRawStamp(Value(values, layout.year_column), Value(values, layout.month_column),
+                              Value(values, layout.day_column), Value(values, layout.hour_column));
+    // A missing peak period (90 or more) is estimated from a mean period that is there.
+    const float mean_period = FloatValue(values, layout.mean_period_column);
+    if (record.peak_period >= 90.0f && mean_period < 20.0f) record.peak_period = 1.1f * mean_period;
+  }
+
+  read.kind = OrvaneLineKind::kMissing;
+  if (IsMissingDirection(record.direction) || IsMissingValue(record.height + record.peak_period)) return;
+  // Only the estimate from a mean period of 0 or below gives such a peak period:
+  // both periods were missing, and no spectrum can be built from the record.
+  if (kelmarin && !(record.peak_period > 0.0f)) return;
+
+  const std::optional<int> stamp = TimeStampFromRaw(raw, layout.form, tool);
+  if (!stamp) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", raw);
+    read.kind = OrvaneLineKind::kBadStamp;
+    read.what = std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form";
+    return;
+  }
+  record.stamp = *stamp;
+  const StampParts parts = SplitTimeStamp(record.stamp);
+  record.yy = parts.yy;
+  record.mm = parts.mm;
+  record.dd = parts.dd;
+  record.hh = parts.hh;
+  read.kind = OrvaneLineKind::kRecord;
+}
+
+OrvaneLineUse AcceptOrvaneLine(OrvaneReader& reader, const OrvaneLine& line, long number) {
   const bool kelmarin = reader.tool == OrvaneTool::kKelmarin;
-  const int count = layout.count < -kMaxOrvaneColumns ? kMaxOrvaneColumns
-                    : std::min(layout.count < 0 ? -layout.count : layout.count, kMaxOrvaneColumns);
+  switch (line.kind) {
+    case OrvaneLineKind::kText:
+    case OrvaneLineKind::kShort:
+      if (kelmarin) Fail(LocatedError(reader.file.name, number, line.what));
+      if (line.kind == OrvaneLineKind::kText) return OrvaneLineUse::kPassed;  // a header or other text line
+      reader.line_limit = number;  // a short or blank line ends the input for good
+      JudgeEnd(reader);
+      return OrvaneLineUse::kEnd;
+    case OrvaneLineKind::kRecord:
+    case OrvaneLineKind::kMissing:
+    case OrvaneLineKind::kBadStamp:
+      break;
+  }
+  ++reader.lines_with_values;
+  if (!reader.comma_told && reader.notices && line.decimal_comma) {
+    reader.comma_told = true;
+    reader.notices->Notice(LocatedError(
+        reader.file.name, number,
+        "more than the " + ValueCount(ValuesOfLayout(reader.layout)) +
+            " stated, with a comma between digits: a decimal comma is read as a separator and shifts the "
+            "columns after it (told once for this file)"));
+  }
+  if (line.kind == OrvaneLineKind::kMissing) return OrvaneLineUse::kPassed;
+  if (line.kind == OrvaneLineKind::kBadStamp) Fail(LocatedError(reader.file.name, number, line.what));
+  ++reader.records;
+  return OrvaneLineUse::kRecord;
+}
+
+void EndOrvaneInput(OrvaneReader& reader) { JudgeEnd(reader); }
+
+bool ReadOrvaneRecord(OrvaneReader& reader, OrvaneRecord& record) {
   for (;;) {
     if (reader.file.line_number >= reader.line_limit || !ReadLine(reader.file, reader.line)) {
-      JudgeEnd(reader, count);
+      JudgeEnd(reader);
       return false;
     }
-    if (reader.line.size() > kOrvaneLineWidth) reader.line.resize(kOrvaneLineWidth);
-
-    const LineParseResult parse = ParseOrvaneLine(reader.line, count, reader.values);
-    if (parse.status != LineParse::kGood) {
-      if (kelmarin) Fail(LocatedError(reader.file.name, reader.file.line_number, parse.what));
-      if (parse.status == LineParse::kShort) {
-        reader.line_limit = reader.file.line_number;  // a short or blank line ends the input for good
-        JudgeEnd(reader, count);
+    ReadOrvaneLine(reader.line, reader.layout, reader.tool, reader.read);
+    switch (AcceptOrvaneLine(reader, reader.read, reader.file.line_number)) {
+      case OrvaneLineUse::kRecord:
+        record = reader.read.record;
+        return true;
+      case OrvaneLineUse::kEnd:
         return false;
-      }
-      continue;  // a header or other text line
+      case OrvaneLineUse::kPassed:
+        break;
     }
-    ++reader.lines_with_values;
-    if (!reader.comma_told && reader.notices && LooksLikeDecimalComma(reader.line, count)) {
-      reader.comma_told = true;
-      reader.notices->Notice(LocatedError(
-          reader.file.name, reader.file.line_number,
-          "more than the " + ValueCount(count) +
-              " stated, with a comma between digits: a decimal comma is read as a separator and shifts the "
-              "columns after it (told once for this file)"));
-    }
-
-    record.direction = FloatValue(reader, layout.direction_column);
-    record.height = std::fabs(FloatValue(reader, layout.height_column));
-    record.peak_period = std::fabs(FloatValue(reader, layout.peak_period_column));
-    if (kelmarin && record.peak_period < 1.0f) record.peak_period = 4.0f;
-    record.wind_speed = FloatValue(reader, layout.wind_speed_column);
-    if (IsMissingSpeed(record.wind_speed)) record.wind_speed = 0.0f;
-    record.wind_direction = FloatValue(reader, layout.wind_direction_column);
-    if (IsMissingDirection(std::fabs(record.wind_direction))) record.wind_direction = 0.0f;
-
-    double raw = 0.0;
-    if (layout.count > 0) {
-      raw = Value(reader, layout.stamp_column);
-    } else {
-      raw = ShortLayoutRawStamp(Value(reader, layout.year_column), Value(reader, layout.month_column),
-                                Value(reader, layout.day_column), Value(reader, layout.hour_column));
-      // A missing peak period (90 or more) is estimated from a mean period that is there.
-      const float mean_period = FloatValue(reader, layout.mean_period_column);
-      if (record.peak_period >= 90.0f && mean_period < 20.0f) record.peak_period = 1.1f * mean_period;
-    }
-
-    if (IsMissingDirection(record.direction) || IsMissingValue(record.height + record.peak_period)) continue;
-    // Only the estimate from a mean period of 0 or below gives such a peak period:
-    // both periods were missing, and no spectrum can be built from the record.
-    if (kelmarin && !(record.peak_period > 0.0f)) continue;
-
-    const std::optional<int> stamp = TimeStampFromRaw(raw, layout.form, reader.tool);
-    if (!stamp) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.0f", raw);
-      Fail(LocatedError(reader.file.name, reader.file.line_number,
-                        std::string("time stamp ") + text + " does not fit yymmddhh; check the time stamp form"));
-    }
-    record.stamp = *stamp;
-    const StampParts parts = SplitTimeStamp(record.stamp);
-    record.yy = parts.yy;
-    record.mm = parts.mm;
-    record.dd = parts.dd;
-    record.hh = parts.hh;
-    ++reader.records;
-    return true;
   }
+}
+
+void TakeOrvaneLines(OrvaneReader& reader, size_t count, OrvaneLineBlock& block) {
+  block.text.clear();
+  block.ends.clear();
+  block.taken.clear();
+  block.first = reader.file.line_number + 1;
+  block.first_tidy = false;
+  block.ended = false;
+  block.error = nullptr;
+  if (reader.scan_stopped) {
+    block.ended = true;
+    return;
+  }
+  InputFile& file = reader.file;
+  try {
+    while (block.size() < count) {
+      if (file.line_number >= reader.line_limit) {
+        block.ended = true;
+        break;
+      }
+      if (file.line_number == 0) {
+        // The first line may open with a byte-order mark: ReadLine takes it off.
+        if (!ReadLine(file, reader.line)) {
+          block.ended = true;
+          break;
+        }
+        block.text += reader.line;
+        block.first_tidy = true;
+      } else {
+        std::uint32_t starts[2];
+        if (TakeRawLines(file, 1, block.text, starts) == 0) {
+          block.ended = true;
+          break;
+        }
+      }
+      block.ends.push_back(block.text.size());
+      block.taken.push_back(file.taken);
+    }
+  } catch (...) {
+    block.error = std::current_exception();  // after the lines before it
+  }
+  if (block.ended || block.error) reader.scan_stopped = true;
+}
+
+std::string_view OrvaneBlockLine(const OrvaneLineBlock& block, size_t k) {
+  const size_t begin = k == 0 ? 0 : block.ends[k - 1];
+  const std::string_view line(block.text.data() + begin, block.ends[k] - begin);
+  return k == 0 && block.first_tidy ? line : RawLineText(line);
+}
+
+double OrvaneBlockFraction(const OrvaneReader& reader, const OrvaneLineBlock& block, size_t k) {
+  if (reader.file.size <= 0.0) return 0.0;
+  return std::min(1.0, block.taken[k] / reader.file.size);
 }
 
 WaveParameterRow OrvaneParameterRow(const OrvaneRecord& record, float height, float direction) {

@@ -5,11 +5,13 @@
 // layout). The two Orvane converters read it alike except where OrvaneTool says.
 
 #include <array>
+#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/notices.h"
 #include "core/text_files.h"
@@ -68,22 +70,40 @@ struct LineParseResult {
   std::string what;  // for a bad line: what was wrong, for the error report
 };
 
-/// The reader of one run: the layout, the open file and the value array.
+/// What one line of the station file holds, read apart from the lines around it
+/// (so that any thread may read it); what it means for the run is the reader's to
+/// say, in line order (AcceptOrvaneLine).
+enum class OrvaneLineKind {
+  kRecord,    // a good record
+  kMissing,   // the stated count of numbers, passed over as missing
+  kText,      // a field that is not a number: a header or other text
+  kShort,     // fewer numbers than stated (a blank line holds none)
+  kBadStamp,  // the stated count of numbers, with a time stamp that does not fit 32 bits
+};
+
+struct OrvaneLine {
+  OrvaneLineKind kind = OrvaneLineKind::kRecord;
+  bool decimal_comma = false;  // it holds the stated count of numbers and LooksLikeDecimalComma
+  OrvaneRecord record;         // kRecord
+  std::string what;            // kText, kShort, kBadStamp: what is wrong with the line
+};
+
+/// The reader of one run: the layout, the open file and its state from line to line.
 struct OrvaneReader {
   OrvaneTool tool = OrvaneTool::kDravok;
   OrvaneColumnLayout layout;
   InputFile file;
   long line_limit = kMaxOrvaneLines;                 // lines read at most
-  std::array<double, kMaxOrvaneColumns> values{};    // the numbers of the current line
   std::string line;                                  // the current line
+  OrvaneLine read;                                   // its reading
   NoticeSink* notices = nullptr;                     // where the reader's notices go; none: dropped
   long lines_with_values = 0;                        // lines that held the stated count of numbers
   long records = 0;                                  // good records handed over
   bool comma_told = false;                           // the decimal-comma notice was given (once a file)
   bool end_told = false;                             // the end of the input was reached and judged
+  bool scan_stopped = false;                         // TakeOrvaneLines found the end or a failure
 };
 
-/// Asks the layout questions in the tool's wording and returns the answers. A
 /// Ends the run unless the column count is 1 to 100, or -1 to -100 for the short layout
 /// (a count of 0 reads no value at all, and a line holds at most 100 values).
 void CheckOrvaneColumnCount(int count);
@@ -112,6 +132,74 @@ void CheckOrvaneColumns(const OrvaneColumnLayout& layout);
 /// True when `line` holds more numbers than `count` and a comma between two digits
 /// ("1,67"): a decimal comma, read as a separator, that shifts every later column.
 [[nodiscard]] bool LooksLikeDecimalComma(std::string_view line, int count);
+
+/// Reads `line` (the text ReadLine gives, of any width) with `layout` as `tool` reads it.
+void ReadOrvaneLine(std::string_view line, const OrvaneColumnLayout& layout, OrvaneTool tool, OrvaneLine& read);
+
+/// What a line means for the run.
+enum class OrvaneLineUse { kRecord, kPassed, kEnd };
+
+/// Takes the reading of line `number`, the lines in file order, as ReadOrvaneRecord
+/// does: its counts, its notices, and the end of the input (told as EndOrvaneInput).
+/// Tool 3 ends the program on a text or short line, either tool on a bad stamp.
+[[nodiscard]] OrvaneLineUse AcceptOrvaneLine(OrvaneReader& reader, const OrvaneLine& line, long number);
+
+/// The input has ended (the file's end or the line limit): judged once, with a
+/// notice when no good record was read.
+void EndOrvaneInput(OrvaneReader& reader);
+
+/// Lines of the station file taken in order by one cheap scan (line ends only), for
+/// any thread to read: the converters read blocks of them on their workers.
+struct OrvaneLineBlock {
+  std::string text;              // the lines as taken, one after another
+  std::vector<size_t> ends;      // line k is text[ends[k - 1] (0 for line 0), ends[k])
+  std::vector<double> taken;     // bytes of the file taken up to the end of line k, for the share read
+  long first = 0;                // the number of line 0 in the file
+  bool first_tidy = false;       // line 0 is the file's first line, as ReadLine gives it
+  bool ended = false;            // the input ended after these lines (the file's end or the line limit)
+  std::exception_ptr error;      // what stopped the scan after these lines (a line too long, a read error)
+  [[nodiscard]] size_t size() const { return ends.size(); }
+};
+
+/// Takes up to `count` more lines into `block` (emptied first), as ReadOrvaneRecord
+/// would read them: up to the line limit, and no further once the scan has ended
+/// or failed; a failure of the file (ReadLine's) is kept in `block.error` with the
+/// lines before it.
+void TakeOrvaneLines(OrvaneReader& reader, size_t count, OrvaneLineBlock& block);
+
+/// The text ReadLine gives of line k of `block`.
+[[nodiscard]] std::string_view OrvaneBlockLine(const OrvaneLineBlock& block, size_t k);
+
+/// Takes the lines of `block`, each read into read[k] (ReadOrvaneLine), in line
+/// order as ReadOrvaneRecord reads them: AcceptOrvaneLine of each, and `use(k)` for
+/// each good record, which returns false to stop the input there (the end of the
+/// window). Raises the failure that stopped the scan, after the lines before it.
+/// Returns false once the input has ended: the file's end or the line limit (judged
+/// as EndOrvaneInput), a short line of tool 4, or a `use` that stopped.
+template <typename Use>
+[[nodiscard]] bool AcceptOrvaneBlock(OrvaneReader& reader, const OrvaneLineBlock& block,
+                                     std::span<const OrvaneLine> read, Use use) {
+  for (size_t k = 0; k < block.size(); ++k) {
+    switch (AcceptOrvaneLine(reader, read[k], block.first + static_cast<long>(k))) {
+      case OrvaneLineUse::kEnd:
+        return false;
+      case OrvaneLineUse::kPassed:
+        break;
+      case OrvaneLineUse::kRecord:
+        if (!use(k)) return false;
+        break;
+    }
+  }
+  if (block.error) std::rethrow_exception(block.error);
+  if (block.ended) {
+    EndOrvaneInput(reader);
+    return false;
+  }
+  return true;
+}
+
+/// The share of the reader's file read once line k of `block` is taken, 0..1.
+[[nodiscard]] double OrvaneBlockFraction(const OrvaneReader& reader, const OrvaneLineBlock& block, size_t k);
 
 /// Reads lines until one gives a good record (true) or the input ends (false).
 /// Tool 3 ends the program on a line it cannot parse or that is short, naming

@@ -1,6 +1,10 @@
 #include "orvane/orvane_to_dravok.h"
 
+#include <array>
+#include <exception>
+
 #include "core/finite_values.h"
+#include "core/worker_pool.h"
 #include "formats/companion_names.h"
 #include "formats/dravok_format_file.h"
 
@@ -8,6 +12,59 @@ namespace quellan {
 namespace {
 
 constexpr int kCompanionWidth = 30;  // the "." of the output name is looked for here
+
+// Lines a worker reads at a time, and groups of them read at a time: a line is
+// little work, so that a group is large enough to outweigh handing it out.
+constexpr size_t kGroupLines = 64;
+constexpr size_t kBatchGroups = 16;
+
+// What a worker makes of a record's line.
+struct DravokLines {
+  std::string parameter_line;  // empty: no parameter row
+  std::string dravok_line;     // empty: no Dravok line
+  bool parameter_row = false;  // a parameter row is written
+  std::exception_ptr error;    // what ends the run at this record
+};
+
+// Lines of the station file taken in order, read and formatted by one worker.
+struct DravokGroup {
+  OrvaneLineBlock lines;
+  std::array<OrvaneLine, kGroupLines> read;     // line k as read
+  std::array<DravokLines, kGroupLines> output;  // line k's lines, where it is a record in the window
+};
+
+// The lines of one record. Both are formatted before either is written: a value too
+// wide for its field ends the run with the two files on the same record.
+void FormatRecord(const OrvaneDravokJob& job, const OrvaneRecord& record, long line, DravokLines& out) {
+  out.parameter_line.clear();
+  out.dravok_line.clear();
+  out.parameter_row = false;
+  out.error = nullptr;
+  try {
+    const AdjustedDravokRecord adjusted = AdjustForDravok(record.direction, record.height, job.adjustments);
+    const std::optional<WaveParameterRow> row =
+        DravokParameterRow(record, adjusted, job.adjustments.outside_range_option);
+    const float values[] = {adjusted.height, adjusted.direction, row ? row->height : 0.0f, row ? row->direction : 0.0f};
+    RequireFiniteRecord(job.input, line, values, "the wave height", "the height correction factor");
+    if (row) out.parameter_line = FormatWaveParameterRow(*row, ParameterVariant::kD);
+    out.parameter_row = row.has_value();
+    if (!adjusted.dropped && OnOutputInterval(record.hh, job.interval)) {
+      const ShapeParameters shape = ComputeShapeParameters(record.peak_period, job.spreading);
+      DravokRecord dravok;
+      dravok.stamp = record.stamp;
+      dravok.direction = adjusted.direction;
+      dravok.height = adjusted.height;
+      dravok.peak_period = record.peak_period;
+      dravok.gamma = shape.gamma;
+      dravok.nn = shape.n;
+      dravok.wind_speed = record.wind_speed;
+      dravok.wind_direction = record.wind_direction;
+      out.dravok_line = FormatDravokRecord(dravok);
+    }
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+}
 
 }  // namespace
 
@@ -32,42 +89,54 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
                            RunOutputs& run) {
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &status);
   OutputFile dravok_file = CreateOutputFile(job.output, run);
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
   int previous_stamp = 0;
-  OrvaneRecord record;
   long records = 0;
-  while (ReadOrvaneRecord(reader, record)) {
-    CountProgress(status, records, reader.file);
-    if (record.stamp == previous_stamp) continue;  // a repeated time step is used once
-    previous_stamp = record.stamp;
-    if (record.stamp < job.start) continue;
-    if (record.stamp > job.end) break;
-
-    NoteRecordStamp(record.stamp);
-    const AdjustedDravokRecord adjusted = AdjustForDravok(record.direction, record.height, job.adjustments);
-    const std::optional<WaveParameterRow> row = DravokParameterRow(record, adjusted, job.adjustments.outside_range_option);
-    const float values[] = {adjusted.height, adjusted.direction, row ? row->height : 0.0f, row ? row->direction : 0.0f};
-    RequireFiniteRecord(reader.file.name, reader.file.line_number, values, "the wave height",
-                        "the height correction factor");
-    // Both lines are formatted before either is written: a value too wide for its
-    // field ends the run with the two files on the same record.
-    const std::string parameter_line = row ? FormatWaveParameterRow(*row, ParameterVariant::kD) : std::string();
-    std::string dravok_line;
-    if (!adjusted.dropped && OnOutputInterval(record.hh, job.interval)) {
-      const ShapeParameters shape = ComputeShapeParameters(record.peak_period, job.spreading);
-      DravokRecord line;
-      line.stamp = record.stamp;
-      line.direction = adjusted.direction;
-      line.height = adjusted.height;
-      line.peak_period = record.peak_period;
-      line.gamma = shape.gamma;
-      line.nn = shape.n;
-      line.wind_speed = record.wind_speed;
-      line.wind_direction = record.wind_direction;
-      dravok_line = FormatDravokRecord(line);
+  bool stopped = false;  // the writer reached the end of the input or of the window
+  const auto fill = [&](std::vector<DravokGroup>& batch) {
+    BatchFill filled;
+    while (!stopped && filled.count < batch.size() && !reader.scan_stopped) {
+      TakeOrvaneLines(reader, kGroupLines, batch[filled.count++].lines);
     }
-    if (row) WriteLine(parameter_file, parameter_line);
-    if (!dravok_line.empty()) WriteLine(dravok_file, dravok_line);
-  }
+    filled.more = !stopped && !reader.scan_stopped;
+    return filled;
+  };
+  // Every record in the window is formatted; the writer passes over a repeated
+  // time step, which only the records before it tell.
+  const auto format = [&](DravokGroup& group, int) {
+    for (size_t k = 0; k < group.lines.size(); ++k) {
+      OrvaneLine& read = group.read[k];
+      ReadOrvaneLine(OrvaneBlockLine(group.lines, k), job.layout, OrvaneTool::kDravok, read);
+      if (read.kind != OrvaneLineKind::kRecord || read.record.stamp < job.start || read.record.stamp > job.end) {
+        continue;
+      }
+      FormatRecord(job, read.record, group.lines.first + static_cast<long>(k), group.output[k]);
+    }
+  };
+  // The lines' meaning, the notices, the errors and the end of the window in line
+  // order, as one thread reading line by line finds them.
+  const auto write = [&](std::vector<DravokGroup>& batch, size_t count) {
+    for (size_t i = 0; i < count && !stopped; ++i) {
+      DravokGroup& group = batch[i];
+      stopped = !AcceptOrvaneBlock(reader, group.lines, group.read, [&](size_t k) {
+        const OrvaneRecord& record = group.read[k].record;
+        CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
+        if (record.stamp == previous_stamp) return true;  // a repeated time step is used once
+        previous_stamp = record.stamp;
+        if (record.stamp < job.start) return true;
+        if (record.stamp > job.end) return false;
+        NoteRecordStamp(record.stamp);
+        DravokLines& out = group.output[k];
+        if (out.error) std::rethrow_exception(out.error);
+        if (out.parameter_row) WriteLine(parameter_file, out.parameter_line);
+        if (!out.dravok_line.empty()) WriteLine(dravok_file, out.dravok_line);
+        return true;
+      });
+    }
+  };
+  // Lines are taken in order (only their ends are looked for), read and formatted
+  // on every worker while the batch before is written in line order.
+  RunInBatches<DravokGroup>(pool, kBatchGroups, fill, format, write);
   reader.file.stream.close();
   CloseOutputFile(dravok_file);
   CloseOutputFile(parameter_file);

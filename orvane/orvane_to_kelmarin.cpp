@@ -1,5 +1,6 @@
 #include "orvane/orvane_to_kelmarin.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -26,13 +27,13 @@
 namespace quellan {
 namespace {
 
-// Records read at a time: enough to keep every worker busy.
-constexpr size_t kBatchRecords = 256;
+// Lines a worker reads at a time, and groups of them read at a time: enough to
+// keep every worker busy.
+constexpr size_t kGroupLines = 8;
+constexpr size_t kBatchGroups = 32;
 
-// One record of a batch: read in order, built by any worker, written in order.
+// The lines of one record that is written: built by any worker, written in order.
 struct OrvaneSlot {
-  OrvaneRecord record;
-  long line = 0;                // of the record in the station file
   std::string offshore_row;     // offshore parameter row
   std::string spectrum_text;    // the spectrum record's lines
   std::string dravok_row;       // Kelmarin mode: the Dravok input line
@@ -44,17 +45,33 @@ struct OrvaneSlot {
   std::exception_ptr error;     // what stopped the worker on this record
 };
 
-// A worker's spectra: the run's own and, for the model files in Kelmarin mode, the full circle.
+// Lines of the station file taken in order, read and built by one worker.
+struct OrvaneGroup {
+  OrvaneLineBlock lines;
+  std::array<OrvaneLine, kGroupLines> read;  // line k as read
+  std::array<OrvaneSlot, kGroupLines> slots; // line k's output, where it is a record that is written
+};
+
+// A worker's spectra: the run's own, a group's at once, and, for the model files in
+// Kelmarin mode, the full circle.
 struct OrvaneWork {
-  ParametricSpectrum spectrum;
+  std::array<ParametricSpectrum, kGroupLines> spectra;
   ParametricSpectrum full_circle;
 };
+static_assert(kGroupLines <= kSpectraAtOnce, "a group's spectra are built at once");
+
+// The spectrum a record asks for: its height with the factor, its period, its mean
+// direction in the frame of the run's bins.
+SpectrumRequest RequestOf(const OrvaneKelmarinJob& job, const OrvaneRecord& record) {
+  return {record.height * job.height_factor, record.peak_period,
+          KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode)};
+}
 
 // The model files' record of a slot: the station's spectrum over the full circle
 // (nautical going-to bins of 5 degrees from 0), without the depth weight.
 void FillModelRecord(const OrvaneKelmarinJob& job, const DirectionBins& full_circle, const BoundaryOutputSet& models,
-                     const ParametricSpectrum* built, OrvaneSlot& slot, ParametricSpectrum& spectrum) {
-  const OrvaneRecord& record = slot.record;
+                     const OrvaneRecord& record, const ParametricSpectrum* built, OrvaneSlot& slot,
+                     ParametricSpectrum& spectrum) {
   if (!built) {
     const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, 0, DirectionLayout::kFullCircle);
     SynthesizeDirectionalSpectrum(record.height * job.height_factor, record.peak_period, theta_m, job.spreading, job.grid,
@@ -70,28 +87,26 @@ void FillModelRecord(const OrvaneKelmarinJob& job, const DirectionBins& full_cir
                      slot.model_density, slot.model, slot.model_bytes);
 }
 
-// A worker's part: the spectrum of one record and every line it gives.
-void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const DirectionBins& full_circle,
-               const BoundaryOutputSet& models, const std::string& input, OrvaneSlot& slot, OrvaneWork& work) {
-  ParametricSpectrum& spectrum = work.spectrum;
+// A worker's part: every line of one record, from its spectrum built beforehand.
+void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& full_circle, const BoundaryOutputSet& models,
+               const OrvaneRecord& record, long line, const ParametricSpectrum& spectrum, OrvaneSlot& slot,
+               OrvaneWork& work) {
+  slot.error = nullptr;
   try {
-    const OrvaneRecord& record = slot.record;
-    const float theta_m = KelmarinMeanDirection(record.direction, job.grid_orientation, job.direction_option, job.mode);
     const float height = record.height * job.height_factor;
-    SynthesizeDirectionalSpectrum(height, record.peak_period, theta_m, job.spreading, job.grid, bins, spectrum);
     const float output_direction = KelmarinOutputDirection(spectrum.mean_direction, job.grid_orientation);
     // A height factor or a depth ratio far beyond any sea (a boundary some 10^15
     // times deeper than the station) carries the densities past single precision,
     // and their sums become inf or NaN: say so rather than write a meaningless record.
     if (!std::isfinite(spectrum.Hs_b) || !std::isfinite(spectrum.mean_direction)) {
-      Fail(LocatedError(input, slot.line,
+      Fail(LocatedError(job.input, line,
                         "the spectrum of this record exceeds single precision; check the height correction "
                         "factor and the depths"));
     }
 
     if (!models.empty()) {
       const bool own = job.mode == DirectionLayout::kFullCircle;
-      FillModelRecord(job, full_circle, models, own ? &spectrum : nullptr, slot, work.full_circle);
+      FillModelRecord(job, full_circle, models, record, own ? &spectrum : nullptr, slot, work.full_circle);
     }
     slot.offshore_row = FormatWaveParameterRow(OrvaneParameterRow(record, height, record.direction), ParameterVariant::kE);
     SpectrumRecordHeader header;
@@ -100,6 +115,7 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const Di
     header.wind_direction = 270.0f - record.wind_direction - job.grid_orientation;  // not wrapped
     header.peak_frequency = 1.0f / record.peak_period;
     const size_t values = static_cast<size_t>(spectrum.nf * spectrum.directions);
+    slot.spectrum_text.clear();
     AppendSpectrumRecord(slot.spectrum_text, header, SpectrumHeaderLayout::kOrvane, {spectrum.density.data(), values},
                          spectrum.directions);
     if (job.mode != DirectionLayout::kHalfPlane) return;
@@ -135,8 +151,9 @@ void BuildSlot(const OrvaneKelmarinJob& job, const DirectionBins& bins, const Di
 
 // Writes a slot's lines in input order; a worker's failure ends the run here,
 // after every record before it.
-void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, OrvaneSlot& slot, OrvaneKelmarinFiles& files) {
-  NoteRecordStamp(slot.record.stamp);
+void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, int stamp, OrvaneSlot& slot,
+               OrvaneKelmarinFiles& files) {
+  NoteRecordStamp(stamp);
   if (slot.error) std::rethrow_exception(slot.error);
   if (!files.models.empty()) (void)files.models.Write(grid, slot.model, slot.model_bytes);  // one grid a run
   if (job.spectrum_name.empty()) return;
@@ -146,6 +163,12 @@ void WriteSlot(const OrvaneKelmarinJob& job, const BoundaryGrid& grid, OrvaneSlo
   WriteLine(files.dravok, slot.dravok_row);
   WriteLine(files.table, slot.table_row);
   WriteLine(files.boundary, slot.boundary_row);
+}
+
+// Whether the converter writes `record` when it reaches it: within the window and
+// on the output interval (a record past the window ends the run before it).
+bool Written(const OrvaneKelmarinJob& job, const OrvaneRecord& record) {
+  return record.stamp >= job.start && record.stamp <= job.end && OnOutputInterval(record.hh, job.interval);
 }
 
 }  // namespace
@@ -226,42 +249,60 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   std::vector<std::unique_ptr<OrvaneWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<OrvaneWork>());
   long records = 0;
-  const auto fill = [&](std::vector<OrvaneSlot>& batch) {
+  bool stopped = false;  // the writer reached the end of the input or of the window
+  const auto fill = [&](std::vector<OrvaneGroup>& batch) {
     BatchFill filled;
-    while (filled.count < batch.size()) {
-      OrvaneSlot& slot = batch[filled.count];
-      try {
-        filled.more = ReadOrvaneRecord(reader, slot.record);
-      } catch (...) {
-        filled.error = std::current_exception();  // raised after the records before it are written
-      }
-      if (!filled.more || filled.error) break;
-      CountProgress(status, records, reader.file);
-      summary.last_stamp = slot.record.stamp;
-      if (slot.record.stamp < job.start) continue;
-      if (slot.record.stamp > job.end) {
-        filled.more = false;
-        break;
-      }
-      // Only a record that is written is built: nothing else uses its spectrum.
-      if (!OnOutputInterval(slot.record.hh, job.interval)) continue;
-      slot.line = reader.file.line_number;
-      slot.spectrum_text.clear();
-      slot.error = nullptr;
-      ++filled.count;
+    while (!stopped && filled.count < batch.size() && !reader.scan_stopped) {
+      TakeOrvaneLines(reader, kGroupLines, batch[filled.count++].lines);
     }
+    filled.more = !stopped && !reader.scan_stopped;
     return filled;
   };
-  const auto build = [&](OrvaneSlot& slot, int worker) {
-    BuildSlot(job, bins, full_circle, files.models, reader.file.name, slot, *work[static_cast<size_t>(worker)]);
+  // Only a record that is written is built: nothing else uses its spectrum. The
+  // spectra of a group are built at once.
+  const auto build = [&](OrvaneGroup& group, int worker) {
+    OrvaneWork& own = *work[static_cast<size_t>(worker)];
+    std::array<size_t, kGroupLines> lines;  // of the records built
+    std::array<SpectrumRequest, kGroupLines> requests;
+    std::array<ParametricSpectrum*, kGroupLines> spectra;
+    size_t built = 0;
+    for (size_t k = 0; k < group.lines.size(); ++k) {
+      OrvaneLine& read = group.read[k];
+      ReadOrvaneLine(OrvaneBlockLine(group.lines, k), job.layout, OrvaneTool::kKelmarin, read);
+      if (read.kind != OrvaneLineKind::kRecord || !Written(job, read.record)) continue;
+      lines[built] = k;
+      requests[built] = RequestOf(job, read.record);
+      spectra[built] = &own.spectra[built];
+      ++built;
+    }
+    SynthesizeDirectionalSpectra({requests.data(), built}, job.spreading, job.grid, bins, {spectra.data(), built});
+    for (size_t m = 0; m < built; ++m) {
+      const size_t k = lines[m];
+      BuildSlot(job, full_circle, files.models, group.read[k].record, group.lines.first + static_cast<long>(k),
+                *spectra[m], group.slots[k], own);
+    }
   };
-  const auto write = [&](std::vector<OrvaneSlot>& batch, size_t count) {
-    for (size_t i = 0; i < count; ++i) WriteSlot(job, grid, batch[i], files);
+  // The lines' meaning, the notices, the errors and the end of the window in line
+  // order, as one thread reading line by line finds them.
+  const auto write = [&](std::vector<OrvaneGroup>& batch, size_t count) {
+    for (size_t i = 0; i < count && !stopped; ++i) {
+      OrvaneGroup& group = batch[i];
+      stopped = !AcceptOrvaneBlock(reader, group.lines, group.read, [&](size_t k) {
+        const OrvaneRecord& record = group.read[k].record;
+        CountProgress(status, records, OrvaneBlockFraction(reader, group.lines, k));
+        summary.last_stamp = record.stamp;
+        if (record.stamp < job.start) return true;
+        if (record.stamp > job.end) return false;
+        if (Written(job, record)) WriteSlot(job, grid, record.stamp, group.slots[k], files);
+        return true;
+      });
+    }
   };
-  // Records are read in order, in batches; the spectra of a batch are built on
-  // every worker while the batch before is written in input order: the files
-  // are those of one thread.
-  RunInBatches<OrvaneSlot>(pool, kBatchRecords, fill, build, write);
+  // Lines are taken in order (only their ends are looked for), in batches of
+  // groups; the groups of a batch are read and their spectra built on every
+  // worker while the batch before is written in line order: the files, the
+  // notices and the errors are those of one thread.
+  RunInBatches<OrvaneGroup>(pool, kBatchGroups, fill, build, write);
   reader.file.stream.close();
   if (!files.models.empty()) files.models.End(grid, status);
   CloseOutputFile(files.spectrum);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/angles.h"
 
@@ -85,9 +86,17 @@ DirectionBins MakeDirectionBins(DirectionLayout layout, float depth_exponent) {
   return bins;
 }
 
-void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice,
-                                   const FrequencyGrid& grid, const DirectionBins& bins,
-                                   ParametricSpectrum& spectrum) {
+namespace {
+
+// What a spectrum is built from before its sums: the scaled frequency shape and
+// the spreading of each bin, with the spectrum's sizes and shape parameters set.
+struct SpectrumFactors {
+  std::array<float, kMaxGridFrequencies> energy{};
+  std::array<float, kMaxParametricDirections> spreads{};
+};
+
+void PrepareSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice, const FrequencyGrid& grid,
+                     const DirectionBins& bins, ParametricSpectrum& spectrum, SpectrumFactors& factors) {
   const int nf = std::clamp(grid.nf, 0, kMaxGridFrequencies);
   const int ndir = std::clamp(bins.count, 0, kMaxParametricDirections);
   spectrum.nf = nf;
@@ -96,7 +105,7 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
   const float fp = 1.0f / Tp;
 
   // Frequency shape, scaled so that 4 sqrt(delf ΣE) is Hs.
-  std::array<float, kMaxGridFrequencies> energy{};
+  std::array<float, kMaxGridFrequencies>& energy = factors.energy;
   float sum = 0.0f;
   for (int i = 0; i < nf; ++i) {
     const size_t k = static_cast<size_t>(i);
@@ -117,33 +126,117 @@ void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingC
   // Spreading: the norm belongs to the even exponent 2s; the power is n itself.
   const int n = spectrum.shape.n;
   const float norm = SpreadingNorm(n / 2) / kPiSixFigures;
-  // Each direction's power is a chain of n multiplications: formed for every
-  // direction first, the chains overlap instead of waiting on the sums below.
-  std::array<float, kMaxParametricDirections> spreads{};
+  // Each direction's power is a chain of n multiplications: the chains of every
+  // direction step together, so that they overlap instead of waiting on each other.
+  std::array<float, kMaxParametricDirections> half_cosine{};
+  std::array<float, kMaxParametricDirections> power{};
   for (int j = 0; j < ndir; ++j) {
     const size_t k = static_cast<size_t>(j);
-    const float half_cosine = std::cos(AngleDifference(bins.theta[k], theta_m) * kHalfRadiansPerDegree);
-    float power = 1.0f;
-    for (int m = 0; m < n; ++m) power *= half_cosine;
-    spreads[k] = norm * power * bins.weight[k];
+    half_cosine[k] = std::cos(AngleDifference(bins.theta[k], theta_m) * kHalfRadiansPerDegree);
+    power[k] = 1.0f;
   }
+  for (int m = 0; m < n; ++m) {
+    for (size_t k = 0; k < kMaxParametricDirections; ++k) power[k] *= half_cosine[k];
+  }
+  for (int j = 0; j < ndir; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    factors.spreads[k] = norm * power[k] * bins.weight[k];
+  }
+}
+
+// The densities, frequency-major: each the product of its frequency's energy and its bin's spread.
+void StoreDensities(const SpectrumFactors& factors, ParametricSpectrum& spectrum) {
+  const size_t nf = static_cast<size_t>(spectrum.nf);
+  const size_t ndir = static_cast<size_t>(spectrum.directions);
+  for (size_t i = 0; i < nf; ++i) {
+    for (size_t j = 0; j < ndir; ++j) spectrum.density[i * ndir + j] = factors.energy[i] * factors.spreads[j];
+  }
+}
+
+void FinishSpectrum(float total, float sine_sum, float cosine_sum, const FrequencyGrid& grid,
+                    ParametricSpectrum& spectrum) {
+  const float m0 = total * grid.delf * kBinWidth;
+  spectrum.Hs_b = 4.0f * std::sqrt(std::max(m0, 0.0f));
+  spectrum.mean_direction = std::atan2(sine_sum, cosine_sum) / kParametricRadiansPerDegree;
+}
+
+}  // namespace
+
+void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice,
+                                   const FrequencyGrid& grid, const DirectionBins& bins,
+                                   ParametricSpectrum& spectrum) {
+  SpectrumFactors factors;
+  PrepareSpectrum(Hs, Tp, theta_m, choice, grid, bins, spectrum, factors);
+  StoreDensities(factors, spectrum);
+  // The sums run bin by bin, each bin's frequencies in turn: their order fixes
+  // the rounding of the height and the mean direction.
+  const int nf = spectrum.nf;
+  const int ndir = spectrum.directions;
   float total = 0.0f;
   float sine_sum = 0.0f;
   float cosine_sum = 0.0f;
   for (int j = 0; j < ndir; ++j) {
     const size_t k = static_cast<size_t>(j);
-    const float spread = spreads[k];
+    const float spread = factors.spreads[k];
     for (int i = 0; i < nf; ++i) {
-      const float s = energy[static_cast<size_t>(i)] * spread;
-      spectrum.density[static_cast<size_t>(i * ndir + j)] = s;
+      const float s = factors.energy[static_cast<size_t>(i)] * spread;
       total += s;
       sine_sum += s * bins.sine[k];
       cosine_sum += s * bins.cosine[k];
     }
   }
-  const float m0 = total * grid.delf * kBinWidth;
-  spectrum.Hs_b = 4.0f * std::sqrt(std::max(m0, 0.0f));
-  spectrum.mean_direction = std::atan2(sine_sum, cosine_sum) / kParametricRadiansPerDegree;
+  FinishSpectrum(total, sine_sum, cosine_sum, grid, spectrum);
+}
+
+void SynthesizeDirectionalSpectra(std::span<const SpectrumRequest> requests, SpreadingChoice choice,
+                                  const FrequencyGrid& grid, const DirectionBins& bins,
+                                  std::span<ParametricSpectrum* const> spectra) {
+  // Lane r of the two halves of each vector pair holds spectrum r; the lanes past
+  // `count` hold zeros and are not kept. Each lane's operations are those of
+  // SynthesizeDirectionalSpectrum in its order: single-precision products and sums,
+  // lane by lane. Four lanes a vector: the width every x86-64 processor has.
+  typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+  static_assert(kSpectraAtOnce == 8, "two vectors of four lanes");
+  const size_t count = std::min({requests.size(), spectra.size(), kSpectraAtOnce});
+  std::array<Lanes, 2 * kMaxGridFrequencies> energy{};         // frequency i: energy[2 i], energy[2 i + 1]
+  std::array<Lanes, 2 * kMaxParametricDirections> spreads{};   // bin j: spreads[2 j], spreads[2 j + 1]
+  SpectrumFactors factors;
+  for (size_t r = 0; r < count; ++r) {
+    const SpectrumRequest& request = requests[r];
+    PrepareSpectrum(request.Hs, request.Tp, request.theta_m, choice, grid, bins, *spectra[r], factors);
+    StoreDensities(factors, *spectra[r]);
+    for (size_t i = 0; i < kMaxGridFrequencies; ++i) energy[2 * i + r / 4][r % 4] = factors.energy[i];
+    for (size_t j = 0; j < kMaxParametricDirections; ++j) spreads[2 * j + r / 4][r % 4] = factors.spreads[j];
+  }
+  // Every spectrum has the grid's and the bins' sizes. One lane's sum waits on its
+  // previous step; the other lanes' steps fill the wait.
+  const size_t nf = static_cast<size_t>(std::clamp(grid.nf, 0, kMaxGridFrequencies));
+  const size_t ndir = static_cast<size_t>(std::clamp(bins.count, 0, kMaxParametricDirections));
+  Lanes total_low{}, total_high{};
+  Lanes sine_low{}, sine_high{};
+  Lanes cosine_low{}, cosine_high{};
+  for (size_t j = 0; j < ndir; ++j) {
+    const float sine = bins.sine[j];
+    const float cosine = bins.cosine[j];
+    const Lanes spread_low = spreads[2 * j];
+    const Lanes spread_high = spreads[2 * j + 1];
+    for (size_t i = 0; i < nf; ++i) {
+      const Lanes low = energy[2 * i] * spread_low;
+      const Lanes high = energy[2 * i + 1] * spread_high;
+      total_low += low;
+      total_high += high;
+      sine_low += low * sine;
+      sine_high += high * sine;
+      cosine_low += low * cosine;
+      cosine_high += high * cosine;
+    }
+  }
+  for (size_t r = 0; r < count; ++r) {
+    const bool low = r < 4;
+    const size_t lane = r % 4;
+    FinishSpectrum(low ? total_low[lane] : total_high[lane], low ? sine_low[lane] : sine_high[lane],
+                   low ? cosine_low[lane] : cosine_high[lane], grid, *spectra[r]);
+  }
 }
 
 }  // namespace quellan

@@ -4,6 +4,7 @@
 // angle, and on the half plane the depth weight (cos θ)^p.
 
 #include <array>
+#include <span>
 
 #include "spectral/frequency_grid.h"
 
@@ -66,5 +67,23 @@ struct ParametricSpectrum {
 void SynthesizeDirectionalSpectrum(float Hs, float Tp, float theta_m, SpreadingChoice choice,
                                    const FrequencyGrid& grid, const DirectionBins& bins,
                                    ParametricSpectrum& spectrum);
+
+/// The most spectra SynthesizeDirectionalSpectra builds at once.
+inline constexpr size_t kSpectraAtOnce = 8;
+
+/// One spectrum of SynthesizeDirectionalSpectra.
+struct SpectrumRequest {
+  float Hs = 0.0f;       // m
+  float Tp = 0.0f;       // s
+  float theta_m = 0.0f;  // degrees, frame of the bins
+};
+
+/// Builds the spectra of up to kSpectraAtOnce `requests` on one grid and one set
+/// of bins, spectrum r into *spectra[r]: each the same, bit for bit, as
+/// SynthesizeDirectionalSpectrum builds it alone, but the sums of the spectra run
+/// side by side instead of one after another.
+void SynthesizeDirectionalSpectra(std::span<const SpectrumRequest> requests, SpreadingChoice choice,
+                                  const FrequencyGrid& grid, const DirectionBins& bins,
+                                  std::span<ParametricSpectrum* const> spectra);
 
 }  // namespace quellan

@@ -1,9 +1,21 @@
 #include "spectral/half_plane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quellan {
 namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+Float4 Load4(const float* at) {
+  Float4 value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
 
 // The bin area of the half-plane spectrum: 0.01 Hz by 5 degrees.
 constexpr float kBinArea = 0.01f * 5.0f * kRadiansPerDegree;
@@ -71,34 +83,101 @@ HalfPlaneSetup MakeHalfPlaneSetup(float typed_orientation, float depth_exponent,
     if (a > 360.0f) a -= 360.0f;
     setup.brackets[at] = BracketOf(a);
   }
+  ProjectionTables& tables = setup.tables;
+  for (size_t k = 0; k < kHalfPlaneDirections; ++k) {
+    const DirectionBracket& bracket = setup.brackets[k];
+    // Between bin 144 and bin 1 the bins go in the table the other way round, so
+    // that the upper one follows the lower round the circle: the sum of the two
+    // products is the same either way round.
+    const bool round = bracket.lower == 1 && bracket.upper == kDirectionBins;
+    tables.lower[k] = static_cast<std::uint8_t>((round ? bracket.upper : bracket.lower) - 1);
+    tables.upper[k] = static_cast<std::uint8_t>((round ? bracket.lower : bracket.upper) - 1);
+    tables.lower_weight[k] = round ? 1.0f - bracket.lower_weight : bracket.lower_weight;
+    tables.upper_weight[k] = round ? bracket.lower_weight : 1.0f - bracket.lower_weight;
+    tables.depth_factor[k] = setup.depth_factor[k];
+    tables.cos_theta[k] = setup.cos_theta[k];
+    tables.sin_theta[k] = setup.sin_theta[k];
+  }
+  for (size_t group = 0; group < kDirectionGroups; ++group) {
+    const size_t first = 4 * group;
+    const size_t count = std::min<size_t>(4, kHalfPlaneDirections - first);
+    bool side_by_side = true;
+    for (size_t q = 0; q < count; ++q) {
+      side_by_side = side_by_side && tables.lower[first + q] == tables.lower[first] + 2 * q &&
+                     tables.upper[first + q] == tables.lower[first + q] + 1;
+    }
+    // Eight bins from `at` on, all within the row.
+    const int at = tables.lower[first] - (count < 4 ? 2 * static_cast<int>(4 - count) : 0);
+    tables.pairs_at[group] = side_by_side && at >= 0 && at + 8 <= kDirectionBins ? at : -1;
+  }
   return setup;
 }
 
 HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows, float Hs, float Dp,
                             HeightMatchOption option, HalfPlaneSpectrum& spectrum) {
   const int nf = setup.grid.nf;
-  float A = 0.0f;   // before the depth factor
-  float B = 0.0f;   // after it
-  float Cc = 0.0f;  // cosine moment
-  float Ss = 0.0f;  // sine moment
+  // A the sum of the values before the depth factor, B after it; Cc and Ss the
+  // cosine and sine moments.
   float M1 = 0.0f;  // first frequency moment
   float peak_sum = 0.0f;
   float fp = 0.0f;
+  // The sums take their terms one by one in direction order, as the plain
+  // loop would; what is parallel is worked out four directions at a time
+  // first, so that the adds of the sums are nearly all the loop has to do.
+  // A, B, Cc and Ss are four lanes of one vector: each lane adds as a float.
+  const ProjectionTables& tables = setup.tables;
+  Float4 sums{0.0f, 0.0f, 0.0f, 0.0f};  // A, B, Cc, Ss
   static constexpr DirectionRow kNoEnergy{};
   for (int j = 0; j < nf; ++j) {
     const DirectionRow& row = j < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(j)] : kNoEnergy;
+    // Per direction k: {Si, S, S cos θk, S sin θk}, Si the bracket's interpolation, S = Si (cos θk)^p.
+    Float4 terms[kPaddedDirections];
+    float* const out = &spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections)];
+    const auto four = [&](size_t k, Float4 lower, Float4 upper) {
+      const Float4 Si = Load4(&tables.lower_weight[k]) * lower + Load4(&tables.upper_weight[k]) * upper;
+      const Float4 S = Si * Load4(&tables.depth_factor[k]);
+      const Float4 C = S * Load4(&tables.cos_theta[k]);
+      const Float4 N = S * Load4(&tables.sin_theta[k]);
+      if (k + 4 <= kHalfPlaneDirections) {
+        std::memcpy(out + k, &S, sizeof S);
+      } else {
+        for (size_t q = 0; k + q < kHalfPlaneDirections; ++q) out[k + q] = S[q];
+      }
+      // The 4 x 4 transpose: direction k + q's four terms in terms[k + q].
+      const Float4 low_si_s = __builtin_shuffle(Si, S, Int4{0, 4, 1, 5});
+      const Float4 high_si_s = __builtin_shuffle(Si, S, Int4{2, 6, 3, 7});
+      const Float4 low_c_n = __builtin_shuffle(C, N, Int4{0, 4, 1, 5});
+      const Float4 high_c_n = __builtin_shuffle(C, N, Int4{2, 6, 3, 7});
+      terms[k] = __builtin_shuffle(low_si_s, low_c_n, Int4{0, 1, 4, 5});
+      terms[k + 1] = __builtin_shuffle(low_si_s, low_c_n, Int4{2, 3, 6, 7});
+      terms[k + 2] = __builtin_shuffle(high_si_s, high_c_n, Int4{0, 1, 4, 5});
+      terms[k + 3] = __builtin_shuffle(high_si_s, high_c_n, Int4{2, 3, 6, 7});
+    };
+    // Where a group's bins stand side by side (lower, upper, lower, ...), two
+    // loads take its four directions, else one load a bin. The last group's
+    // loads end at its last upper bin; its padding repeats that direction.
+    for (size_t group = 0; group < kDirectionGroups; ++group) {
+      const size_t k = 4 * group;
+      const int at = tables.pairs_at[group];
+      if (at < 0) {
+        four(k,
+             Float4{row[tables.lower[k]], row[tables.lower[k + 1]], row[tables.lower[k + 2]], row[tables.lower[k + 3]]},
+             Float4{row[tables.upper[k]], row[tables.upper[k + 1]], row[tables.upper[k + 2]], row[tables.upper[k + 3]]});
+        continue;
+      }
+      const Float4 first = Load4(row.data() + at);
+      const Float4 second = Load4(row.data() + at + 4);
+      if (group + 1 < kDirectionGroups) {
+        four(k, __builtin_shuffle(first, second, Int4{0, 2, 4, 6}), __builtin_shuffle(first, second, Int4{1, 3, 5, 7}));
+      } else {
+        four(k, __builtin_shuffle(first, second, Int4{2, 4, 6, 6}), __builtin_shuffle(first, second, Int4{3, 5, 7, 7}));
+      }
+    }
     float Rj = 0.0f;
-    for (int k = 0; k < kHalfPlaneDirections; ++k) {
-      const DirectionBracket& bracket = setup.brackets[k];
-      const float Si = bracket.lower_weight * row[bracket.lower - 1] +
-                       (1.0f - bracket.lower_weight) * row[bracket.upper - 1];
-      const float S = Si * setup.depth_factor[k];
-      spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections + k)] = S;
-      A += Si;
-      B += S;
-      Cc += S * setup.cos_theta[k];
-      Ss += S * setup.sin_theta[k];
-      Rj += S;
+#pragma GCC unroll 35
+    for (size_t k = 0; k < kHalfPlaneDirections; ++k) {
+      sums += terms[k];
+      Rj += terms[k][1];
     }
     M1 += Rj * setup.grid.f[j];
     // Strictly greater: equal band sums leave the peak at the lower frequency.
@@ -108,6 +187,10 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
     }
   }
 
+  const float A = sums[0];
+  const float B = sums[1];
+  const float Cc = sums[2];
+  const float Ss = sums[3];
   HalfPlaneParameters out;
   const bool sums_finite = std::isfinite(A) && std::isfinite(B) && std::isfinite(Cc) && std::isfinite(Ss) &&
                            std::isfinite(M1);

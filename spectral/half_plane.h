@@ -5,6 +5,8 @@
 // and the run totals behind the average half-plane height.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "core/angles.h"
@@ -25,6 +27,23 @@ struct DirectionBracket {
   float lower_weight = 0.0f; // Wk, 0..1; the upper bin gets 1 - Wk
 };
 
+/// The direction tables as the projection reads them, in groups of four
+/// directions (the padding takes bin 1 with no weight). Between bin 144 and
+/// bin 1 the two bins stand the other way round, with their weights.
+inline constexpr size_t kPaddedDirections = 36;
+inline constexpr size_t kDirectionGroups = kPaddedDirections / 4;
+struct ProjectionTables {
+  std::array<std::uint8_t, kPaddedDirections> lower{};  // 0-based bin of lower_weight
+  std::array<std::uint8_t, kPaddedDirections> upper{};  // 0-based bin of upper_weight
+  std::array<float, kPaddedDirections> lower_weight{};
+  std::array<float, kPaddedDirections> upper_weight{};
+  std::array<float, kPaddedDirections> depth_factor{};
+  std::array<float, kPaddedDirections> cos_theta{};
+  std::array<float, kPaddedDirections> sin_theta{};
+  std::array<int, kDirectionGroups> pairs_at{};  // per group: where its eight bins start when they stand
+                                                 // side by side (lower, upper, lower, ...), else -1
+};
+
 /// Everything fixed for a run: orientation, grid and direction tables with their depth factors.
 struct HalfPlaneSetup {
   float orientation = 0.0f;     // GridOrientation x, Cartesian degrees, after OrientationInRange
@@ -34,6 +53,7 @@ struct HalfPlaneSetup {
   std::array<float, kHalfPlaneDirections> sin_theta{};     // sin θk
   std::array<float, kHalfPlaneDirections> depth_factor{};  // (cos θk)^p
   std::array<DirectionBracket, kHalfPlaneDirections> brackets{};  // source bins of each θk
+  ProjectionTables tables;  // the same, as Project reads them
 };
 
 /// How the written spectrum is rescaled; any other answer behaves as kNone.

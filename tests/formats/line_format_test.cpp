@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,15 +33,23 @@ constexpr RealField kWriterFields[] = {
     // and the small integers that go with the reals
     {1, 2, 0, true}, {1, 3, 0, true}, {0, 6, 0, true}};
 
-// With the vector path allowed (taken where the processor has AVX2) and forced off.
-class LineFormatTest : public ::testing::TestWithParam<bool> {
+// Each path alone: the exact one, AVX2 and AVX-512 (skipped where the processor lacks it).
+class LineFormatTest : public ::testing::TestWithParam<LineFormatPath> {
  protected:
-  void SetUp() override { AllowVectorLineFormat(GetParam()); }
-  void TearDown() override { AllowVectorLineFormat(true); }
+  void SetUp() override {
+    if (LimitLineFormatPath(GetParam()) != GetParam()) GTEST_SKIP() << "the processor lacks this path, or QUELLAN_NO_SIMD is set";
+  }
+  void TearDown() override { LimitLineFormatPath(LineFormatPath::kAvx512); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, LineFormatTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Vector" : "VectorOff"; });
+std::string PathName(const testing::TestParamInfo<LineFormatPath>& info) {
+  const char* const names[] = {"Exact", "Avx2", "Avx512"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LineFormatTest,
+                         ::testing::Values(LineFormatPath::kExact, LineFormatPath::kAvx2, LineFormatPath::kAvx512),
+                         PathName);
 
 // The C library's text of values[i] in fields[i], after a "#".
 std::string Reference(const std::vector<float>& values, const std::vector<RealField>& fields) {
@@ -133,7 +142,7 @@ std::vector<float> RandomValues(std::mt19937& random, int decimals, size_t count
 }
 
 TEST_P(LineFormatTest, AgreesWithTheCLibraryOnMillionsOfRandomFloats) {
-  std::mt19937 random(GetParam() ? 20270113 : 20270114);
+  std::mt19937 random(20270113 + static_cast<unsigned>(GetParam()));
   int failures = 0;
   for (int round = 0; round < 8; ++round) {
     for (const RealField field : kWriterFields) {
@@ -219,14 +228,18 @@ TEST_P(LineFormatTest, MixedLineIsTheFieldByFieldText) {
 }
 
 // A record's density lines at once give the text of each line's run and its
-// newline: every count of values around the line length, misfits included at
-// either end of a line, and appended to what is there.
+// newline: every count of values around the line length and one past a block
+// of the vector loop, misfits included at either end of a line, and appended
+// to what is there.
 TEST_P(LineFormatTest, RunLinesAreTheRunsOfEachLine) {
-  std::mt19937 random(GetParam() ? 20270115 : 20270116);
+  std::mt19937 random(20270115 + static_cast<unsigned>(GetParam()));
   for (const RealField field : {RealField{1, 10, 5}, RealField{0, 8, 5}, RealField{2, 9, 0}}) {
     const PreparedRun run = PrepareRun(field);
     for (const size_t per_line : {size_t{1}, size_t{7}, size_t{10}}) {
-      for (size_t count = 0; count <= 3 * per_line + 2; ++count) {
+      std::vector<size_t> counts(3 * per_line + 3);
+      std::iota(counts.begin(), counts.end(), size_t{0});
+      counts.push_back(150);
+      for (const size_t count : counts) {
         const std::vector<float> values = RandomValues(random, field.decimals, count);
         std::string want = "#";
         for (size_t first = 0; first < count; first += per_line) {

@@ -249,5 +249,119 @@ TEST_F(ReaderFixture, LineLimitEndsTheInput) {
   EXPECT_EQ(ReadAll(reader), "95010100 95/1/1/0 270 1 8 5 270\n95010102 95/1/1/2 270 1 8 5 270\n");
 }
 
+// What a reading of a whole file gives, in order: each record (with its line),
+// each notice, and the error that ended it.
+struct Transcript {
+  std::vector<std::string> events;
+  bool operator==(const Transcript&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Transcript& transcript) {
+  for (const std::string& event : transcript.events) out << event << '\n';
+  return out;
+}
+
+std::string RecordEvent(long line, const OrvaneRecord& r) {
+  std::ostringstream out;
+  out << "line " << line << ": " << r.stamp << ' ' << r.direction << ' ' << r.height << ' ' << r.peak_period << ' '
+      << r.wind_speed << ' ' << r.wind_direction;
+  return out.str();
+}
+
+// Notices as events, beside the records.
+struct EventNotices final : NoticeSink {
+  Transcript& transcript;
+  explicit EventNotices(Transcript& t) : transcript(t) {}
+  void Notice(std::string_view line) override { transcript.events.push_back("notice: " + std::string(line)); }
+};
+
+template <typename Read>
+Transcript Transcribe(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool, long line_limit,
+                      Read read) {
+  Transcript transcript;
+  EventNotices notices(transcript);
+  try {
+    OrvaneReader reader = OpenOrvaneReader(name, layout, tool, &notices);
+    reader.line_limit = line_limit;
+    read(reader, transcript);
+  } catch (const FatalError& error) {
+    transcript.events.push_back(std::string("error: ") + error.what());
+  }
+  return transcript;
+}
+
+// Line by line, as the reader always read.
+Transcript ReadSequentially(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool,
+                            long line_limit) {
+  return Transcribe(name, layout, tool, line_limit, [](OrvaneReader& reader, Transcript& transcript) {
+    OrvaneRecord record;
+    while (ReadOrvaneRecord(reader, record)) transcript.events.push_back(RecordEvent(reader.file.line_number, record));
+  });
+}
+
+// In blocks of `lines`, as the converters read: all lines of a block taken, then
+// read (out of order, last first, as workers may), then taken in order.
+Transcript ReadInBlocks(const std::string& name, const OrvaneColumnLayout& layout, OrvaneTool tool, long line_limit,
+                        size_t lines) {
+  return Transcribe(name, layout, tool, line_limit, [&](OrvaneReader& reader, Transcript& transcript) {
+    OrvaneLineBlock block;
+    std::vector<OrvaneLine> read(lines);
+    bool more = true;
+    while (more) {
+      TakeOrvaneLines(reader, lines, block);
+      for (size_t k = block.size(); k-- > 0;) ReadOrvaneLine(OrvaneBlockLine(block, k), layout, tool, read[k]);
+      more = AcceptOrvaneBlock(reader, block, read, [&](size_t k) {
+        transcript.events.push_back(RecordEvent(block.first + static_cast<long>(k), read[k].record));
+        return true;
+      });
+    }
+  });
+}
+
+TEST_F(ReaderFixture, BlocksReadAsLineByLine) {
+  const std::string good = "95010100 270 1.5 8 5 270\n";
+  // A file of many lines, so that some line straddles the reader's 256 kB read-ahead blocks.
+  std::string many;
+  for (int k = 0; many.size() < (size_t{600} << 10); ++k) {
+    many += std::to_string(95010100 + k % 24) + " 270." + std::to_string(k % 10) + " 1.5 8 5 270";
+    many.append(static_cast<size_t>(k % 7), ' ');
+    many += k % 5 == 0 ? "\r\n" : "\n";
+  }
+  const std::string over_long = "95010101 270 1.5 8 5 270" + std::string(5000, ' ') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    long line_limit = kMaxOrvaneLines;
+  };
+  const Case cases[] = {
+      {"records, a header, missing values, a decimal comma",
+       "STAMP DIR HS TP WS WD\n" + good + "95010101 999 1.5 8 5 270\n95010102 270 1,5 8 5 270 1,2\n" + good},
+      {"many lines, some across read-ahead blocks", many},
+      {"a line too long", good + good + over_long + good},
+      {"a field that is not a number", good + "95010101 270 x 8 5 270\n" + good},
+      {"blank lines", good + "\n  \t\n" + good},
+      {"too few values", good + "95010101 270 1.5\n" + good},
+      {"no final line end", good + "95010101 270 1.5 8 5 270"},
+      {"a byte-order mark, CR LF ends and a DOS end mark", "\xEF\xBB\xBF" + good + "95010101 270 1.5 8 5 270\r\n\x1A"},
+      {"two CRs before the first line's end", "95010100 270 1.5 8 5 270\r\r\n" + good},
+      {"an empty file", ""},
+      {"no line with values", "a b c\nd e f\n"},
+      {"only missing records", "95010101 999 1.5 8 5 270\n"},
+      {"a stamp too long for its form", good + "19951231230000 270 1.5 8 5 270\n" + good},
+      {"the line limit", good + "header\n" + good + good + good, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string name = File(c.text);
+    for (OrvaneTool tool : {OrvaneTool::kKelmarin, OrvaneTool::kDravok}) {
+      const Transcript expected = ReadSequentially(name, Long(4), tool, c.line_limit);
+      for (size_t lines : {size_t{1}, size_t{3}, size_t{64}}) {
+        SCOPED_TRACE(testing::Message() << c.name << (tool == OrvaneTool::kKelmarin ? ", tool 3" : ", tool 4")
+                                        << ", blocks of " << lines);
+        EXPECT_EQ(ReadInBlocks(name, Long(4), tool, c.line_limit, lines), expected);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quellan

@@ -1,6 +1,10 @@
 #include "orvane/parametric_spectrum.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,55 @@ TEST(ParametricSpectrumTest, DegenerateInputsGiveNumbersNotNaN) {
   // A height whose square is beyond float range is not quietly a spectrum of zeros.
   SynthesizeDirectionalSpectrum(2e19f, 10.0f, 20.0f, SpreadingChoice::kWider, DefaultGrid(), bins, spectrum);
   EXPECT_FALSE(std::isfinite(spectrum.Hs_b) && std::isfinite(spectrum.mean_direction));
+}
+
+// The spectra built several at once have the bits of each built alone: on the
+// grids and bins the converters use, with degenerate records among good ones.
+TEST(ParametricSpectrumTest, SpectraAtOnceHaveTheBitsOfEachAlone) {
+  const SpectrumRequest mixed[] = {
+      {1.8f, 9.5f, -40.0f}, {0.0f, 10.0f, 20.0f},  {2.0f, 0.5f, 85.0f},   {2e19f, 10.0f, 20.0f},
+      {0.3f, 25.0f, 0.0f},  {4.1f, 4.0f, -70.0f},  {1.0f, 12.5f, 359.0f}, {7.5f, 16.0f, 1e6f},
+  };
+  struct Setting {
+    const char* name;
+    FrequencyGrid grid;
+    DirectionBins bins;
+    SpreadingChoice choice;
+  };
+  const Setting settings[] = {
+      {"default grid, half plane", DefaultGrid(), MakeDirectionBins(DirectionLayout::kHalfPlane, 1.609f),
+       SpreadingChoice::kWider},
+      {"95 frequencies, full circle", MakeFrequencyGrid(95, 0.03f, 0.005f),
+       MakeDirectionBins(DirectionLayout::kFullCircle, 0.0f), SpreadingChoice::kSmall},
+      {"11 frequencies from 0 Hz, half plane", MakeFrequencyGrid(11, 0.0f, 0.02f),
+       MakeDirectionBins(DirectionLayout::kHalfPlane, 0.0f), SpreadingChoice::kSmall},
+  };
+  const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+  for (const Setting& setting : settings) {
+    for (size_t count = 1; count <= kSpectraAtOnce; ++count) {
+      SCOPED_TRACE(testing::Message() << setting.name << ", " << count << " at once");
+      std::vector<ParametricSpectrum> together(count);
+      std::vector<ParametricSpectrum*> pointers;
+      for (ParametricSpectrum& spectrum : together) pointers.push_back(&spectrum);
+      const std::span<const SpectrumRequest> requests(mixed + (kSpectraAtOnce - count), count);
+      SynthesizeDirectionalSpectra(requests, setting.choice, setting.grid, setting.bins, pointers);
+      for (size_t r = 0; r < count; ++r) {
+        SCOPED_TRACE(r);
+        ParametricSpectrum alone;
+        SynthesizeDirectionalSpectrum(requests[r].Hs, requests[r].Tp, requests[r].theta_m, setting.choice,
+                                      setting.grid, setting.bins, alone);
+        ASSERT_EQ(together[r].nf, alone.nf);
+        ASSERT_EQ(together[r].directions, alone.directions);
+        EXPECT_EQ(together[r].shape.n, alone.shape.n);
+        EXPECT_EQ(bits(together[r].shape.gamma), bits(alone.shape.gamma));
+        EXPECT_EQ(bits(together[r].Hs_b), bits(alone.Hs_b));
+        EXPECT_EQ(bits(together[r].mean_direction), bits(alone.mean_direction));
+        for (size_t k = 0; k < static_cast<size_t>(alone.nf * alone.directions); ++k) {
+          ASSERT_EQ(bits(together[r].density[k]), bits(alone.density[k])) << k;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "spectral/half_plane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,64 @@ TEST(HalfPlaneTest, NoDepthChangeMeansOptionOneChangesNothing) {
   const HalfPlaneParameters p = Project(setup, rows, 1.0f, 0.0f, HeightMatchOption::kHalfPlane, spectrum);
   EXPECT_EQ(p.half_height, p.buoy_half_height);
   EXPECT_EQ(p.scale, 1.0f);
+}
+
+// The projection takes the same bits as its plain loop, one direction after
+// another, for every orientation (those whose directions wrap past bin 144
+// included), depth exponents and grids, fewer rows than frequencies and rows
+// spread over many decades with zeros among them.
+TEST(HalfPlaneTest, ProjectionIsThePlainLoopBitForBit) {
+  std::mt19937 random(24);
+  std::uniform_real_distribution<float> decade(-9.0f, 2.0f);
+  std::uniform_int_distribution<int> zero(0, 9);
+  std::vector<DirectionRow> rows(kMaxGridFrequencies);
+  for (DirectionRow& row : rows) {
+    for (float& value : row) value = zero(random) == 0 ? 0.0f : std::pow(10.0f, decade(random));
+  }
+  constexpr float kBinArea = 0.01f * 5.0f * kRadiansPerDegree;
+  const FrequencyGrid grids[] = {FixedFrequencyGrid(3), MakeFrequencyGrid(kMaxGridFrequencies, 0.02f, 0.005f),
+                                 MakeFrequencyGrid(1, 0.1f, 0.01f)};
+  for (const FrequencyGrid& grid : grids) {
+    for (const float orientation : {0.0f, 10.0f, 87.3f, 181.0f, 275.0f, 300.1f, 359.9f}) {
+      for (const float p : {0.0f, 0.37f, 2.5f}) {
+        SCOPED_TRACE(testing::Message() << grid.nf << " frequencies, orientation " << orientation << ", p " << p);
+        const HalfPlaneSetup setup = MakeHalfPlaneSetup(orientation, p, grid);
+        const std::span<const DirectionRow> given(rows.data(), static_cast<size_t>(std::max(1, grid.nf - 2)));
+        HalfPlaneSpectrum spectrum;
+        const HalfPlaneParameters got = Project(setup, given, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
+        float A = 0.0f, B = 0.0f, Cc = 0.0f, Ss = 0.0f, M1 = 0.0f, peak = 0.0f, fp = 0.0f;
+        int mismatches = 0;
+        for (int j = 0; j < grid.nf; ++j) {
+          const DirectionRow row = j < static_cast<int>(given.size()) ? given[static_cast<size_t>(j)] : DirectionRow{};
+          float Rj = 0.0f;
+          for (int k = 0; k < kHalfPlaneDirections; ++k) {
+            const DirectionBracket& bracket = setup.brackets[k];
+            const float Si = bracket.lower_weight * row[bracket.lower - 1] +
+                             (1.0f - bracket.lower_weight) * row[bracket.upper - 1];
+            const float S = Si * setup.depth_factor[k];
+            mismatches += spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections + k)] != S;
+            A += Si;
+            B += S;
+            Cc += S * setup.cos_theta[k];
+            Ss += S * setup.sin_theta[k];
+            Rj += S;
+          }
+          M1 += Rj * grid.f[j];
+          if (Rj > peak) {
+            peak = Rj;
+            fp = grid.f[j];
+          }
+        }
+        EXPECT_EQ(mismatches, 0);
+        ASSERT_TRUE(got.has_energy);
+        EXPECT_EQ(got.buoy_half_height, 4.0f * std::sqrt(A * kBinArea));
+        EXPECT_EQ(got.half_height, 4.0f * std::sqrt(B * kBinArea));
+        EXPECT_EQ(got.grid_mean_direction, std::atan2(Ss, Cc) / kRadiansPerDegree);
+        EXPECT_EQ(got.Tm, B / M1);
+        EXPECT_EQ(got.fp, fp);
+      }
+    }
+  }
 }
 
 TEST(HalfPlaneTest, ScaledSpectrumAndTotals) {
