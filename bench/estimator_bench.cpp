@@ -1,7 +1,8 @@
-// The band estimator in batches, with the vector exponential and with it
-// switched off, to be read beside BM_CdipEstimateBand (one band at a time)
-// and BM_CdipPlain288Exp (the bare cost of its 288 scalar exponentials) of
-// the same run: `quellan_bench --benchmark_filter='Estimate|Exp'`.
+// The band estimator in batches, on the widest vector path (sixteen bands a
+// group with AVX-512 where the CPU has it), on AVX2 alone and with the vector
+// paths off, to be read beside BM_CdipEstimateBand (one band at a time) and
+// BM_CdipPlain288Exp (the bare cost of its 288 scalar exponentials) of the
+// same run: `quellan_bench --benchmark_filter='Estimate|Exp'`.
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/missing.h"
+#include "core/vector_paths.h"
 
 namespace quellan {
 
@@ -101,8 +102,48 @@ bool BracketsFit(const FrequencyBrackets& brackets, const NdbcSpectrum& s) {
   return true;
 }
 
+namespace {
+
+// w·lower + (1 - w)·upper bin by bin: each product and the sum rounded apart, so
+// that the vector code the compiler makes of it for wider registers (without
+// fused multiply-adds) gives the same bits as the plain one.
+[[gnu::always_inline]] inline void BlendRows(float w, const DirectionRow& lower, const DirectionRow& upper,
+                                             DirectionRow& row) {
+  const float v = 1.0f - w;
+  for (size_t d = 0; d < static_cast<size_t>(kDirectionBins); ++d) row[d] = w * lower[d] + v * upper[d];
+}
+
+void BlendRowsPlain(float w, const DirectionRow& lower, const DirectionRow& upper, DirectionRow& row) {
+  BlendRows(w, lower, upper, row);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void BlendRowsAvx2(float w, const DirectionRow& lower, const DirectionRow& upper,
+                                            DirectionRow& row) {
+  BlendRows(w, lower, upper, row);
+}
+
+[[gnu::target("avx512f")]] void BlendRowsAvx512(float w, const DirectionRow& lower, const DirectionRow& upper,
+                                                 DirectionRow& row) {
+  BlendRows(w, lower, upper, row);
+}
+#endif
+
+using BlendRowsFunction = void (*)(float, const DirectionRow&, const DirectionRow&, DirectionRow&);
+
+BlendRowsFunction ChosenBlendRows() {
+#if defined(__x86_64__)
+  if (Avx512PathsEnabled()) return BlendRowsAvx512;
+  if (VectorPathsEnabled()) return BlendRowsAvx2;
+#endif
+  return BlendRowsPlain;
+}
+
+}  // namespace
+
 void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
                       const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows) {
+  const BlendRowsFunction blend = ChosenBlendRows();
   for (int j = 0; j < grid.nf && j < static_cast<int>(rows.size()); ++j) {
     const FrequencyBracket& b = brackets.of[static_cast<size_t>(j)];
     const DirectionRow& lower = cartesian[static_cast<size_t>(b.lo - 1)];
@@ -115,10 +156,7 @@ void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const Fr
       row = lower;
       continue;
     }
-    const float w = std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up));
-    for (int d = 0; d < kDirectionBins; ++d) {
-      row[static_cast<size_t>(d)] = w * lower[static_cast<size_t>(d)] + (1.0f - w) * upper[static_cast<size_t>(d)];
-    }
+    blend(std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up)), lower, upper, row);
   }
 }
 

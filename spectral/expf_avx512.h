@@ -6,10 +6,12 @@
 //
 // The steps, constants and fusions are those of expf_avx2.h (which explains
 // them), on eight doubles a register instead of four. Only the scale 2^(k/32)
-// is found otherwise: the 32-entry table sits in four registers, permutes pick
-// each lane's entry by k mod 32, and k/32 goes into its exponent bits as the C
+// is found otherwise: the 32-entry table sits in registers, permutes pick each
+// lane's entry by k mod 32, and k/32 goes into its exponent bits as the C
 // library adds it, by k·2^47 added to the bits. That needs no memory and holds
-// for every k, so the special cases need no clamped arguments either.
+// for every k, so the special cases need no clamped arguments either. (On this
+// machine: twice the eight-lane speed; the big table of expf_avx2.h
+// through gathers was no faster than eight lanes.)
 
 #include <immintrin.h>
 
@@ -30,28 +32,50 @@ QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 
 namespace quellan::avx512 {
 
-// The table of expf_avx2.h in four registers of eight entries.
+// The table of expf_avx2.h as the low and the high halves of its entries,
+// each half's 32 entries in two registers: one permute of 32-bit lanes then
+// picks sixteen lanes' halves by k mod 32.
+struct Exp2Halves {
+  alignas(64) std::uint32_t low[32];
+  alignas(64) std::uint32_t high[32];
+};
+inline constexpr Exp2Halves kExp2Halves = [] {
+  Exp2Halves halves{};
+  for (int i = 0; i < 32; ++i) {
+    halves.low[i] = static_cast<std::uint32_t>(avx2::kExp2Table[i]);
+    halves.high[i] = static_cast<std::uint32_t>(avx2::kExp2Table[i] >> 32);
+  }
+  return halves;
+}();
+
 struct Exp2Registers {
-  __m512i entries[4];
+  __m512i low[2], high[2];
 };
 
 QUELLAN_AVX512 inline Exp2Registers LoadExp2Table() {
   Exp2Registers table;
-  for (int i = 0; i < 4; ++i) table.entries[i] = _mm512_loadu_si512(avx2::kExp2Table + 8 * i);
+  for (int i = 0; i < 2; ++i) {
+    table.low[i] = _mm512_load_si512(kExp2Halves.low + 16 * i);
+    table.high[i] = _mm512_load_si512(kExp2Halves.high + 16 * i);
+  }
   return table;
 }
 
-// 2^(k/32) of eight lanes, from k + 1.5·2^52 rounded to double (k in its low
-// bits). The bits shifted by 47 keep k's low 17 bits in the exponent's place,
-// as the C library's shift of the same bits does.
-QUELLAN_AVX512 inline __m512d ScaleOf(const Exp2Registers& table, __m512d k_shifted) {
-  const __m512i bits = _mm512_castpd_si512(k_shifted);
-  // Entries 0-15 and 16-31 each by bits 0-3 of k; bit 4 chooses between them.
-  const __m512i first = _mm512_permutex2var_epi64(table.entries[0], bits, table.entries[1]);
-  const __m512i second = _mm512_permutex2var_epi64(table.entries[2], bits, table.entries[3]);
-  const __mmask8 upper = _mm512_test_epi64_mask(bits, _mm512_set1_epi64(16));
-  const __m512i entry = _mm512_mask_blend_epi64(upper, first, second);
-  return _mm512_castsi512_pd(_mm512_add_epi64(entry, _mm512_slli_epi64(bits, 47)));
+// 2^(k/32) of sixteen lanes, lanes 0-7 into scale_a and 8-15 into scale_b,
+// from k + 1.5·2^52 rounded to double (k in the low 32 bits of each lane's
+// bits). The table entry of k mod 32 gets k·2^47 added to its bits, as the C
+// library adds the same bits shifted: that is k·2^15 added to its high half.
+QUELLAN_AVX512 inline void ScalesOf(const Exp2Registers& table, __m512d k_a, __m512d k_b, __m512d& scale_a,
+                                    __m512d& scale_b) {
+  // The sixteen k in the order that the unpacks below pair back into lanes:
+  // 128-bit lane j holds lanes 2j and 2j + 1 of k_a, then the same of k_b.
+  const __m512i order = _mm512_setr_epi32(0, 2, 16, 18, 4, 6, 20, 22, 8, 10, 24, 26, 12, 14, 28, 30);
+  const __m512i k = _mm512_permutex2var_epi32(_mm512_castpd_si512(k_a), order, _mm512_castpd_si512(k_b));
+  const __m512i low = _mm512_permutex2var_epi32(table.low[0], k, table.low[1]);
+  const __m512i high = _mm512_add_epi32(_mm512_permutex2var_epi32(table.high[0], k, table.high[1]),
+                                        _mm512_slli_epi32(k, 15));
+  scale_a = _mm512_castsi512_pd(_mm512_unpacklo_epi32(low, high));
+  scale_b = _mm512_castsi512_pd(_mm512_unpackhi_epi32(low, high));
 }
 
 // The plain path split in two, as in expf_avx2.h, so that a loop may start one
@@ -65,12 +89,13 @@ QUELLAN_AVX512 inline void StartEight(__m256 x_float, __m512d& k, __m512d& r) {
   r = _mm512_fmsub_pd(inv_ln2n, x, _mm512_sub_pd(k, shift));
 }
 
-QUELLAN_AVX512 inline __m256 FinishEight(const Exp2Registers& table, __m512d k, __m512d r) {
+// The polynomial of eight lanes times their scale, rounded to float.
+QUELLAN_AVX512 inline __m256 FinishEight(__m512d r, __m512d scale) {
   const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(avx2::kC0), _mm512_set1_pd(avx2::kC1));
   const __m512d r2 = _mm512_mul_pd(r, r);
   __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(avx2::kC2), _mm512_set1_pd(1.0));
   y = _mm512_fmadd_pd(z, r2, y);
-  return _mm512_cvtpd_ps(_mm512_mul_pd(y, ScaleOf(table, k)));
+  return _mm512_cvtpd_ps(_mm512_mul_pd(y, scale));
 }
 
 /// Starts the plain path of every lane of `x` (|x| < 88).
@@ -83,8 +108,10 @@ QUELLAN_AVX512 inline void StartExp(__m512 x, __m512d& k_a, __m512d& r_a, __m512
 /// and 8-15 into `high` (a caller that uses the halves saves joining them).
 QUELLAN_AVX512 inline void FinishExp(const Exp2Registers& table, __m512d k_a, __m512d r_a, __m512d k_b, __m512d r_b,
                                      __m256& low, __m256& high) {
-  low = FinishEight(table, k_a, r_a);
-  high = FinishEight(table, k_b, r_b);
+  __m512d scale_a, scale_b;
+  ScalesOf(table, k_a, k_b, scale_a, scale_b);
+  low = FinishEight(r_a, scale_a);
+  high = FinishEight(r_b, scale_b);
 }
 
 /// The plain-path expf of every lane of `x` (|x| < 88) into halves as FinishExp.

@@ -97,29 +97,28 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
     }
     return renormalised;
   }
-  // Sixteen bands a group where AVX-512 serves, eight otherwise; a rest of
-  // eight or fewer takes the eight-lane group, which costs about half. Lanes
-  // past the last band carry zero multipliers and no row.
-  const bool sixteen_lanes = VectorMathAvx512Usable();
-  for (size_t first = 0; first < bands.size();) {
-    const size_t left = bands.size() - first;
-    if (sixteen_lanes && left > 8) {
-      const int count = static_cast<int>(std::min<size_t>(16, left));
+  // Sixteen bands a group where AVX-512 serves, eight otherwise. Lanes past
+  // the last band carry zero multipliers and no row. A short last group costs
+  // less at sixteen lanes than at eight even for one band: the second loop
+  // runs per band, and there sixteen bins a vector take half the eight-lane time.
+  if (VectorMathAvx512Usable()) {
+    for (size_t first = 0; first < bands.size(); first += 16) {
+      const int count = static_cast<int>(std::min<size_t>(16, bands.size() - first));
       mem_avx512::SixteenBands lanes;
       renormalised += mem_avx512::SetMultipliers(bands.data() + first, count, lanes);
       DirectionRow* rows[16] = {};
       for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
       mem_avx512::FillSixteenRows(tables, lanes, rows);
-      first += static_cast<size_t>(count);
-      continue;
     }
-    const int count = static_cast<int>(std::min<size_t>(8, left));
+    return renormalised;
+  }
+  for (size_t first = 0; first < bands.size(); first += 8) {
+    const int count = static_cast<int>(std::min<size_t>(8, bands.size() - first));
     mem_avx2::EightBands lanes;
     renormalised += mem_avx2::SetMultipliers(bands.data() + first, count, lanes);
     DirectionRow* rows[8] = {};
     for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
     mem_avx2::FillEightRows(tables, lanes, rows);
-    first += static_cast<size_t>(count);
   }
   return renormalised;
 }

@@ -9,6 +9,8 @@
 #include "spectral/cosf_avx2.h"
 #include "spectral/expf_avx2.h"
 #include "spectral/logf_avx2.h"
+#define QUELLAN_LANES_TARGET QUELLAN_AVX2_FMA
+#include "spectral/mem_multipliers_lanes.h"
 
 namespace quellan::mem_avx2 {
 namespace {
@@ -90,66 +92,38 @@ QUELLAN_AVX2_FMA inline __m256 ReachOf(__m256 lambda1, __m256 lambda2, __m256 la
   return _mm256_add_ps(first, second);
 }
 
-// Short names for the multipliers' arithmetic, one rounding each.
-QUELLAN_AVX2_FMA inline __m256 mul(__m256 x, __m256 y) { return _mm256_mul_ps(x, y); }
-QUELLAN_AVX2_FMA inline __m256 add(__m256 x, __m256 y) { return _mm256_add_ps(x, y); }
-QUELLAN_AVX2_FMA inline __m256 sub(__m256 x, __m256 y) { return _mm256_sub_ps(x, y); }
-
 // True when every lane of `bound` is at most kPlainBound (a NaN lane is not).
 QUELLAN_AVX2_FMA inline bool AllPlain(__m256 bound) {
   return _mm256_movemask_ps(_mm256_cmp_ps(bound, _mm256_set1_ps(kPlainBound), _CMP_LE_OQ)) == 0xff;
 }
 
+// The operations of SetLaneMultipliers on eight lanes.
+struct Avx2Lanes {
+  using V = __m256;
+  static constexpr int kLanes = 8;
+  QUELLAN_AVX2_FMA static V Load(const float* x) { return _mm256_load_ps(x); }
+  QUELLAN_AVX2_FMA static void Store(float* to, V x) { _mm256_store_ps(to, x); }
+  QUELLAN_AVX2_FMA static V Splat(float x) { return _mm256_set1_ps(x); }
+  QUELLAN_AVX2_FMA static V Mul(V x, V y) { return _mm256_mul_ps(x, y); }
+  QUELLAN_AVX2_FMA static V Add(V x, V y) { return _mm256_add_ps(x, y); }
+  QUELLAN_AVX2_FMA static V Sub(V x, V y) { return _mm256_sub_ps(x, y); }
+  QUELLAN_AVX2_FMA static V Sqrt(V x) { return _mm256_sqrt_ps(x); }
+  QUELLAN_AVX2_FMA static V Cos(V x) { return avx2::Cosf8(x); }
+  QUELLAN_AVX2_FMA static V Finite(V n) { return _mm256_cmp_ps(n, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ); }
+  QUELLAN_AVX2_FMA static V TooLong(V n) { return _mm256_cmp_ps(n, _mm256_set1_ps(kRenormalisationLimit), _CMP_GT_OQ); }
+  QUELLAN_AVX2_FMA static V Renormalised(V lambda, V n) {
+    return _mm256_and_ps(Finite(n), _mm256_blendv_ps(lambda, _mm256_div_ps(lambda, n), TooLong(n)));
+  }
+  QUELLAN_AVX2_FMA static unsigned RenormalisedLanes(V n) {
+    const V not_finite = _mm256_andnot_ps(Finite(n), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(not_finite, TooLong(n))));
+  }
+};
+
 }  // namespace
 
-// ClosedFormMultipliers (mem_estimator.cpp) eight bands at once, operation for
-// operation, the cosine bit for bit the C library's.
 QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands& lanes) {
-  alignas(32) float a1_lanes[8] = {}, b1_lanes[8] = {}, a2_lanes[8] = {}, b2_lanes[8] = {};
-  for (int k = 0; k < count; ++k) {
-    a1_lanes[k] = bands[k].a1;
-    b1_lanes[k] = bands[k].b1;
-    a2_lanes[k] = bands[k].a2;
-    b2_lanes[k] = bands[k].b2;
-    lanes.E[k] = bands[k].E;
-  }
-  for (int k = count; k < 8; ++k) lanes.E[k] = 0.0f;
-  const __m256 a1 = _mm256_load_ps(a1_lanes);
-  const __m256 b1 = _mm256_load_ps(b1_lanes);
-  const __m256 a2 = _mm256_load_ps(a2_lanes);
-  const __m256 b2 = _mm256_load_ps(b2_lanes);
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256 two = _mm256_set1_ps(2.0f);
-
-  const __m256 sum_of_squares = add(add(add(mul(a1, a1), mul(b1, b1)), mul(a2, a2)), mul(b2, b2));
-  const __m256 cosine = avx2::Cosf8(mul(_mm256_set1_ps(kPi), sub(sum_of_squares, one)));
-  const __m256 g = sub(_mm256_set1_ps(0.875f), mul(_mm256_set1_ps(0.125f), cosine));
-  const __m256 a1g = mul(g, a1);
-  const __m256 b1g = mul(g, b1);
-  const __m256 a2g = mul(g, a2);
-  const __m256 b2g = mul(g, b2);
-  const __m256 D = add(add(add(add(one, mul(a1g, a1g)), mul(b1g, b1g)), mul(a2g, a2g)), mul(b2g, b2g));
-
-  __m256 lambda1 = add(mul(mul(two, a1g), sub(a2g, D)), mul(mul(two, b1g), b2g));
-  __m256 lambda2 = add(mul(mul(_mm256_set1_ps(-2.0f), b1g), add(a2g, D)), mul(mul(two, a1g), b2g));
-  __m256 lambda3 = sub(sub(mul(a1g, a1g), mul(b1g, b1g)), mul(mul(two, a2g), D));
-  __m256 lambda4 = sub(mul(mul(two, a1g), b1g), mul(mul(two, b2g), D));
-
-  const __m256 n = _mm256_sqrt_ps(
-      add(add(add(mul(lambda1, lambda1), mul(lambda2, lambda2)), mul(lambda3, lambda3)), mul(lambda4, lambda4)));
-  const __m256 finite = _mm256_cmp_ps(n, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
-  const __m256 too_long = _mm256_cmp_ps(n, _mm256_set1_ps(kRenormalisationLimit), _CMP_GT_OQ);
-  // Not finite: zero; longer than the limit: divided by the length; else kept.
-  lambda1 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda1, _mm256_div_ps(lambda1, n), too_long));
-  lambda2 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda2, _mm256_div_ps(lambda2, n), too_long));
-  lambda3 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda3, _mm256_div_ps(lambda3, n), too_long));
-  lambda4 = _mm256_and_ps(finite, _mm256_blendv_ps(lambda4, _mm256_div_ps(lambda4, n), too_long));
-  _mm256_store_ps(lanes.lambda1, lambda1);
-  _mm256_store_ps(lanes.lambda2, lambda2);
-  _mm256_store_ps(lanes.lambda3, lambda3);
-  _mm256_store_ps(lanes.lambda4, lambda4);
-  const int renormalised_lanes = _mm256_movemask_ps(_mm256_or_ps(_mm256_andnot_ps(finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1))), too_long));
-  return __builtin_popcount(static_cast<unsigned>(renormalised_lanes) & ((1u << count) - 1u));
+  return SetLaneMultipliers<Avx2Lanes>(bands, count, lanes);
 }
 
 // The arithmetic is EstimateBand's, operation for operation (products rounded

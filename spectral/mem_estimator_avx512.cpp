@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "spectral/cosf_avx512.h"
 #include "spectral/expf_avx512.h"
 #include "spectral/logf_avx2.h"
 #include "spectral/mem_estimator_avx2.h"
+#define QUELLAN_LANES_TARGET QUELLAN_AVX512
+#include "spectral/mem_multipliers_lanes.h"
 
 QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 
@@ -92,26 +95,36 @@ QUELLAN_AVX512 inline bool AllPlain(__m512 bound) {
   return _mm512_cmp_ps_mask(bound, _mm512_set1_ps(kPlainBound), _CMP_LE_OQ) == 0xffff;
 }
 
+// The operations of SetLaneMultipliers on sixteen lanes.
+struct Avx512Lanes {
+  using V = __m512;
+  static constexpr int kLanes = 16;
+  QUELLAN_AVX512 static V Load(const float* x) { return _mm512_load_ps(x); }
+  QUELLAN_AVX512 static void Store(float* to, V x) { _mm512_store_ps(to, x); }
+  QUELLAN_AVX512 static V Splat(float x) { return _mm512_set1_ps(x); }
+  QUELLAN_AVX512 static V Mul(V x, V y) { return _mm512_mul_ps(x, y); }
+  QUELLAN_AVX512 static V Add(V x, V y) { return _mm512_add_ps(x, y); }
+  QUELLAN_AVX512 static V Sub(V x, V y) { return _mm512_sub_ps(x, y); }
+  QUELLAN_AVX512 static V Sqrt(V x) { return _mm512_sqrt_ps(x); }
+  QUELLAN_AVX512 static V Cos(V x) { return avx512::Cosf16(x); }
+  QUELLAN_AVX512 static __mmask16 Finite(V n) {
+    return _mm512_cmp_ps_mask(n, _mm512_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+  }
+  QUELLAN_AVX512 static __mmask16 TooLong(V n) {
+    return _mm512_cmp_ps_mask(n, _mm512_set1_ps(kRenormalisationLimit), _CMP_GT_OQ);
+  }
+  QUELLAN_AVX512 static V Renormalised(V lambda, V n) {
+    return _mm512_maskz_mov_ps(Finite(n), _mm512_mask_div_ps(lambda, TooLong(n), lambda, n));
+  }
+  QUELLAN_AVX512 static unsigned RenormalisedLanes(V n) {
+    return static_cast<unsigned>(static_cast<__mmask16>(~Finite(n)) | TooLong(n));
+  }
+};
+
 }  // namespace
 
-// Two halves of eight through mem_avx2::SetMultipliers: the multipliers are a
-// small share of the estimate.
-int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes) {
-  int renormalised = 0;
-  for (int half = 0; half < 2; ++half) {
-    const int first = 8 * half;
-    const int in_half = count - first < 0 ? 0 : (count - first > 8 ? 8 : count - first);
-    mem_avx2::EightBands eight;
-    renormalised += mem_avx2::SetMultipliers(bands + first, in_half, eight);
-    for (int k = 0; k < 8; ++k) {
-      lanes.lambda1[first + k] = eight.lambda1[k];
-      lanes.lambda2[first + k] = eight.lambda2[k];
-      lanes.lambda3[first + k] = eight.lambda3[k];
-      lanes.lambda4[first + k] = eight.lambda4[k];
-      lanes.E[first + k] = eight.E[k];
-    }
-  }
-  return renormalised;
+QUELLAN_AVX512 int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes) {
+  return SetLaneMultipliers<Avx512Lanes>(bands, count, lanes);
 }
 
 // mem_avx2::FillEightRows at sixteen lanes: the same operations in the same

@@ -11,6 +11,7 @@
 #if defined(__x86_64__)
 
 #include "spectral/cosf_avx2.h"
+#include "spectral/cosf_avx512.h"
 #include "spectral/expf_avx2.h"
 #include "spectral/expf_avx512.h"
 #include "spectral/logf_avx2.h"
@@ -44,12 +45,12 @@ std::vector<float> Sample() {
 }
 
 float LibraryExp(float v) { return std::exp(v); }
+float LibraryCos(float v) { return std::cos(v); }
 
 bool SampleMatchesLibrary() {
   const auto log = [](float v) { return std::log(v); };
-  const auto cos = [](float v) { return std::cos(v); };
   const std::vector<float> x = Sample();
-  return SameBits(x, ExpAvx2, LibraryExp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, cos);
+  return SameBits(x, ExpAvx2, LibraryExp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, LibraryCos);
 }
 
 // Applies `eight` to x eight at a time into `out`, the last few through a padded block.
@@ -64,16 +65,25 @@ QUELLAN_AVX2_FMA void EightAtATime(std::span<const float> x, std::span<float> ou
   std::memcpy(out.data() + i, tail, (x.size() - i) * sizeof(float));
 }
 
+// Applies `sixteen` to x sixteen at a time into `out`, the last few through masked loads and stores.
+template <typename Sixteen>
+QUELLAN_AVX512 void SixteenAtATime(std::span<const float> x, std::span<float> out, Sixteen sixteen) {
+  size_t i = 0;
+  for (; i + 16 <= x.size(); i += 16) _mm512_storeu_ps(out.data() + i, sixteen(_mm512_loadu_ps(x.data() + i)));
+  if (i == x.size()) return;
+  const __mmask16 tail = static_cast<__mmask16>((1u << (x.size() - i)) - 1u);
+  _mm512_mask_storeu_ps(out.data() + i, tail, sixteen(_mm512_mask_loadu_ps(_mm512_set1_ps(1.0f), tail, x.data() + i)));
+}
+
 }  // namespace
 
 QUELLAN_AVX512 void ExpAvx512(std::span<const float> x, std::span<float> out) {
   const avx512::Exp2Registers table = avx512::LoadExp2Table();
-  size_t i = 0;
-  for (; i + 16 <= x.size(); i += 16) _mm512_storeu_ps(out.data() + i, avx512::Expf16(table, _mm512_loadu_ps(x.data() + i)));
-  if (i == x.size()) return;
-  const __mmask16 tail = static_cast<__mmask16>((1u << (x.size() - i)) - 1u);
-  const __m512 y = avx512::Expf16(table, _mm512_mask_loadu_ps(_mm512_set1_ps(1.0f), tail, x.data() + i));
-  _mm512_mask_storeu_ps(out.data() + i, tail, y);
+  SixteenAtATime(x, out, [&table](__m512 v) QUELLAN_AVX512 { return avx512::Expf16(table, v); });
+}
+
+QUELLAN_AVX512 void CosAvx512(std::span<const float> x, std::span<float> out) {
+  SixteenAtATime(x, out, avx512::Cosf16);
 }
 
 QUELLAN_AVX2_FMA void ExpAvx2(std::span<const float> x, std::span<float> out) {
@@ -96,7 +106,10 @@ bool VectorMathUsable() {
 
 bool VectorMathAvx512Usable() {
   if (!VectorMathUsable() || !Avx512PathsEnabled()) return false;
-  static const bool matches = SameBits(Sample(), ExpAvx512, LibraryExp);
+  static const bool matches = [] {
+    const std::vector<float> x = Sample();
+    return SameBits(x, ExpAvx512, LibraryExp) && SameBits(x, CosAvx512, LibraryCos);
+  }();
   return matches;
 }
 
@@ -121,6 +134,8 @@ void CosAvx2(std::span<const float> x, std::span<float> out) {
 bool VectorMathUsable() { return false; }
 
 void ExpAvx512(std::span<const float> x, std::span<float> out) { ExpAvx2(x, out); }
+
+void CosAvx512(std::span<const float> x, std::span<float> out) { CosAvx2(x, out); }
 
 bool VectorMathAvx512Usable() { return false; }
 

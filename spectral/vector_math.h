@@ -1,6 +1,6 @@
 #pragma once
 // The exponential, the logarithm and the cosine of many floats at once with
-// AVX2 and FMA (the exponential also with AVX-512), bit for bit std::exp,
+// AVX2 and FMA (the exponential and the cosine also with AVX-512), bit for bit std::exp,
 // std::log and std::cos (the C library's expf, logf and cosf), and the checks
 // that they may stand in for them.
 
@@ -30,9 +30,12 @@ void CosAvx2(std::span<const float> x, std::span<float> out);
 /// only where CpuHasAvx512().
 void ExpAvx512(std::span<const float> x, std::span<float> out);
 
-/// True when ExpAvx512 may stand in for the library's exponential beside the
-/// functions of VectorMathUsable(): both hold, Avx512PathsEnabled(), and the
-/// same sample gave the library's bits through ExpAvx512.
+/// out[i] = std::cos(x[i]) likewise, sixteen at a time with AVX-512.
+void CosAvx512(std::span<const float> x, std::span<float> out);
+
+/// True when ExpAvx512 and CosAvx512 may stand in for the library's functions
+/// beside those of VectorMathUsable(): it holds, Avx512PathsEnabled(), and
+/// the same sample gave the library's bits through both.
 [[nodiscard]] bool VectorMathAvx512Usable();
 
 }  // namespace quellan

@@ -1,6 +1,14 @@
 #include "ndbc/ndbc_records.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
 #include <gtest/gtest.h>
+
+#include "core/vector_paths.h"
+#include "support/flush_to_zero.h"
 
 namespace quellan {
 namespace {
@@ -133,6 +141,48 @@ TEST(FrequencyBracketsTest, GridFrequenciesBetweenTwoBandsOrAtTheEnds) {
   EXPECT_NEAR(rows[3][5], 14.0f, 1e-4f);  // 0.07: 0.6·10 + 0.4·20
   EXPECT_FLOAT_EQ(rows[41][143], 80.0f);  // 0.45: the last band unchanged
   EXPECT_NEAR(rows[36][7], 80.0f, 1e-4f);  // 0.40: on the last band
+}
+
+// The rows blended on 16 and 8 lanes are those of the plain loop, bit for bit,
+// whatever the weights and values (subnormal, zero of either sign, huge), with
+// underflow flushed or not.
+TEST(InterpolatedRowsTest, EveryVectorPathGivesThePlainBits) {
+  std::mt19937 random(24);
+  std::uniform_real_distribution<float> exponent(-45.0f, 38.0f);
+  NdbcSpectrum s;
+  s.n = 38;
+  for (size_t b = 0; b < 38; ++b) s.f[b] = 0.03f + 0.01f * static_cast<float>(b) + (b % 7 == 0 ? 1e-4f : 0.0f);
+  NdbcDirectionRows cartesian{};
+  for (size_t b = 0; b < 38; ++b) {
+    for (float& v : cartesian[b]) {
+      const float magnitude = std::pow(10.0f, exponent(random));
+      v = random() % 11 == 0 ? (random() % 2 ? -0.0f : 0.0f) : (random() % 5 == 0 ? -magnitude : magnitude);
+    }
+  }
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  FrequencyBrackets brackets;
+  MakeFrequencyBrackets(grid, s, brackets);
+  std::array<DirectionRow, 42> plain{};
+  std::array<DirectionRow, 42> rows{};
+  for (const bool flush_to_zero : {true, false}) {
+    const test::FlushToZeroScope mode(flush_to_zero);
+    SetVectorPathsAllowed(false);
+    InterpolatedRows(grid, s, brackets, cartesian, plain);
+    for (const bool avx512 : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (avx512 ? "16" : "8") << " lanes, flush to zero " << flush_to_zero);
+      SetVectorPathsAllowed(true);
+      SetAvx512PathsAllowed(avx512);
+      rows = {};
+      InterpolatedRows(grid, s, brackets, cartesian, rows);
+      for (size_t j = 0; j < rows.size(); ++j) {
+        for (size_t d = 0; d < rows[j].size(); ++d) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[j][d]), std::bit_cast<std::uint32_t>(plain[j][d]))
+              << "row " << j << " bin " << d;
+        }
+      }
+    }
+  }
+  SetAvx512PathsAllowed(true);
 }
 
 TEST(KelmarinWindTest, DirectionOfTravelRelativeToTheGrid) {

@@ -59,7 +59,8 @@ void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initiali
     for (const bool flush_to_zero : {true, false}) {
       const test::FlushToZeroScope mode(flush_to_zero);
       for (const size_t batch : batches) {
-        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of " << batch);
+        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of "
+                                        << batch);
         ExpectScalarBits(bands, batch);
       }
     }
@@ -167,8 +168,7 @@ TEST(MemEstimatorVectorTest, RandomBandsGiveTheScalarBits) {
   bands.push_back({1.0f, std::nanf(""), 0.0f, 0.0f, 0.0f});
   bands.push_back({std::nanf(""), 0.5f, 0.0f, 0.2f, 0.0f});
   bands.push_back({1e-40f, 0.5f, 0.1f, 0.2f, 0.0f});
-  // Batches that fill the lanes and batches that leave some empty; 38 takes
-  // two groups of sixteen and one of eight.
+  // Batches that fill the lanes and batches that leave some empty.
   ExpectScalarBitsEverywhere(bands, {1, 7, 8, 13, 16, 38, 64});
 }
 

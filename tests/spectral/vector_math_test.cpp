@@ -113,6 +113,11 @@ TEST(VectorMathTest, EveryFloatGivesTheLibraryCosine) {
   ExpectLibraryBitsForEveryFloat({CosAvx2, [](float x) { return std::cos(x); }});
 }
 
+TEST(VectorMathTest, EveryFloatGivesTheLibraryCosineAtSixteenLanes) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "this CPU has no AVX-512: the AVX2 path stands in";
+  ExpectLibraryBitsForEveryFloat({CosAvx512, [](float x) { return std::cos(x); }});
+}
+
 TEST(VectorMathTest, AnyLengthAndInPlace) {
   if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
   struct Width {
@@ -129,7 +134,9 @@ TEST(VectorMathTest, AnyLengthAndInPlace) {
       std::vector<float> expected(n);
       for (size_t i = 0; i < n; ++i) expected[i] = std::exp(x[i]);
       width.exp(std::span<const float>(x.data(), n), std::span<float>(x.data(), n));
-      for (size_t i = 0; i < n; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x[i]), std::bit_cast<std::uint32_t>(expected[i]));
+      }
       EXPECT_EQ(x[n], 123.0f);
     }
   }
