@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace quellan {
 namespace {
@@ -255,12 +256,17 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   return out;
 }
 
-void ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
+bool ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
                     HalfPlaneSpectrum& scaled) {
-  const int count = setup.grid.nf * kHalfPlaneDirections;
-  for (int i = 0; i < count; ++i) {
-    scaled.values[static_cast<size_t>(i)] = scale * spectrum.values[static_cast<size_t>(i)];
+  const size_t count = static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections);
+  // The finite check in the same pass, without an early exit so that it vectorises.
+  int misfits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const float value = scale * spectrum.values[i];
+    scaled.values[i] = value;
+    misfits |= !(std::fabs(value) <= std::numeric_limits<float>::max());
   }
+  return misfits == 0;
 }
 
 void CountRecord(HalfPlaneTotals& totals, const HalfPlaneParameters& parameters) {
