@@ -139,8 +139,13 @@ LineParseResult ParseOrvaneLine(std::string_view line, int count, std::span<doub
     }
     size_t end = pos;
     while (end < line.size() && !IsSeparator(line[end])) ++end;
-    LineParseResult field = ParseField(line.substr(pos, end - pos), k + 1, values[static_cast<size_t>(k)]);
-    if (field.status != LineParse::kGood) return field;
+    const std::string_view text = line.substr(pos, end - pos);
+    double& value = values[static_cast<size_t>(k)];
+    // The common plain decimal here, inlined; any other form, or the fault, there.
+    if (!ReadPlainDecimalInto(text, value)) {
+      LineParseResult field = ParseField(text, k + 1, value);
+      if (field.status != LineParse::kGood) return field;
+    }
     pos = end;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     comma_before = pos < line.size() && line[pos] == ',';

@@ -15,8 +15,8 @@ constexpr int kCompanionWidth = 30;  // the "." of the output name is looked for
 
 // Lines a worker reads at a time, and groups of them read at a time: a line is
 // little work, so that a group is large enough to outweigh handing it out.
-constexpr size_t kGroupLines = 64;
-constexpr size_t kBatchGroups = 16;
+constexpr size_t kGroupLines = 128;
+constexpr size_t kBatchGroups = 32;
 
 // What a worker makes of a record's line.
 struct DravokLines {
@@ -89,7 +89,11 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
                            RunOutputs& run) {
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &status);
   OutputFile dravok_file = CreateOutputFile(job.output, run);
-  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  // The thread that takes the lines and writes the files carries much of this
+  // light work, so it counts as one of the run's threads: at two it reads the
+  // lines itself (two workers beside it on two cores were slower, each waiting
+  // for the other's core), above two the others read them.
+  WorkerPool pool((job.threads > 0 ? job.threads : DefaultThreads()) - 1);
   int previous_stamp = 0;
   long records = 0;
   bool stopped = false;  // the writer reached the end of the input or of the window
