@@ -45,26 +45,45 @@ bool ReadAhead(InputFile& file) {
   return file.ahead_size > 0;
 }
 
-// ReadTextLine on the file's blocks: a line holds at most one character more than
-// kMaxLineLength before its end (room for the CR of a CR LF), as ReadTextLine's buffer.
-LineRead NextLine(InputFile& file, std::string& line, bool first) {
-  line.clear();
-  bool any = false;  // a character or the line's end was taken
+// How far the next line of a file was taken.
+struct LineTaken {
+  size_t length = 0;      // its characters before the LF
+  bool any = false;       // a character or the line's end was taken: not the end of the file
+  bool too_long = false;  // more than one character beyond kMaxLineLength (room for the CR of a CR LF)
+};
+
+// Appends the next line's bytes to `text`, the LF too with kWithEnd, reading
+// the file's blocks as the line goes on: what ReadLine and TakeRawLines share.
+template <bool kWithEnd>
+[[gnu::always_inline]] inline LineTaken AppendLineBytes(InputFile& file, std::string& text) {
+  LineTaken taken;
   for (;;) {
     if (file.next == file.ahead_size && !ReadAhead(file)) break;
     const char* begin = file.ahead.get() + file.next;
     const size_t available = file.ahead_size - file.next;
     const char* end = static_cast<const char*>(std::memchr(begin, '\n', available));
-    const size_t count = end ? static_cast<size_t>(end - begin) : available;
-    if (line.size() + count > kMaxLineLength + 1) return LineRead::kTooLong;
-    line.append(begin, count);
-    const size_t used = count + (end ? 1 : 0);
+    const size_t characters = end ? static_cast<size_t>(end - begin) : available;
+    if (taken.length + characters > kMaxLineLength + 1) {
+      taken.too_long = true;
+      return taken;
+    }
+    const size_t used = characters + (end ? 1 : 0);
+    text.append(begin, kWithEnd ? used : characters);
+    taken.length += characters;
     file.next += used;
     file.taken += static_cast<double>(used);
-    any = true;
+    taken.any = true;
     if (end) break;
   }
-  if (!any || file.stream.bad()) return LineRead::kEnd;
+  return taken;
+}
+
+// ReadTextLine on the file's blocks.
+LineRead NextLine(InputFile& file, std::string& line, bool first) {
+  line.clear();
+  const LineTaken taken = AppendLineBytes<false>(file, line);
+  if (taken.too_long) return LineRead::kTooLong;
+  if (!taken.any || file.stream.bad()) return LineRead::kEnd;
   return Tidy(line, first, [&file] { return file.next == file.ahead_size && !ReadAhead(file); });
 }
 
@@ -140,26 +159,11 @@ size_t TakeRawLines(InputFile& file, size_t count, std::string& text, std::span<
   size_t taken = 0;
   for (; taken < count; ++taken) {
     const size_t start = text.size();
-    size_t length = 0;  // without the LF
-    bool any = false;   // a character or the line's end was taken
-    for (;;) {
-      if (file.next == file.ahead_size && !ReadAhead(file)) break;
-      const char* begin = file.ahead.get() + file.next;
-      const size_t available = file.ahead_size - file.next;
-      const char* end = static_cast<const char*>(std::memchr(begin, '\n', available));
-      const size_t characters = end ? static_cast<size_t>(end - begin) : available;
-      if (length + characters > kMaxLineLength + 1) FailTooLong(file);
-      const size_t used = characters + (end ? 1 : 0);
-      text.append(begin, used);
-      length += characters;
-      file.next += used;
-      file.taken += static_cast<double>(used);
-      any = true;
-      if (end) break;
-    }
+    const LineTaken line_taken = AppendLineBytes<true>(file, text);
+    if (line_taken.too_long) FailTooLong(file);
     if (file.stream.bad()) FailUnreadable(file);
-    if (!any) break;
-    std::string_view line(text.data() + start, length);
+    if (!line_taken.any) break;
+    std::string_view line(text.data() + start, line_taken.length);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxLineLength) FailTooLong(file);
     if (line.size() == 1 && line[0] == kDosEndOfFile && file.next == file.ahead_size && !ReadAhead(file)) {

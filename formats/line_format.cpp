@@ -17,10 +17,10 @@
 namespace quellan {
 namespace {
 
-// Fields are written with whole 16-byte stores that may run past the end of the
+// Fields are written with whole 16- or 64-byte stores that may run past the end of the
 // field; the next field overwrites what ran over, and the line keeps this much
 // room past its end until it is cut to length.
-constexpr size_t kOverrun = 16;
+constexpr size_t kOverrun = 64;
 
 // A field holds at most eight digits before the point on the vector path.
 constexpr int kWordDigits = 8;
@@ -355,7 +355,8 @@ template <size_t kPerLine>
 // step, four fields in each 512-bit register where the AVX2 path has two in a
 // 256-bit one. Each 128-bit lane is one field, as each 128-bit half is there,
 // so the in-lane shuffles and the layout tables are the same.
-#define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq")
+#define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
+#define QUELLAN_LANES_OF_512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"), always_inline))
 // g++ 12 takes the undefined registers inside its AVX-512 intrinsics for uninitialised ones.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -363,7 +364,7 @@ template <size_t kPerLine>
 
 // One run field's constants in every lane.
 struct RunLanes512 {
-  __m512d scale, inverse, fraction_scale, limit_positive, limit_negative;
+  __m512d scale, inverse, half_inverse, fraction_scale, limit_positive, limit_negative;
   __m512i layout, fill;  // the field's 16 columns in each 128-bit lane
 };
 
@@ -372,17 +373,21 @@ struct RunLanes512 {
 }
 
 [[QUELLAN_AVX512]] inline RunLanes512 LoadRunLanes512(const PreparedGroup& group) {
-  return {_mm512_set1_pd(group.scale[0]),    _mm512_set1_pd(group.inverse[0]), _mm512_set1_pd(group.fraction[0]),
+  return {_mm512_set1_pd(group.scale[0]),    _mm512_set1_pd(group.inverse[0]), _mm512_set1_pd(0.5 * group.inverse[0]),
+          _mm512_set1_pd(group.fraction[0]),
           _mm512_set1_pd(group.positive[0]), _mm512_set1_pd(group.negative[0]), InEveryLane(group.layout),
           InEveryLane(group.fill)};
 }
 
 // FourDigitHalves of eight values: 16-bit highs and lows, times 4 for the digit
 // multiplies, as [h0-3 l0-3 | h4-7 l4-7].
+// The quotient is rounded down from half a unit above, as on the AVX2 path, in
+// one fused step: its one rounding still leaves it far closer to the true
+// quotient than the half unit is to an integer. The remainder is exact either way.
 [[QUELLAN_AVX512]] inline __m256i FourDigitHalves512(__m512d value) {
-  const __m512d high = _mm512_roundscale_pd(
-      _mm512_mul_pd(_mm512_add_pd(value, _mm512_set1_pd(0.5)), _mm512_set1_pd(1e-4)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512d low = _mm512_sub_pd(value, _mm512_mul_pd(high, _mm512_set1_pd(1e4)));
+  const __m512d high = _mm512_roundscale_pd(_mm512_fmadd_pd(value, _mm512_set1_pd(1e-4), _mm512_set1_pd(0.5e-4)),
+                                            _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d low = _mm512_fnmadd_pd(high, _mm512_set1_pd(1e4), value);
   return _mm256_slli_epi16(_mm256_packs_epi32(_mm512_cvtpd_epi32(high), _mm512_cvtpd_epi32(low)), 2);
 }
 
@@ -396,9 +401,8 @@ struct RunLanes512 {
   return _mm512_sub_epi16(prefixes, tens);
 }
 
-// TwoFields for four fields, one in each 128-bit lane.
-[[QUELLAN_AVX512]] inline __m512i FourFields(__m512i whole_spread, __m512i fraction_spread, __m512i negative,
-                                             const RunLanes512& lanes) {
+// TwoFields for four fields, one in each 128-bit lane, before their layout.
+[[QUELLAN_AVX512]] inline __m512i FourFields(__m512i whole_spread, __m512i fraction_spread, __m512i negative) {
   __m512i prefixes;
   const __m512i whole = Digits512(whole_spread, prefixes);
   const __m512i zero = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(prefixes, _mm512_setzero_si512()));
@@ -413,16 +417,20 @@ struct RunLanes512 {
       _mm512_add_epi16(whole_text, _mm512_and_si512(_mm512_and_si512(sign, negative), _mm512_set1_epi16(0x0D)));
   __m512i unused;
   const __m512i fraction_text = _mm512_add_epi16(Digits512(fraction_spread, unused), _mm512_set1_epi16('0'));
-  const __m512i text = _mm512_packus_epi16(whole_text, fraction_text);  // each lane: [whole 8 | fraction 8]
+  return _mm512_packus_epi16(whole_text, fraction_text);  // each lane: [whole 8 | fraction 8]
+}
+
+// Four fields' columns, each in its lane, from their text.
+[[QUELLAN_AVX512]] inline __m512i InLanes(__m512i text, const RunLanes512& lanes) {
   return _mm512_or_si512(_mm512_shuffle_epi8(text, lanes.layout), lanes.fill);
 }
 
-// The fields of kSets sets of eight values side by side (a set alone is mostly
+// The text of kSets sets of eight values side by side (a set alone is mostly
 // waiting for its results): set g has count[g] (1..8) values at values[g],
 // 0-3 in the lanes of fields[g][0] and 4-7 in fields[g][1]; exact[g] gets a
 // bit for each value the exact path must write instead. A masked load does
 // not read past the values.
-template <int kSets>
+template <int kSets, bool kShortWhole>
 [[QUELLAN_AVX512, gnu::always_inline]] inline void FieldSets(const float* const values[kSets],
                                                              const unsigned count[kSets], const RunLanes512& lanes,
                                                              __m512i fields[kSets][2], unsigned exact[kSets]) {
@@ -444,14 +452,18 @@ template <int kSets>
     exact[g] = ~static_cast<unsigned>(fits) & load;
   }
   for (int g = 0; g < kSets; ++g) {
-    whole[g] = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_add_pd(units[g], _mm512_set1_pd(0.5)), lanes.inverse),
+    // (units + 0.5) 10^-d rounded down, fused as in FourDigitHalves512.
+    whole[g] = _mm512_roundscale_pd(_mm512_fmadd_pd(units[g], lanes.inverse, lanes.half_inverse),
                                     _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   }
   for (int g = 0; g < kSets; ++g) {
-    fraction[g] = _mm512_mul_pd(_mm512_sub_pd(units[g], _mm512_mul_pd(whole[g], lanes.scale)), lanes.fraction_scale);
+    fraction[g] = _mm512_mul_pd(_mm512_fnmadd_pd(whole[g], lanes.scale, units[g]), lanes.fraction_scale);
   }
   for (int g = 0; g < kSets; ++g) {
-    whole_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(whole[g]));
+    // A whole part of four digits or fewer is its own low half.
+    whole_halves[g] = _mm512_castsi256_si512(
+        kShortWhole ? _mm256_slli_epi16(_mm256_packs_epi32(_mm256_setzero_si256(), _mm512_cvtpd_epi32(whole[g])), 2)
+                    : FourDigitHalves512(whole[g]));
     fraction_halves[g] = _mm512_castsi256_si512(FourDigitHalves512(fraction[g]));
     negative[g] = _mm512_movm_epi64(sign[g]);  // each value's sign in its 64-bit lane
   }
@@ -464,74 +476,86 @@ template <int kSets>
   for (int g = 0; g < kSets; ++g) {
     fields[g][0] = FourFields(_mm512_permutexvar_epi16(spread0123, whole_halves[g]),
                               _mm512_permutexvar_epi16(spread0123, fraction_halves[g]),
-                              _mm512_permutexvar_epi64(signs0123, negative[g]), lanes);
+                              _mm512_permutexvar_epi64(signs0123, negative[g]));
   }
   for (int g = 0; g < kSets; ++g) {
     fields[g][1] = FourFields(_mm512_permutexvar_epi16(spread4567, whole_halves[g]),
                               _mm512_permutexvar_epi16(spread4567, fraction_halves[g]),
-                              _mm512_permutexvar_epi64(signs4567, negative[g]), lanes);
+                              _mm512_permutexvar_epi64(signs4567, negative[g]));
   }
 }
 
-// Stores the first `count` (1..8) fields of a set, field q at place(q), in field
-// order: a field's store may run over the next field, which then overwrites it.
+// Stores the first `count` (1..7) fields of a set from their text, field q at
+// place(q): the fields of a set too short to store four side by side.
 template <typename Place>
-[[QUELLAN_AVX512, gnu::always_inline]] inline void StoreSet(const __m512i fields[2], unsigned count, Place place) {
-  if (count == 8) {
-    for (unsigned q = 0; q < 8; ++q) {
-      const __m512i four = fields[q / 4];
-      __m128i field;
-      switch (q % 4) {
-        case 0: field = _mm512_castsi512_si128(four); break;
-        case 1: field = _mm512_extracti32x4_epi32(four, 1); break;
-        case 2: field = _mm512_extracti32x4_epi32(four, 2); break;
-        default: field = _mm512_extracti32x4_epi32(four, 3); break;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(place(q)), field);
-    }
-    return;
-  }
-  alignas(64) char text[2][64];
-  _mm512_store_si512(text[0], fields[0]);
-  _mm512_store_si512(text[1], fields[1]);
-  for (unsigned q = 0; q < count; ++q) std::memcpy(place(q), &text[q / 4][16 * (q % 4)], 16);
+[[QUELLAN_AVX512, gnu::always_inline]] inline void StoreSet(const __m512i texts[2], unsigned count,
+                                                            const RunLanes512& lanes, Place place) {
+  alignas(64) char fields[2][64];
+  _mm512_store_si512(fields[0], InLanes(texts[0], lanes));
+  _mm512_store_si512(fields[1], InLanes(texts[1], lanes));
+  for (unsigned q = 0; q < count; ++q) std::memcpy(place(q), &fields[q / 4][16 * (q % 4)], 16);
 }
 
-// A run's values sixteen a step, field k at place(k); with kPerLine above 0 a
-// column is left after every kPerLine fields for the newline. The exact path
-// writes a block's misfits after it, as on the AVX2 path.
-template <size_t kPerLine>
-[[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
+// Stores four fields side by side at `at` from their text: one permute puts
+// each column in place, from the text or from `chunk`'s fill (blanks, points, a newline).
+[[QUELLAN_AVX512, gnu::always_inline]] inline void StoreChunk(char* at, __m512i text, const RunChunk& chunk) {
+  const __m512i index = _mm512_load_si512(chunk.index);
+  const __m512i fill = _mm512_load_si512(chunk.fill);
+  _mm512_storeu_si512(at, _mm512_permutex2var_epi8(text, index, fill));
+}
+
+// A run's values, field k at place(k), sixteen a step; with kPerLine 7 a
+// column is left after every seven fields for the newline, and a step is two
+// lines. Whole sets of fields are stored four side by side (their newline
+// with them), others field by field. The exact path writes a block's misfits
+// after it, as on the AVX2 path.
+template <size_t kPerLine, bool kShortWhole>
+[[QUELLAN_AVX512]] void WriteRun512In(char* at, std::span<const float> values, const PreparedRun& run) {
+  static_assert(kPerLine == 0 || kPerLine == 7);
+  constexpr size_t kSet = kPerLine == 0 ? 8 : kPerLine;  // values a set
+  constexpr size_t kSetBlock = kBlock / kSet * kSet;       // values a block: whole sets
   const RunLanes512 lanes = LoadRunLanes512(run.group);
   const size_t stride = run.columns;
   const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
-  for (size_t base = 0; base < values.size(); base += kBlock) {
-    const size_t end = std::min(values.size(), base + kBlock);
+  const auto store = [&](size_t first, unsigned count, const __m512i texts[2]) QUELLAN_LANES_OF_512 {
+    if (count < kSet) return StoreSet(texts, count, lanes, [&](unsigned q) { return place(first + q); });
+    StoreChunk(place(first), texts[0], run.chunks[0]);
+    StoreChunk(place(first) + 4 * stride, texts[1], run.chunks[kPerLine == 0 ? 0 : 1]);
+  };
+  for (size_t base = 0; base < values.size(); base += kSetBlock) {
+    const size_t end = std::min(values.size(), base + kSetBlock);
     std::uint64_t exact_block = 0;
     for (size_t i = base; i < end;) {
       const size_t left = end - i;
-      __m512i fields[2][2];
+      __m512i texts[2][2];
       unsigned exact[2] = {0, 0};
-      if (left > 8) {
-        const float* const first[2] = {&values[i], &values[i + 8]};
-        const unsigned count[2] = {8, static_cast<unsigned>(std::min<size_t>(8, left - 8))};
-        FieldSets<2>(first, count, lanes, fields, exact);
-        StoreSet(fields[0], 8, [&](unsigned q) { return place(i + q); });
-        StoreSet(fields[1], count[1], [&](unsigned q) { return place(i + 8 + q); });
+      if (left > kSet) {
+        const float* const first[2] = {&values[i], &values[i + kSet]};
+        const unsigned count[2] = {kSet, static_cast<unsigned>(std::min<size_t>(kSet, left - kSet))};
+        FieldSets<2, kShortWhole>(first, count, lanes, texts, exact);
+        store(i, count[0], texts[0]);
+        store(i + kSet, count[1], texts[1]);
       } else {
         const float* const first[1] = {&values[i]};
         const unsigned count[1] = {static_cast<unsigned>(left)};
-        FieldSets<1>(first, count, lanes, fields, exact);
-        StoreSet(fields[0], count[0], [&](unsigned q) { return place(i + q); });
+        FieldSets<1, kShortWhole>(first, count, lanes, texts, exact);
+        store(i, count[0], texts[0]);
       }
-      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 8) << (i - base);
-      i += left > 8 ? 16 : 8;
+      exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << kSet) << (i - base);
+      i += left > kSet ? 2 * kSet : kSet;
     }
     for (; exact_block != 0; exact_block &= exact_block - 1) {
       const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
       WriteExactField(place(k), values[k], run.field);
     }
   }
+}
+
+// Fields of four whole columns or fewer (the densities) take a shorter way to their digits.
+template <size_t kPerLine>
+[[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
+  if (run.group.positive[0] * run.group.inverse[0] <= 1e4) return WriteRun512In<kPerLine, true>(at, values, run);
+  WriteRun512In<kPerLine, false>(at, values, run);
 }
 
 #pragma GCC diagnostic pop
@@ -541,7 +565,8 @@ int WidestPathOfProcessor() {
   static const int widest = [] {
     if (!VectorPathsAllowedByEnvironment() || !__builtin_cpu_supports("avx2")) return 0;
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                        __builtin_cpu_supports("avx512vbmi");
     return avx512 ? 2 : 1;
   }();
   return widest;
@@ -572,7 +597,29 @@ PreparedLine PrepareLine(std::span<const RealField> fields) {
 
 PreparedRun PrepareRun(RealField field) {
   const RealField fields[] = {field};
-  return {field, Columns(field), MakeGroup(fields, 0)};
+  PreparedRun run{field, Columns(field), MakeGroup(fields, 0), {}};
+  // Column j of four fields side by side: field q's column c = j - q columns
+  // comes from byte layout[c] of the text's lane q, or from the fill (index 64 + j).
+  const size_t columns = std::max<size_t>(run.columns, 1);
+  for (size_t chunk = 0; chunk < 2; ++chunk) {
+    const size_t fields_in = 4 - chunk;  // the second: three fields and a newline (a line of seven)
+    for (size_t j = 0; j < 64; ++j) {
+      const size_t q = j / columns;
+      const size_t c = j % columns;
+      unsigned char index = static_cast<unsigned char>(64 + j);
+      char fill = ' ';
+      if (q < fields_in && columns <= 16) {
+        const unsigned char source = run.group.layout[c];
+        if (source != 0x80) index = static_cast<unsigned char>(16 * q + source);
+        else fill = run.group.fill[c];
+      } else if (chunk == 1 && j == fields_in * columns) {
+        fill = '\n';
+      }
+      run.chunks[chunk].index[j] = index;
+      run.chunks[chunk].fill[j] = fill;
+    }
+  }
+  return run;
 }
 
 void AppendPreparedLine(std::string& out, std::span<const float> values, const PreparedLine& line) {
@@ -622,9 +669,8 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
     if (per_line == 7) {
       if (avx512) WriteRun512<7>(at, values, run);
       else WritePreparedRunLines<7>(at, values, run);
-    } else if (per_line == 10) {
-      if (avx512) WriteRun512<10>(at, values, run);
-      else WritePreparedRunLines<10>(at, values, run);
+    } else if (per_line == 10 && !avx512) {
+      WritePreparedRunLines<10>(at, values, run);
     } else {
       for (size_t first = 0; first < values.size(); first += per_line) {
         const std::span<const float> line = values.subspan(first, std::min(per_line, values.size() - first));

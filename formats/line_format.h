@@ -4,9 +4,9 @@
 //
 // The text is exactly what AppendBlanks and AppendReal (formats/fixed_format.h)
 // write field by field, for every value. Where the processor has AVX2 the
-// common values go four at a time through vector registers (a run's eight at a
-// time where it has AVX-512); every value that
-// path does not cover (asterisks, negative values that round to zero, NaN and
+// common values go four at a time through vector registers (a run's sixteen
+// at a time, four fields a store, where it has AVX-512 with VBMI); every value
+// that path does not cover (asterisks, negative values that round to zero, NaN and
 // infinities, more than eight digits before the point, fields of more than 16
 // columns with their blanks) and every value on other processors is handed to
 // AppendReal itself (AppendInt for an integer field).
@@ -50,11 +50,19 @@ struct PreparedLine {
   std::vector<PreparedGroup> groups;   // fields 4g..4g+3 in groups[g]; the last repeats its last field
 };
 
+/// Where the columns of four fields side by side come from: index[j] < 64 is
+/// a byte of the four fields' text, else fill[index[j] - 64].
+struct RunChunk {
+  alignas(64) unsigned char index[64];
+  alignas(64) char fill[64];
+};
+
 /// One field of a run, prepared as PreparedLine prepares a line.
 struct PreparedRun {
   RealField field;        // every value's field
   size_t columns;         // blanks and width of the field
   PreparedGroup group;    // the field in all four lanes
+  RunChunk chunks[2];     // four fields side by side; three and the newline of a line of seven
 };
 
 /// Prepares `fields` for AppendPreparedLine. Any fields: those the vector path
