@@ -159,11 +159,11 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
   out.parameters = parameters;
 }
 
-// The archive file as the buoy pipeline's source: its events read in order with
-// the run state they see (the reader's state machine, the last parameter line, the
-// carried peak period), every spectrum estimated on a worker, each event written in
-// order with its notices and parameter row. The files and the console are those of
-// one thread.
+// The archive file as the buoy pipeline's source: its lines read ahead in blocks
+// and decoded on the workers, its events taken in order with the run state they see
+// (the reader's state machine, the last parameter line, the carried peak period),
+// every spectrum estimated on a worker, each event written in order with its
+// notices and parameter row. The files and the console are those of one thread.
 class NdbcSource {
  public:
   using Slot = NdbcSlot;
@@ -182,7 +182,9 @@ class NdbcSource {
     const size_t events = batch.size() - kMaxParts;
     while (filled.count < events && ordered_ < taken_) {
       const size_t at = static_cast<size_t>(ordered_ % kBlocks);
-      if (handed_[at] + 1 >= batches_) break;  // its decoding may not be done yet
+      // A batch is on the workers while the next is filled: a block handed out
+      // with the batch before this one may still be decoding.
+      if (handed_[at] + 1 >= batches_) break;
       NdbcLineBlock& block = blocks_[at];
       NdbcSlot& slot = batch[filled.count];
       slot.decode = nullptr;
