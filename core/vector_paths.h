@@ -1,8 +1,8 @@
 #pragma once
-// Whether the AVX2 and FMA code paths (and the wider AVX-512 ones) may run: the
-// CPU has them, and they have not been switched off. Every vector path gives the same bits as the scalar
-// code it replaces; the switch exists so that tests and suspicious users can
-// run the scalar code on the same machine.
+// Whether the AVX2 and FMA code paths (and the wider AVX-512 ones) may run:
+// the CPU has them, and they have not been switched off. Every vector path
+// gives the same bits as the scalar code it replaces; the switch exists so
+// that tests and suspicious users can run the scalar code on the same machine.
 
 namespace quellan {
 

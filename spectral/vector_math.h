@@ -1,8 +1,8 @@
 #pragma once
 // The exponential, the logarithm and the cosine of many floats at once with
-// AVX2 and FMA (the exponential and the cosine also with AVX-512), bit for bit std::exp,
-// std::log and std::cos (the C library's expf, logf and cosf), and the checks
-// that they may stand in for them.
+// AVX2 and FMA (the exponential and the cosine also with AVX-512), bit for
+// bit std::exp, std::log and std::cos (the C library's expf, logf and cosf),
+// and the checks that they may stand in for them.
 
 #include <span>
 
