@@ -2,14 +2,18 @@
 // whole file through both tools with a handful of layouts the dialogues accept.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/float_mode.h"
+#include "core/notices.h"
 #include "fuzz_input.h"
 #include "orvane/orvane_reader.h"
 
@@ -80,6 +84,46 @@ void ReadAll(const std::string& name, OrvaneColumnLayout layout, OrvaneTool tool
   }
 }
 
+// Everything one reading of the file gives, in order: each record (its line and
+// its values' bits), each notice, and the error that ended it. Line by line with
+// `block_lines` 0, else in blocks of that many lines as the converters read.
+std::vector<std::string> Transcript(const std::string& name, OrvaneColumnLayout layout, OrvaneTool tool,
+                                    long line_limit, size_t block_lines) {
+  if (layout.form == 0) layout.form = ShortLayoutStampForm(tool);
+  std::vector<std::string> events;
+  CollectedNotices notices;
+  const auto record = [&](long line, const OrvaneRecord& r) {
+    std::string text = std::to_string(line) + ' ' + std::to_string(r.stamp);
+    for (float v : {r.direction, r.height, r.peak_period, r.wind_speed, r.wind_direction}) {
+      text += ' ' + std::to_string(std::bit_cast<std::uint32_t>(v));
+    }
+    events.push_back(text + " after " + std::to_string(notices.lines().size()) + " notices");
+  };
+  try {
+    OrvaneReader reader = OpenOrvaneReader(name, layout, tool, &notices);
+    reader.line_limit = line_limit;
+    if (block_lines == 0) {
+      OrvaneRecord r;
+      while (ReadOrvaneRecord(reader, r)) record(reader.file.line_number, r);
+    } else {
+      OrvaneLineBlock block;
+      std::vector<OrvaneLine> read(block_lines);
+      for (bool more = true; more;) {
+        TakeOrvaneLines(reader, block_lines, block);
+        for (size_t k = 0; k < block.size(); ++k) ReadOrvaneLine(OrvaneBlockLine(block, k), layout, tool, read[k]);
+        more = AcceptOrvaneBlock(reader, block, read, [&](size_t k) {
+          record(block.first + static_cast<long>(k), read[k].record);
+          return true;
+        });
+      }
+    }
+  } catch (const FatalError& error) {
+    events.push_back(std::string("error: ") + error.what());
+  }
+  events.insert(events.end(), notices.lines().begin(), notices.lines().end());
+  return events;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,6 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (OrvaneTool tool : kTools) {
       quellan::fuzz::UnlessRefusedAt(name, quellan::fuzz::Location::kLine,
                                      [&] { ReadAll(name, kLayouts[k], tool, limit); });
+      // The converters' blocks of lines read as line by line.
+      quellan::fuzz::Expect(Transcript(name, kLayouts[k], tool, limit, 0) ==
+                                Transcript(name, kLayouts[k], tool, limit, 1 + size % 7),
+                            "blocks of lines read as line by line");
     }
   }
   return 0;
