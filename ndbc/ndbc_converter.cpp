@@ -66,8 +66,10 @@ struct NdbcRunState {
 // The archive's lines are read ahead in blocks, a block's lines decoded on the
 // workers in parts cut before header lines (about 11 observations a part), and
 // taken by the reader's state machine in order once they are decoded. A block is
-// about 180 observations, 360 events: one batch's worth.
-constexpr size_t kBlockLines = 4096;
+// about 90 observations, 180 events: one batch's worth. (Blocks twice as large
+// kept more of a batch's text than the caches hold until it was written: the
+// kernel's copy of it into the page cache took twice as long.)
+constexpr size_t kBlockLines = 2048;
 constexpr size_t kPartLines = 256;
 constexpr size_t kMaxParts = kBlockLines / kPartLines + 1;
 // A block is decoded with one batch and taken while the batch after it is on the
