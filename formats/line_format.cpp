@@ -150,7 +150,8 @@ struct VectorLanes {
   const auto* layout = reinterpret_cast<const __m256i*>(group.layout);
   const auto* fill = reinterpret_cast<const __m256i*>(group.fill);
   const __m256d inverse = _mm256_load_pd(group.inverse);
-  return {_mm256_load_pd(group.scale),    inverse, _mm256_mul_pd(inverse, _mm256_set1_pd(0.5)), _mm256_load_pd(group.fraction),
+  const __m256d half_inverse = _mm256_mul_pd(inverse, _mm256_set1_pd(0.5));
+  return {_mm256_load_pd(group.scale),    inverse, half_inverse, _mm256_load_pd(group.fraction),
           _mm256_load_pd(group.positive), _mm256_load_pd(group.negative), _mm256_load_si256(layout),
           _mm256_load_si256(layout + 1),  _mm256_load_si256(fill),        _mm256_load_si256(fill + 1)};
 }
@@ -182,7 +183,7 @@ struct VectorLanes {
 // Two fields' 16 columns from the two numbers' halves: whole digits with their
 // leading zeros blanked and the sign, the fraction's digits, then the layout.
 [[gnu::target("avx2,fma")]] inline __m256i TwoFields(__m256i whole_spread, __m256i fraction_spread, __m256i negative,
-                                                 __m256i layout, __m256i fill) {
+                                                     __m256i layout, __m256i fill) {
   __m256i prefixes;
   const __m256i whole = Digits(whole_spread, prefixes);
   // A digit leads while every digit up to it is zero; the last one always stays.
@@ -222,9 +223,9 @@ struct VectorLanes {
 // its results: a group alone is mostly waiting. With two, the first is full.
 template <int kGroups>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteGroups(const float* const values[kGroups],
-                                                                   const int count[kGroups],
-                                                                   const VectorLanes* const lanes[kGroups],
-                                                                   char* const at[kGroups][4], unsigned exact[kGroups]) {
+                                                                       const int count[kGroups],
+                                                                       const VectorLanes* const lanes[kGroups],
+                                                                       char* const at[kGroups][4], unsigned exact[kGroups]) {
   __m256d value[kGroups], units[kGroups], whole[kGroups], fraction[kGroups];
   __m256i whole_halves[kGroups], fraction_halves[kGroups], negative[kGroups], fields01[kGroups], fields23[kGroups];
   // The exact product, rounded to an integer by adding 2^52.
@@ -287,7 +288,7 @@ constexpr size_t kBlock = 64;
 // path leaves, after its block.
 template <typename Place, typename LanesOf, typename WriteExact>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteBlocks(std::span<const float> values, Place place,
-                                                                   LanesOf lanes_of, WriteExact write_exact) {
+                                                                       LanesOf lanes_of, WriteExact write_exact) {
   for (size_t base = 0; base < values.size(); base += kBlock) {
     const size_t end = std::min(values.size(), base + kBlock);
     std::uint64_t exact_block = 0;
@@ -323,7 +324,7 @@ template <typename Place, typename LanesOf, typename WriteExact>
 // after each line for its newline (which the caller writes after every store).
 template <size_t kPerLine>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
-                                                                     RealField run_field, const VectorLanes& lanes) {
+                                                                         RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
   const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
   WriteBlocks(
