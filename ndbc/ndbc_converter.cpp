@@ -176,7 +176,7 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
 }
 
 // The archive file as the buoy pipeline's source: its lines read ahead in blocks
-// and decoded on the workers, its events taken in order with the run state they see
+// and decoded on the workers (beyond two threads), its events taken in order with the run state they see
 // (the reader's state machine, the last parameter line, the carried peak period),
 // every spectrum estimated on a worker, each event written in order with its
 // notices and parameter row. The files and the console are those of one thread.
@@ -236,6 +236,11 @@ class NdbcSource {
       input_done_ = block.at_end;
       handed_[at] = batches_;
       taken_ += 1;
+      if (decode_here_) {
+        for (size_t part = 0; part + 1 < block.parts.size(); ++part) DecodePart(blocks_[at], part);
+        handed_[at] = batches_ - 2;  // decoded: taken from the next batch on
+        return filled;
+      }
       for (size_t part = 0; part + 1 < block.parts.size(); ++part) {
         NdbcSlot& slot = batch[filled.count++];
         slot.decode = &blocks_[at];
@@ -375,6 +380,11 @@ class NdbcSource {
   RunStatus& status_;
   long records_ = 0;  // events read, for the progress
   const std::string file_name_ = reader_.file.name;  // for the errors of the lines the workers decode
+  // With two threads or one, the reading thread decodes its blocks itself: the
+  // text is still in its caches, and the two cores are busy anyway (on two
+  // threads the run took 0.76-0.77 s so against 0.81-0.84 s with the workers
+  // decoding). With more, the reading thread would be the limit.
+  const bool decode_here_ = (job_.threads > 0 ? job_.threads : DefaultThreads()) <= 2;
   std::array<NdbcBlock, kBlocks> blocks_;
   std::array<long, kBlocks> handed_{};  // the batch each block's decoding was handed out with
   long batches_ = 0;                    // batches filled
