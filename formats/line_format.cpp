@@ -221,7 +221,7 @@ struct VectorLanes {
 // for each value the exact path must write instead. Two groups go step by step
 // side by side, so that the processor works on one while the other waits for
 // its results: a group alone is mostly waiting. With two, the first is full.
-template <int kGroups>
+template <int kGroups, bool kShortWhole>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteGroups(const float* const values[kGroups],
                                                                        const int count[kGroups],
                                                                        const VectorLanes* const lanes[kGroups],
@@ -251,7 +251,11 @@ template <int kGroups>
   }
   // Each number's halves, times 4 for the digit multiplies, repeated in both halves of a register.
   for (int g = 0; g < kGroups; ++g) {
-    whole_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(whole[g]), 2));
+    // A whole part of four digits or fewer (every value of a run whose field has
+    // four whole columns or fewer, the densities) is its own low half.
+    const __m128i halves =
+        kShortWhole ? _mm_packs_epi32(_mm_setzero_si128(), _mm256_cvtpd_epi32(whole[g])) : FourDigitHalves(whole[g]);
+    whole_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(halves, 2));
     fraction_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(fraction[g]), 2));
   }
   const __m256i spread01 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 2, 3, 2, 3, 2, 3, 2, 3, 10, 11,
@@ -286,7 +290,7 @@ constexpr size_t kBlock = 64;
 // place(k), group g (values 4g .. 4g + 3) takes the constants lanes_of(g, room),
 // which may load them into `room`, and write_exact(k) writes a value the vector
 // path leaves, after its block.
-template <typename Place, typename LanesOf, typename WriteExact>
+template <bool kShortWhole, typename Place, typename LanesOf, typename WriteExact>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteBlocks(std::span<const float> values, Place place,
                                                                        LanesOf lanes_of, WriteExact write_exact) {
   for (size_t base = 0; base < values.size(); base += kBlock) {
@@ -302,11 +306,11 @@ template <typename Place, typename LanesOf, typename WriteExact>
       if (left > 4) {
         const VectorLanes* const pair[2] = {lanes_of(i / 4, room[0]), lanes_of(i / 4 + 1, room[1])};
         const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-        WriteGroups<2>(first, count, pair, where, exact);
+        WriteGroups<2, kShortWhole>(first, count, pair, where, exact);
       } else {
         const VectorLanes* const one[1] = {lanes_of(i / 4, room[0])};
         const int count[1] = {static_cast<int>(left)};
-        WriteGroups<1>(first, count, one, where, exact);
+        WriteGroups<1, kShortWhole>(first, count, one, where, exact);
       }
       exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
       i += left > 4 ? 8 : 4;
@@ -322,30 +326,35 @@ template <typename Place, typename LanesOf, typename WriteExact>
 
 // With kPerLine above 0 the fields stand in lines of kPerLine, one column left
 // after each line for its newline (which the caller writes after every store).
-template <size_t kPerLine>
+template <size_t kPerLine, bool kShortWhole>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
                                                                          RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
   const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
-  WriteBlocks(
+  WriteBlocks<kShortWhole>(
       values, place, [&lanes](size_t, VectorLanes&) QUELLAN_LANES_OF { return &lanes; },
       [&](size_t k) { WriteExactField(place(k), values[k], run_field); });
 }
 
+// Whether every value of a run that fits has four whole digits or fewer.
+bool ShortWhole(const PreparedRun& run) { return run.group.positive[0] * run.group.inverse[0] <= 1e4; }
+
 [[gnu::target("avx2,fma")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
-  WriteRunLanes<0>(at, values, run.field, LoadLanes(run.group));
+  if (ShortWhole(run)) return WriteRunLanes<0, true>(at, values, run.field, LoadLanes(run.group));
+  WriteRunLanes<0, false>(at, values, run.field, LoadLanes(run.group));
 }
 
 // The fields of lines of kPerLine values, without their newlines.
 template <size_t kPerLine>
 [[gnu::target("avx2,fma")]] void WritePreparedRunLines(char* at, std::span<const float> values, const PreparedRun& run) {
-  WriteRunLanes<kPerLine>(at, values, run.field, LoadLanes(run.group));
+  if (ShortWhole(run)) return WriteRunLanes<kPerLine, true>(at, values, run.field, LoadLanes(run.group));
+  WriteRunLanes<kPerLine, false>(at, values, run.field, LoadLanes(run.group));
 }
 
 // A prepared line: every field's column and every group's constants are known.
 [[gnu::target("avx2,fma")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
   const size_t count = values.size();
-  WriteBlocks(
+  WriteBlocks<false>(
       values, [&](size_t k) { return at + line.starts[std::min(k, count)]; },
       [&line](size_t group, VectorLanes& room) QUELLAN_LANES_OF {
         room = LoadLanes(line.groups[group]);
@@ -461,7 +470,7 @@ template <int kSets, bool kShortWhole>
     fraction[g] = _mm512_mul_pd(_mm512_fnmadd_pd(whole[g], lanes.scale, units[g]), lanes.fraction_scale);
   }
   for (int g = 0; g < kSets; ++g) {
-    // A whole part of four digits or fewer is its own low half.
+    // A whole part of four digits or fewer is its own low half, as on the AVX2 path.
     whole_halves[g] = _mm512_castsi256_si512(
         kShortWhole ? _mm256_slli_epi16(_mm256_packs_epi32(_mm256_setzero_si256(), _mm512_cvtpd_epi32(whole[g])), 2)
                     : FourDigitHalves512(whole[g]));
@@ -552,10 +561,10 @@ template <size_t kPerLine, bool kShortWhole>
   }
 }
 
-// Fields of four whole columns or fewer (the densities) take a shorter way to their digits.
+// Fields of four whole columns or fewer take a shorter way to their digits.
 template <size_t kPerLine>
 [[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
-  if (run.group.positive[0] * run.group.inverse[0] <= 1e4) return WriteRun512In<kPerLine, true>(at, values, run);
+  if (ShortWhole(run)) return WriteRun512In<kPerLine, true>(at, values, run);
   WriteRun512In<kPerLine, false>(at, values, run);
 }
 
