@@ -134,11 +134,12 @@ void FormatHalfPlaneRecord(const std::string& input, long line, const HalfPlaneS
                            const HalfPlaneSpectrum& half_plane, const HalfPlaneParameters& parameters,
                            const HalfPlaneRecordSettings& settings, HalfPlaneSpectrum& scaled,
                            std::string& spectrum_text, std::string& table_row, std::string& parameter_row) {
-  ScaledSpectrum(setup, half_plane, parameters.scale, scaled);
   // A depth ratio far beyond any sea (a boundary 10^28 times deeper than the buoy)
   // carries (cos θ)^p past single precision: no record is written with it.
   const std::span<const float> values(scaled.values.data(), static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections));
-  RequireFiniteRecord(input, line, values, "the spectrum", "the buoy and boundary depths");
+  if (!ScaledSpectrum(setup, half_plane, parameters.scale, scaled)) {
+    RequireFiniteRecord(input, line, values, "the spectrum", "the buoy and boundary depths");
+  }
   SpectrumRecordHeader header;
   header.stamp = settings.stamp;
   header.wind_speed = settings.header_wind_speed;

@@ -3,6 +3,8 @@
 #include "core/fixed_fields.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include "core/time_stamps.h"
 
 namespace quellan {
@@ -83,6 +85,94 @@ void ParseBandLine(LineOrigin origin, std::string_view line, CdipBand& band) {
   band.check = ReadRealField(origin, line, {70, 75, "check factor"});
 }
 
+// The band lines as the buoys write them, "%7.4f%7.4f%11.4E %5d %9.4f%9.4f%9.4f
+// %9.4f %6.2f", are read without the general field readers: each field's point,
+// exponent and digits stand in known columns. What they give is what
+// ReadRealField gives (a plain decimal: its digits as a whole number, exact in
+// a float below 10^7, over a power of ten, the minus after, -0 as +0); every
+// line or field of another shape is left to ParseBandLine.
+constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint32_t kWholePowers[] = {1, 10, 100, 1000, 10000, 100000};
+
+[[gnu::always_inline]] inline unsigned DigitOf(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+}
+
+// The mantissa in columns [0, kWidth) of `at`: blanks, an optional minus, whole
+// digits, the point at kWidth - kDecimals - 1 and kDecimals digits. Its digits
+// as one number, how many, and the sign; false for any other shape.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline bool ReadMantissa(const char* at, std::uint32_t& digits, int& count, bool& negative) {
+  constexpr int kPoint = kWidth - kDecimals - 1;
+  if (at[kPoint] != '.') return false;
+  std::uint32_t fraction = 0;
+  bool all_digits = true;
+  for (int i = kPoint + 1; i < kWidth; ++i) {
+    const unsigned digit = DigitOf(at[i]);
+    all_digits = all_digits && digit <= 9;
+    fraction = fraction * 10 + digit;
+  }
+  if (!all_digits) return false;
+  std::uint32_t whole = 0;
+  int i = kPoint - 1;
+  for (std::uint32_t place = 1; i >= 0 && DigitOf(at[i]) <= 9; --i, place *= 10) whole += DigitOf(at[i]) * place;
+  count = kPoint - 1 - i + kDecimals;
+  negative = i >= 0 && at[i] == '-';
+  for (i -= negative ? 1 : 0; i >= 0; --i) {
+    if (at[i] != ' ') return false;
+  }
+  digits = whole * kWholePowers[kDecimals] + fraction;
+  return count <= 7;  // beyond, the digits need not be exact in a float
+}
+
+[[gnu::always_inline]] inline float Signed(float magnitude, bool negative) {
+  const float value = negative ? -magnitude : magnitude;
+  return value == 0.0f ? 0.0f : value;  // -0 as +0
+}
+
+// A "%w.df" field.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline bool ReadDecimalColumns(const char* at, float& value) {
+  std::uint32_t digits = 0;
+  int count = 0;
+  bool negative = false;
+  if (!ReadMantissa<kWidth, kDecimals>(at, digits, count, negative)) return false;
+  value = Signed(static_cast<float>(digits) / kFloatPowers[kDecimals], negative);
+  return true;
+}
+
+// The "%11.4E" energy density, never below 0: a minus is left to ParseBandLine.
+[[gnu::always_inline]] inline bool ReadEnergyColumns(const char* at, float& value) {
+  std::uint32_t digits = 0;
+  int count = 0;
+  bool negative = false;
+  if (!ReadMantissa<7, 4>(at, digits, count, negative) || negative || at[7] != 'E') return false;
+  if (at[8] != '+' && at[8] != '-') return false;
+  const unsigned tens = DigitOf(at[9]);
+  const unsigned units = DigitOf(at[10]);
+  if (tens > 9 || units > 9) return false;
+  const int exponent = static_cast<int>(10 * tens + units);
+  const int shift = 4 + (at[8] == '-' ? exponent : -exponent);  // the value is digits / 10^shift
+  if (shift > 10 || shift < -10) return false;
+  const auto whole = static_cast<float>(digits);
+  value = Signed(shift >= 0 ? whole / kFloatPowers[shift] : whole * kFloatPowers[-shift], false);
+  return true;
+}
+
+// The whole band line in one go, or false (nothing is kept then).
+bool ReadWrittenBandLine(std::string_view line, CdipBand& band) {
+  if (line.size() < 75) return false;
+  const char* at = line.data();
+  CdipBand read;
+  const bool fits = ReadDecimalColumns<7, 4>(at, read.frequency) & ReadDecimalColumns<7, 4>(at + 7, read.bandwidth) &
+                    ReadEnergyColumns(at + 14, read.E) & ReadPlainIntFieldInto(line.substr(26, 5), read.mean_direction) &
+                    ReadDecimalColumns<9, 4>(at + 32, read.a1) & ReadDecimalColumns<9, 4>(at + 41, read.b1) &
+                    ReadDecimalColumns<9, 4>(at + 50, read.a2) & ReadDecimalColumns<9, 4>(at + 59, read.b2) &
+                    ReadDecimalColumns<6, 2>(at + 69, read.check);
+  if (fits) band = read;
+  return fits;
+}
+
 }  // namespace
 
 CdipGaugeReader OpenCdipGaugeReader(const std::string& name) { return CdipGaugeReader{OpenInputFile(name), {}}; }
@@ -134,8 +224,9 @@ bool ReadCdipRecordLines(CdipGaugeReader& reader, CdipRecord& record, CdipBandLi
 
 void ReadCdipBands(const std::string& file_name, const CdipBandLines& lines, CdipRecord& record) {
   for (size_t b = 0; b < kCdipBands; ++b) {
-    ParseBandLine({file_name, lines.first_line + static_cast<long>(b)}, RawLineText(BandLine(lines, b)),
-                  record.bands[b]);
+    const std::string_view line = RawLineText(BandLine(lines, b));
+    if (ReadWrittenBandLine(line, record.bands[b])) continue;
+    ParseBandLine({file_name, lines.first_line + static_cast<long>(b)}, line, record.bands[b]);
   }
 }
 

@@ -351,10 +351,11 @@ template <size_t kPerLine>
       [&](size_t k) { WriteExactField(at + line.starts[k], values[k], line.fields[k]); });
 }
 
-// The AVX-512 path of runs: the vector path's arithmetic on eight values a
-// step, four fields in each 512-bit register where the AVX2 path has two in a
-// 256-bit one. Each 128-bit lane is one field, as each 128-bit half is there,
-// so the in-lane shuffles and the layout tables are the same.
+// The AVX-512 path of runs: the vector path's arithmetic on sets of eight
+// values, four fields' text in each 512-bit register where the AVX2 path has
+// two in a 256-bit one. Each 128-bit lane is one field, as each 128-bit half
+// is there, so the in-lane shuffles and the layout tables are the same; a
+// byte permute (VBMI) then puts four fields side by side for one store.
 #define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
 #define QUELLAN_LANES_OF_512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"), always_inline))
 // g++ 12 takes the undefined registers inside its AVX-512 intrinsics for uninitialised ones.

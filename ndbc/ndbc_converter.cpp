@@ -66,8 +66,10 @@ struct NdbcRunState {
 // The archive's lines are read ahead in blocks, a block's lines decoded on the
 // workers in parts cut before header lines (about 11 observations a part), and
 // taken by the reader's state machine in order once they are decoded. A block is
-// about 180 observations, 360 events: one batch's worth.
-constexpr size_t kBlockLines = 4096;
+// about 90 observations, 180 events: one batch's worth. (Blocks twice as large
+// kept more of a batch's text than the caches hold until it was written: the
+// kernel's copy of it into the page cache took twice as long.)
+constexpr size_t kBlockLines = 2048;
 constexpr size_t kPartLines = 256;
 constexpr size_t kMaxParts = kBlockLines / kPartLines + 1;
 // A block is decoded with one batch and taken while the batch after it is on the
@@ -78,11 +80,25 @@ constexpr size_t kBlocks = 3;
 constexpr size_t kBatchSlots = 512;
 static_assert(kBatchSlots > kMaxParts);
 
+// A parameter line's row and 10-m wind, made on the worker that decoded the line
+// (they depend on the line alone), for the reader's event of that line to take.
+struct NdbcParameterWork {
+  bool made = false;                 // the line decoded whole as a parameter line
+  ParameterOutcome outcome;
+  std::vector<std::string> notices;  // the wind's
+};
+
+// Lines read ahead, and what the workers made of their parameter lines, line by line.
+struct NdbcBlock {
+  NdbcLineBlock lines;
+  std::vector<NdbcParameterWork> parameters;
+};
+
 // One slot of a batch: an event of the archive file, read in order with the run
 // state it sees, its spectrum estimated by any worker, then written in order with
 // its notices; or a part of a block of lines for a worker to decode.
 struct NdbcSlot {
-  NdbcLineBlock* decode = nullptr;   // a block whose part `part` is decoded, instead of an event
+  NdbcBlock* decode = nullptr;       // a block whose part `part` is decoded, instead of an event
   size_t part = 0;
   NdbcEventKind kind = NdbcEventKind::kEnd;
   std::vector<std::string> notices;  // the reader's and the wind's notices of the event, in order
@@ -160,7 +176,7 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
 }
 
 // The archive file as the buoy pipeline's source: its lines read ahead in blocks
-// and decoded on the workers, its events taken in order with the run state they see
+// and decoded on the workers (beyond two threads), its events taken in order with the run state they see
 // (the reader's state machine, the last parameter line, the carried peak period),
 // every spectrum estimated on a worker, each event written in order with its
 // notices and parameter row. The files and the console are those of one thread.
@@ -185,7 +201,7 @@ class NdbcSource {
       // A batch is on the workers while the next is filled: a block handed out
       // with the batch before this one may still be decoding.
       if (handed_[at] + 1 >= batches_) break;
-      NdbcLineBlock& block = blocks_[at];
+      NdbcLineBlock& block = blocks_[at].lines;
       NdbcSlot& slot = batch[filled.count];
       slot.decode = nullptr;
       slot.notices.clear();
@@ -214,14 +230,20 @@ class NdbcSource {
     }
     if (taken_ - ordered_ < static_cast<long>(kBlocks) && !input_done_) {
       const size_t at = static_cast<size_t>(taken_ % kBlocks);
-      NdbcLineBlock& block = blocks_[at];
+      NdbcLineBlock& block = blocks_[at].lines;
       TakeNdbcLines(reader_, block, kBlockLines, kPartLines);
+      if (blocks_[at].parameters.size() < block.count) blocks_[at].parameters.resize(block.count);
       input_done_ = block.at_end;
       handed_[at] = batches_;
       taken_ += 1;
+      if (decode_here_) {
+        for (size_t part = 0; part + 1 < block.parts.size(); ++part) DecodePart(blocks_[at], part);
+        handed_[at] = batches_ - 2;  // decoded: taken from the next batch on
+        return filled;
+      }
       for (size_t part = 0; part + 1 < block.parts.size(); ++part) {
         NdbcSlot& slot = batch[filled.count++];
-        slot.decode = &block;
+        slot.decode = &blocks_[at];
         slot.part = part;
         slot.kind = NdbcEventKind::kEnd;
         slot.notices.clear();
@@ -235,7 +257,7 @@ class NdbcSource {
   // "no MEM soluation" on the console even when no spectrum is written.
   bool Estimate(NdbcSlot& slot, NdbcWork& work, BuoySpectrum& out) const {
     if (slot.decode != nullptr) {
-      DecodeNdbcPart(*slot.decode, slot.part, file_name_);
+      DecodePart(*slot.decode, slot.part);
       return false;
     }
     if (slot.kind != NdbcEventKind::kSpectrum) return false;
@@ -302,11 +324,35 @@ class NdbcSource {
   }
 
  private:
+  // A part of a block's lines decoded, and the row and wind of each parameter line made.
+  void DecodePart(NdbcBlock& block, size_t part) const {
+    DecodeNdbcPart(block.lines, part, file_name_);
+    for (size_t k = block.lines.parts[part]; k < block.lines.parts[part + 1]; ++k) {
+      const NdbcDecodedLine& line = block.lines.lines[k];
+      NdbcParameterWork& work = block.parameters[k];
+      work.made = line.kind == 'B' && line.stop == NdbcLineStop::kNone;
+      if (!work.made) continue;
+      work.notices.clear();
+      SlotNotices notices(work.notices);
+      work.outcome = ParameterOutcomeOf(line.observation, notices);
+    }
+  }
+
   // An event the reader made, with the run state it sees.
   void Take(NdbcSlot& slot, NoticeSink& slot_notices) {
     CountProgress(status_, records_, reader_.file);
     if (slot.kind == NdbcEventKind::kParameters) {
-      slot.outcome = ParameterOutcomeOf(reader_.observation, slot_notices);
+      // The event's line is the one just taken, in the block being taken; its row
+      // and wind were made with its decoding.
+      const NdbcBlock& block = blocks_[static_cast<size_t>(ordered_ % kBlocks)];
+      const NdbcParameterWork& made =
+          block.parameters[static_cast<size_t>(reader_.line_number - block.lines.first_line)];
+      if (made.made) {
+        slot.outcome = made.outcome;
+        for (const std::string& line : made.notices) slot_notices.Notice(line);
+      } else {
+        slot.outcome = ParameterOutcomeOf(reader_.observation, slot_notices);
+      }
       if (slot.outcome.count_height) {
         state_.buoy_height_count += 1;
         state_.buoy_height_sum += slot.outcome.row.height;
@@ -334,7 +380,12 @@ class NdbcSource {
   RunStatus& status_;
   long records_ = 0;  // events read, for the progress
   const std::string file_name_ = reader_.file.name;  // for the errors of the lines the workers decode
-  std::array<NdbcLineBlock, kBlocks> blocks_;
+  // With two threads or one, the reading thread decodes its blocks itself: the
+  // text is still in its caches, and the two cores are busy anyway (on two
+  // threads the run took 0.76-0.77 s so against 0.81-0.84 s with the workers
+  // decoding). With more, the reading thread would be the limit.
+  const bool decode_here_ = (job_.threads > 0 ? job_.threads : DefaultThreads()) <= 2;
+  std::array<NdbcBlock, kBlocks> blocks_;
   std::array<long, kBlocks> handed_{};  // the batch each block's decoding was handed out with
   long batches_ = 0;                    // batches filled
   long taken_ = 0;                      // blocks read; block q is blocks_[q % kBlocks]

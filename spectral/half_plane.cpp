@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace quellan {
 namespace {
@@ -113,71 +114,86 @@ HalfPlaneSetup MakeHalfPlaneSetup(float typed_orientation, float depth_exponent,
   return setup;
 }
 
+namespace {
+
+// Per direction k of a group of four: {Si, S, S cos θk, S sin θk}, Si the
+// bracket's interpolation of `row`, S = Si (cos θk)^p, into terms[k]; S also
+// into out[k]. Where the group's bins stand side by side (lower, upper, lower,
+// ...), two loads take its four directions, else one load a bin. The last
+// group's loads end at its last upper bin; its padding repeats that direction.
+[[gnu::always_inline]] inline void GroupTerms(const ProjectionTables& tables, const DirectionRow& row, size_t group,
+                                              float* out, Float4* terms) {
+  const size_t k = 4 * group;
+  Float4 lower;
+  Float4 upper;
+  const int at = tables.pairs_at[group];
+  if (at < 0) {
+    lower = Float4{row[tables.lower[k]], row[tables.lower[k + 1]], row[tables.lower[k + 2]], row[tables.lower[k + 3]]};
+    upper = Float4{row[tables.upper[k]], row[tables.upper[k + 1]], row[tables.upper[k + 2]], row[tables.upper[k + 3]]};
+  } else {
+    const Float4 first = Load4(row.data() + at);
+    const Float4 second = Load4(row.data() + at + 4);
+    const bool last = group + 1 == kDirectionGroups;
+    lower = last ? __builtin_shuffle(first, second, Int4{2, 4, 6, 6}) : __builtin_shuffle(first, second, Int4{0, 2, 4, 6});
+    upper = last ? __builtin_shuffle(first, second, Int4{3, 5, 7, 7}) : __builtin_shuffle(first, second, Int4{1, 3, 5, 7});
+  }
+  const Float4 Si = Load4(&tables.lower_weight[k]) * lower + Load4(&tables.upper_weight[k]) * upper;
+  const Float4 S = Si * Load4(&tables.depth_factor[k]);
+  const Float4 C = S * Load4(&tables.cos_theta[k]);
+  const Float4 N = S * Load4(&tables.sin_theta[k]);
+  if (k + 4 <= kHalfPlaneDirections) {
+    std::memcpy(out + k, &S, sizeof S);
+  } else {
+    for (size_t q = 0; k + q < kHalfPlaneDirections; ++q) out[k + q] = S[q];
+  }
+  // The 4 x 4 transpose: direction k + q's four terms in terms[k + q].
+  const Float4 low_si_s = __builtin_shuffle(Si, S, Int4{0, 4, 1, 5});
+  const Float4 high_si_s = __builtin_shuffle(Si, S, Int4{2, 6, 3, 7});
+  const Float4 low_c_n = __builtin_shuffle(C, N, Int4{0, 4, 1, 5});
+  const Float4 high_c_n = __builtin_shuffle(C, N, Int4{2, 6, 3, 7});
+  terms[k] = __builtin_shuffle(low_si_s, low_c_n, Int4{0, 1, 4, 5});
+  terms[k + 1] = __builtin_shuffle(low_si_s, low_c_n, Int4{2, 3, 6, 7});
+  terms[k + 2] = __builtin_shuffle(high_si_s, high_c_n, Int4{0, 1, 4, 5});
+  terms[k + 3] = __builtin_shuffle(high_si_s, high_c_n, Int4{2, 3, 6, 7});
+}
+
+}  // namespace
+
 HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows, float Hs, float Dp,
                             HeightMatchOption option, HalfPlaneSpectrum& spectrum) {
   const int nf = setup.grid.nf;
-  // A the sum of the values before the depth factor, B after it; Cc and Ss the
-  // cosine and sine moments.
   float M1 = 0.0f;  // first frequency moment
   float peak_sum = 0.0f;
   float fp = 0.0f;
-  // The sums take their terms one by one in direction order, as the plain
-  // loop would; what is parallel is worked out four directions at a time
-  // first, so that the adds of the sums are nearly all the loop has to do.
-  // A, B, Cc and Ss are four lanes of one vector: each lane adds as a float.
+  // The sums take their terms one by one in direction order, as the plain loop
+  // would: A the values before the depth factor, B after it, Cc and Ss the
+  // cosine and sine moments, as four lanes of one vector (each lane adds as a
+  // float), and Rj, a frequency's sum. That is nearly all the loop has to do:
+  // the terms of the next frequency are worked out four directions at a time
+  // between the adds of this one's, which only wait for each other.
   const ProjectionTables& tables = setup.tables;
   Float4 sums{0.0f, 0.0f, 0.0f, 0.0f};  // A, B, Cc, Ss
   static constexpr DirectionRow kNoEnergy{};
+  const auto row_of = [&](int j) -> const DirectionRow& {
+    return j < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(j)] : kNoEnergy;
+  };
+  const auto out_of = [&](int j) { return &spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections)]; };
+  Float4 terms[2][kPaddedDirections];
+  if (nf > 0) {
+    for (size_t group = 0; group < kDirectionGroups; ++group) GroupTerms(tables, row_of(0), group, out_of(0), terms[0]);
+  }
   for (int j = 0; j < nf; ++j) {
-    const DirectionRow& row = j < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(j)] : kNoEnergy;
-    // Per direction k: {Si, S, S cos θk, S sin θk}, Si the bracket's interpolation, S = Si (cos θk)^p.
-    Float4 terms[kPaddedDirections];
-    float* const out = &spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections)];
-    const auto four = [&](size_t k, Float4 lower, Float4 upper) {
-      const Float4 Si = Load4(&tables.lower_weight[k]) * lower + Load4(&tables.upper_weight[k]) * upper;
-      const Float4 S = Si * Load4(&tables.depth_factor[k]);
-      const Float4 C = S * Load4(&tables.cos_theta[k]);
-      const Float4 N = S * Load4(&tables.sin_theta[k]);
-      if (k + 4 <= kHalfPlaneDirections) {
-        std::memcpy(out + k, &S, sizeof S);
-      } else {
-        for (size_t q = 0; k + q < kHalfPlaneDirections; ++q) out[k + q] = S[q];
-      }
-      // The 4 x 4 transpose: direction k + q's four terms in terms[k + q].
-      const Float4 low_si_s = __builtin_shuffle(Si, S, Int4{0, 4, 1, 5});
-      const Float4 high_si_s = __builtin_shuffle(Si, S, Int4{2, 6, 3, 7});
-      const Float4 low_c_n = __builtin_shuffle(C, N, Int4{0, 4, 1, 5});
-      const Float4 high_c_n = __builtin_shuffle(C, N, Int4{2, 6, 3, 7});
-      terms[k] = __builtin_shuffle(low_si_s, low_c_n, Int4{0, 1, 4, 5});
-      terms[k + 1] = __builtin_shuffle(low_si_s, low_c_n, Int4{2, 3, 6, 7});
-      terms[k + 2] = __builtin_shuffle(high_si_s, high_c_n, Int4{0, 1, 4, 5});
-      terms[k + 3] = __builtin_shuffle(high_si_s, high_c_n, Int4{2, 3, 6, 7});
-    };
-    // Where a group's bins stand side by side (lower, upper, lower, ...), two
-    // loads take its four directions, else one load a bin. The last group's
-    // loads end at its last upper bin; its padding repeats that direction.
-    for (size_t group = 0; group < kDirectionGroups; ++group) {
-      const size_t k = 4 * group;
-      const int at = tables.pairs_at[group];
-      if (at < 0) {
-        four(k,
-             Float4{row[tables.lower[k]], row[tables.lower[k + 1]], row[tables.lower[k + 2]], row[tables.lower[k + 3]]},
-             Float4{row[tables.upper[k]], row[tables.upper[k + 1]], row[tables.upper[k + 2]], row[tables.upper[k + 3]]});
-        continue;
-      }
-      const Float4 first = Load4(row.data() + at);
-      const Float4 second = Load4(row.data() + at + 4);
-      if (group + 1 < kDirectionGroups) {
-        four(k, __builtin_shuffle(first, second, Int4{0, 2, 4, 6}), __builtin_shuffle(first, second, Int4{1, 3, 5, 7}));
-      } else {
-        four(k, __builtin_shuffle(first, second, Int4{2, 4, 6, 6}), __builtin_shuffle(first, second, Int4{3, 5, 7, 7}));
-      }
-    }
+    const Float4* const these = terms[j % 2];
+    Float4* const next = terms[1 - j % 2];
+    const bool more = j + 1 < nf;
     float Rj = 0.0f;
-#pragma GCC unroll 35
-    for (size_t k = 0; k < kHalfPlaneDirections; ++k) {
-      sums += terms[k];
-      Rj += terms[k][1];
+#pragma GCC unroll 9
+    for (size_t group = 0; group < kDirectionGroups; ++group) {
+      if (more) GroupTerms(tables, row_of(j + 1), group, out_of(j + 1), next);
+      for (size_t k = 4 * group; k < std::min(4 * group + 4, size_t{kHalfPlaneDirections}); ++k) {
+        sums += these[k];
+        Rj += these[k][1];
+      }
     }
     M1 += Rj * setup.grid.f[j];
     // Strictly greater: equal band sums leave the peak at the lower frequency.
@@ -240,12 +256,17 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   return out;
 }
 
-void ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
+bool ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
                     HalfPlaneSpectrum& scaled) {
-  const int count = setup.grid.nf * kHalfPlaneDirections;
-  for (int i = 0; i < count; ++i) {
-    scaled.values[static_cast<size_t>(i)] = scale * spectrum.values[static_cast<size_t>(i)];
+  const size_t count = static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections);
+  // The finite check in the same pass, without an early exit so that it vectorises.
+  int misfits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const float value = scale * spectrum.values[i];
+    scaled.values[i] = value;
+    misfits |= !(std::fabs(value) <= std::numeric_limits<float>::max());
   }
+  return misfits == 0;
 }
 
 void CountRecord(HalfPlaneTotals& totals, const HalfPlaneParameters& parameters) {

@@ -112,7 +112,8 @@ struct HalfPlaneParameters {
                                           HalfPlaneSpectrum& spectrum);
 
 /// The scaled values to write: Scale · S for the setup's nf × 35 values, frequency-major.
-void ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
+/// Returns whether every one of them is finite.
+[[nodiscard]] bool ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
                     HalfPlaneSpectrum& scaled);
 
 /// The count and sum of the reported heights of the records written.

@@ -1,11 +1,17 @@
 #include "cdip/cdip_gauge_reader.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+#include "core/fixed_fields.h"
 #include "support/expect_fatal.h"
 #include "support/files.h"
 #include "tests/cdip/gauge_file_text.h"
@@ -194,6 +200,89 @@ TEST_F(CdipReaderTest, CutBlocksAndBadFieldsNameFileLineAndColumns) {
     second.replace(start + c.column - 1, std::string(c.text).size(), c.text);
     EXPECT_FATAL(ReadAll(Write(one + second)), InFolder(c.error));
   }
+}
+
+// A band line's fields as the general field readers read them, or the error.
+struct BandReading {
+  CdipBand band;
+  std::string error;
+};
+
+BandReading FieldByField(const std::string& line) {
+  BandReading reading;
+  const LineOrigin origin{"g.txt", 11};
+  try {
+    CdipBand& band = reading.band;
+    band.frequency = ReadRealField(origin, line, {1, 7, "band frequency"});
+    band.bandwidth = ReadRealField(origin, line, {8, 14, "band width"});
+    band.E = ReadNonNegativeRealField(origin, line, {15, 25, "energy density"});
+    band.mean_direction = ReadIntField(origin, line, {27, 31, "band direction"});
+    band.a1 = ReadRealField(origin, line, {33, 41, "a1"});
+    band.b1 = ReadRealField(origin, line, {42, 50, "b1"});
+    band.a2 = ReadRealField(origin, line, {51, 59, "a2"});
+    band.b2 = ReadRealField(origin, line, {60, 68, "b2"});
+    band.check = ReadRealField(origin, line, {70, 75, "check factor"});
+  } catch (const FatalError& error) {
+    reading.error = error.what();
+  }
+  return reading;
+}
+
+// The band lines read as the buoys write them give the fields, bits and errors
+// of the general field readers: lines of random values (signs, negative zeros,
+// energies over 24 decades, values too wide for their columns) and the same
+// with one or two columns overwritten (blanks, signs, points, exponent letters).
+TEST(CdipBandLinesTest, WrittenLinesReadAsFieldByField) {
+  std::mt19937 random(2024);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> decade(-13.0f, 11.0f);
+  std::uniform_int_distribution<int> column(0, 74);
+  std::uniform_int_distribution<int> edits(0, 2);
+  const std::string replacements = " -+.0123456789EeDx";
+  std::uniform_int_distribution<size_t> replacement(0, replacements.size() - 1);
+  const std::string valid = gauge_text::BlockText(gauge_text::UniformBlock());
+  size_t at = 0;
+  for (int i = 0; i < 10; ++i) at = valid.find('\n', at) + 1;
+  const std::string other = valid.substr(at, valid.find('\n', at) - at);  // a band line that reads
+  int mismatches = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const float scale = n % 3 == 0 ? 1.0f : n % 3 == 1 ? 30.0f : 3000.0f;
+    char text[128];
+    std::snprintf(text, sizeof text, "%7.4f%7.4f%11.4E %5d %9.4f%9.4f%9.4f%9.4f %6.2f",
+                  static_cast<double>(std::fabs(unit(random))), static_cast<double>(unit(random) * 0.01f),
+                  static_cast<double>((n % 7 == 0 ? -1.0f : 1.0f) * std::pow(10.0f, decade(random))),
+                  static_cast<int>(unit(random) * scale * 10.0f), static_cast<double>(unit(random) * scale),
+                  static_cast<double>(unit(random)), static_cast<double>(n % 5 == 0 ? -0.0f : unit(random)),
+                  static_cast<double>(unit(random) * 1e-5f), static_cast<double>(unit(random) * scale));
+    std::string line = text;
+    for (int e = edits(random); e > 0; --e) line[static_cast<size_t>(column(random))] = replacements[replacement(random)];
+    const BandReading want = FieldByField(line);
+    // The line as band line 1 of a block whose other lines read.
+    CdipBandLines lines;
+    lines.first_line = 11;
+    for (size_t b = 0; b < kCdipBands; ++b) {
+      lines.starts[b] = static_cast<std::uint32_t>(lines.text.size());
+      lines.text += (b == 0 ? line : other) + "\n";
+    }
+    lines.starts[kCdipBands] = static_cast<std::uint32_t>(lines.text.size());
+    CdipRecord record;
+    std::string error;
+    try {
+      ReadCdipBands("g.txt", lines, record);
+    } catch (const FatalError& e) {
+      error = e.what();
+    }
+    const CdipBand& got = record.bands[0];
+    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const bool equal = error == want.error &&
+                       (!error.empty() ||
+                        (same(got.frequency, want.band.frequency) && same(got.bandwidth, want.band.bandwidth) &&
+                         same(got.E, want.band.E) && got.mean_direction == want.band.mean_direction &&
+                         same(got.a1, want.band.a1) && same(got.b1, want.band.b1) && same(got.a2, want.band.a2) &&
+                         same(got.b2, want.band.b2) && same(got.check, want.band.check)));
+    if (!equal && ++mismatches <= 5) ADD_FAILURE() << "\"" << line << "\": " << error << " / " << want.error;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

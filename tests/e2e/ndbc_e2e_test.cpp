@@ -434,6 +434,20 @@ TEST(NdbcE2eTest, AnUnreadableFieldManyBlocksInEndsTheRunWhereItStands) {
   const std::string rows = ReadText(folder / "cut.out");
   EXPECT_EQ(SplitLines(rows).size(), static_cast<size_t>(kBadObservation + 1));
   EXPECT_EQ(ReadText(folder / "long.out"), rows);
+
+  // Header and parameter lines alone: a block makes more events than a batch holds.
+  std::vector<std::string> pairs;
+  for (int i = 0; i < kObservations; ++i) {
+    const std::string t = Time(95 + i / 8760, 1 + i / 720 % 12, 1 + i / 24 % 28, i % 24, 0);
+    pairs.push_back(HeaderLine(kStation, t, 4));
+    pairs.push_back(ParameterLine(kStation, t, {}));
+  }
+  WriteText(folder / "pairs.txt", Lines(pairs));
+  const RunResult only_rows = RunQuellan(folder, "1\npairs.txt\n0\n99999999\n1\n0\npairs.out\n\n9\n");
+  EXPECT_EQ(only_rows.status, 0);
+  const std::vector<std::string> written = SplitLines(ReadText(folder / "pairs.out"));
+  ASSERT_EQ(written.size(), static_cast<size_t>(kObservations));
+  EXPECT_EQ(written.back().substr(0, 17), "   0 95  4 25  7 ");  // the last observation's time
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <span>
 #include <vector>
@@ -312,8 +313,11 @@ TEST(HalfPlaneTest, ScaledSpectrumAndTotals) {
   HalfPlaneSpectrum spectrum;
   for (int i = 0; i < 2 * kHalfPlaneDirections; ++i) spectrum.values[static_cast<size_t>(i)] = static_cast<float>(i);
   HalfPlaneSpectrum scaled;
-  ScaledSpectrum(setup, spectrum, 2.0f, scaled);
+  EXPECT_TRUE(ScaledSpectrum(setup, spectrum, 2.0f, scaled));
   EXPECT_EQ(scaled.values[69], 138.0f);
+  EXPECT_FALSE(ScaledSpectrum(setup, spectrum, 3e37f, scaled));  // past float range
+  spectrum.values[69] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(ScaledSpectrum(setup, spectrum, 1.0f, scaled));
 
   HalfPlaneTotals totals;
   EXPECT_EQ(AverageReportedHeight(totals), 0.0f);  // nothing written: 0, not 0/0
