@@ -675,8 +675,9 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
     out.resize(start + length + kOverrun);
     char* const at = out.data() + start;
     // A field's stores may run over the newline after it: the newlines go in
-    // once every field is written. The densities' seven and the frequencies' ten
-    // a line take one pass over all their values, other counts one a line.
+    // once every field is written. The densities' seven a line (and on the AVX2
+    // path the frequencies' ten) take one pass over all their values, other
+    // counts one a line.
     const bool avx512 = path == LineFormatPath::kAvx512;
     if (per_line == 7) {
       if (avx512) WriteRun512<7>(at, values, run);
