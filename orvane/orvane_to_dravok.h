@@ -28,7 +28,7 @@ struct OrvaneDravokJob {
   int interval = 0;               // hours; 0 writes every record
   SpreadingChoice spreading = SpreadingChoice::kSmall;  // the spreading exponent's constant
   DravokAdjustments adjustments;  // direction option, height factor, grid orientation, outside-range option
-  int threads = 0;                // threads reading the station file; 0: DefaultThreads()
+  int threads = 0;                // the run's threads, the one that writes among them; 0: DefaultThreads()
 };
 
 /// The parameter file's name: the "dat" companion of the output name (stop at the
