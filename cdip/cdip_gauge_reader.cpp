@@ -165,7 +165,8 @@ bool ReadWrittenBandLine(std::string_view line, CdipBand& band) {
   const char* at = line.data();
   CdipBand read;
   const bool fits = ReadDecimalColumns<7, 4>(at, read.frequency) & ReadDecimalColumns<7, 4>(at + 7, read.bandwidth) &
-                    ReadEnergyColumns(at + 14, read.E) & ReadPlainIntFieldInto(line.substr(26, 5), read.mean_direction) &
+                    ReadEnergyColumns(at + 14, read.E) &
+                    ReadPlainIntFieldInto(line.substr(26, 5), read.mean_direction) &
                     ReadDecimalColumns<9, 4>(at + 32, read.a1) & ReadDecimalColumns<9, 4>(at + 41, read.b1) &
                     ReadDecimalColumns<9, 4>(at + 50, read.a2) & ReadDecimalColumns<9, 4>(at + 59, read.b2) &
                     ReadDecimalColumns<6, 2>(at + 69, read.check);

@@ -142,31 +142,35 @@ PreparedGroup MakeGroup(std::span<const RealField> fields, size_t first) {
 
 // Four fields' constants side by side.
 struct VectorLanes {
-  __m256d scale, inverse, fraction_scale, limit_positive, limit_negative;
+  __m256d scale, inverse, half_inverse, fraction_scale, limit_positive, limit_negative;
   __m256i layout01, layout23, fill01, fill23;  // fields 0 and 1, 2 and 3, one in each half
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline VectorLanes LoadLanes(const PreparedGroup& group) {
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline VectorLanes LoadLanes(const PreparedGroup& group) {
   const auto* layout = reinterpret_cast<const __m256i*>(group.layout);
   const auto* fill = reinterpret_cast<const __m256i*>(group.fill);
-  return {_mm256_load_pd(group.scale),    _mm256_load_pd(group.inverse),  _mm256_load_pd(group.fraction),
+  const __m256d inverse = _mm256_load_pd(group.inverse);
+  const __m256d half_inverse = _mm256_mul_pd(inverse, _mm256_set1_pd(0.5));
+  return {_mm256_load_pd(group.scale),    inverse, half_inverse, _mm256_load_pd(group.fraction),
           _mm256_load_pd(group.positive), _mm256_load_pd(group.negative), _mm256_load_si256(layout),
           _mm256_load_si256(layout + 1),  _mm256_load_si256(fill),        _mm256_load_si256(fill + 1)};
 }
 
 // Splits non-negative whole numbers below 10^8 in double lanes into their high
 // and low four digits. The quotient is rounded down from half a unit above, where
-// a rounding error of the reciprocal cannot cross an integer.
-[[gnu::target("avx2")]] inline __m128i FourDigitHalves(__m256d value) {
-  const __m256d high = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(value, _mm256_set1_pd(0.5)), _mm256_set1_pd(1e-4)));
-  const __m256d low = _mm256_sub_pd(value, _mm256_mul_pd(high, _mm256_set1_pd(1e4)));
+// a rounding error of the reciprocal cannot cross an integer, in one fused step:
+// its one rounding leaves it closer still to the true quotient. The remainder
+// is exact either way.
+[[gnu::target("avx2,fma")]] inline __m128i FourDigitHalves(__m256d value) {
+  const __m256d high = _mm256_floor_pd(_mm256_fmadd_pd(value, _mm256_set1_pd(1e-4), _mm256_set1_pd(0.5e-4)));
+  const __m256d low = _mm256_fnmadd_pd(high, _mm256_set1_pd(1e4), value);
   return _mm_packs_epi32(_mm256_cvtpd_epi32(high), _mm256_cvtpd_epi32(low));  // 16-bit: highs 0-3, lows 0-3
 }
 
 // The eight digits (0-9 in 16-bit lanes) of two numbers, one per half, from
 // their halves spread as [high x4, low x4] and scaled by 4; also the prefixes
 // [a, ab, abc, abcd, e, ef, efg, efgh] that tell leading zeros.
-[[gnu::target("avx2")]] inline __m256i Digits(__m256i spread, __m256i& prefixes) {
+[[gnu::target("avx2,fma")]] inline __m256i Digits(__m256i spread, __m256i& prefixes) {
   const __m256i divisors = _mm256_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768, 8389, 5243, 13108,
                                              -32768, 8389, 5243, 13108, -32768);
   const __m256i shifts = _mm256_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7,
@@ -178,8 +182,8 @@ struct VectorLanes {
 
 // Two fields' 16 columns from the two numbers' halves: whole digits with their
 // leading zeros blanked and the sign, the fraction's digits, then the layout.
-[[gnu::target("avx2")]] inline __m256i TwoFields(__m256i whole_spread, __m256i fraction_spread, __m256i negative,
-                                                 __m256i layout, __m256i fill) {
+[[gnu::target("avx2,fma")]] inline __m256i TwoFields(__m256i whole_spread, __m256i fraction_spread, __m256i negative,
+                                                     __m256i layout, __m256i fill) {
   __m256i prefixes;
   const __m256i whole = Digits(whole_spread, prefixes);
   // A digit leads while every digit up to it is zero; the last one always stays.
@@ -202,7 +206,7 @@ struct VectorLanes {
 // The first `count` (1..4) values, zeros after them. A short group must not read
 // past its values; a masked load costs some 12 ns a line on the processors we
 // measured, whole 4- and 8-byte loads do not.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 LoadUpToFour(const float* values, int count) {
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128 LoadUpToFour(const float* values, int count) {
   const auto two = [values] { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values))); };
   switch (count) {
     case 4: return _mm_loadu_ps(values);
@@ -217,11 +221,11 @@ struct VectorLanes {
 // for each value the exact path must write instead. Two groups go step by step
 // side by side, so that the processor works on one while the other waits for
 // its results: a group alone is mostly waiting. With two, the first is full.
-template <int kGroups>
-[[gnu::target("avx2"), gnu::always_inline]] inline void WriteGroups(const float* const values[kGroups],
-                                                                   const int count[kGroups],
-                                                                   const VectorLanes* const lanes[kGroups],
-                                                                   char* const at[kGroups][4], unsigned exact[kGroups]) {
+template <int kGroups, bool kShortWhole>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteGroups(const float* const values[kGroups],
+                                                                       const int count[kGroups],
+                                                                       const VectorLanes* const lanes[kGroups],
+                                                                       char* const at[kGroups][4], unsigned exact[kGroups]) {
   __m256d value[kGroups], units[kGroups], whole[kGroups], fraction[kGroups];
   __m256i whole_halves[kGroups], fraction_halves[kGroups], negative[kGroups], fields01[kGroups], fields23[kGroups];
   // The exact product, rounded to an integer by adding 2^52.
@@ -240,15 +244,18 @@ template <int kGroups>
     negative[g] = _mm256_castpd_si256(_mm256_cmp_pd(value[g], _mm256_setzero_pd(), _CMP_LT_OQ));
   }
   for (int g = 0; g < kGroups; ++g) {
-    whole[g] = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(units[g], _mm256_set1_pd(0.5)), lanes[g]->inverse));
+    whole[g] = _mm256_floor_pd(_mm256_fmadd_pd(units[g], lanes[g]->inverse, lanes[g]->half_inverse));
   }
   for (int g = 0; g < kGroups; ++g) {
-    fraction[g] = _mm256_mul_pd(_mm256_sub_pd(units[g], _mm256_mul_pd(whole[g], lanes[g]->scale)),
-                                lanes[g]->fraction_scale);
+    fraction[g] = _mm256_mul_pd(_mm256_fnmadd_pd(whole[g], lanes[g]->scale, units[g]), lanes[g]->fraction_scale);
   }
   // Each number's halves, times 4 for the digit multiplies, repeated in both halves of a register.
   for (int g = 0; g < kGroups; ++g) {
-    whole_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(whole[g]), 2));
+    // A whole part of four digits or fewer (every value of a run whose field has
+    // four whole columns or fewer, the densities) is its own low half.
+    const __m128i halves =
+        kShortWhole ? _mm_packs_epi32(_mm_setzero_si128(), _mm256_cvtpd_epi32(whole[g])) : FourDigitHalves(whole[g]);
+    whole_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(halves, 2));
     fraction_halves[g] = _mm256_broadcastsi128_si256(_mm_slli_epi16(FourDigitHalves(fraction[g]), 2));
   }
   const __m256i spread01 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 2, 3, 2, 3, 2, 3, 2, 3, 10, 11,
@@ -283,9 +290,9 @@ constexpr size_t kBlock = 64;
 // place(k), group g (values 4g .. 4g + 3) takes the constants lanes_of(g, room),
 // which may load them into `room`, and write_exact(k) writes a value the vector
 // path leaves, after its block.
-template <typename Place, typename LanesOf, typename WriteExact>
-[[gnu::target("avx2"), gnu::always_inline]] inline void WriteBlocks(std::span<const float> values, Place place,
-                                                                   LanesOf lanes_of, WriteExact write_exact) {
+template <bool kShortWhole, typename Place, typename LanesOf, typename WriteExact>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteBlocks(std::span<const float> values, Place place,
+                                                                       LanesOf lanes_of, WriteExact write_exact) {
   for (size_t base = 0; base < values.size(); base += kBlock) {
     const size_t end = std::min(values.size(), base + kBlock);
     std::uint64_t exact_block = 0;
@@ -299,11 +306,11 @@ template <typename Place, typename LanesOf, typename WriteExact>
       if (left > 4) {
         const VectorLanes* const pair[2] = {lanes_of(i / 4, room[0]), lanes_of(i / 4 + 1, room[1])};
         const int count[2] = {4, static_cast<int>(std::min<size_t>(4, left - 4))};
-        WriteGroups<2>(first, count, pair, where, exact);
+        WriteGroups<2, kShortWhole>(first, count, pair, where, exact);
       } else {
         const VectorLanes* const one[1] = {lanes_of(i / 4, room[0])};
         const int count[1] = {static_cast<int>(left)};
-        WriteGroups<1>(first, count, one, where, exact);
+        WriteGroups<1, kShortWhole>(first, count, one, where, exact);
       }
       exact_block |= (std::uint64_t{exact[0]} | std::uint64_t{exact[1]} << 4) << (i - base);
       i += left > 4 ? 8 : 4;
@@ -315,34 +322,39 @@ template <typename Place, typename LanesOf, typename WriteExact>
 }
 
 // What a lambda that hands vector constants to WriteBlocks is compiled with.
-#define QUELLAN_LANES_OF __attribute__((target("avx2"), always_inline))
+#define QUELLAN_LANES_OF __attribute__((target("avx2,fma"), always_inline))
 
 // With kPerLine above 0 the fields stand in lines of kPerLine, one column left
 // after each line for its newline (which the caller writes after every store).
-template <size_t kPerLine>
-[[gnu::target("avx2"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
-                                                                     RealField run_field, const VectorLanes& lanes) {
+template <size_t kPerLine, bool kShortWhole>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void WriteRunLanes(char* at, std::span<const float> values,
+                                                                         RealField run_field, const VectorLanes& lanes) {
   const size_t stride = Columns(run_field);
   const auto place = [at, stride](size_t k) { return at + k * stride + (kPerLine > 0 ? k / kPerLine : 0); };
-  WriteBlocks(
+  WriteBlocks<kShortWhole>(
       values, place, [&lanes](size_t, VectorLanes&) QUELLAN_LANES_OF { return &lanes; },
       [&](size_t k) { WriteExactField(place(k), values[k], run_field); });
 }
 
-[[gnu::target("avx2")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
-  WriteRunLanes<0>(at, values, run.field, LoadLanes(run.group));
+// Whether every value of a run that fits has four whole digits or fewer.
+bool ShortWhole(const PreparedRun& run) { return run.group.positive[0] * run.group.inverse[0] <= 1e4; }
+
+[[gnu::target("avx2,fma")]] void WritePreparedRun(char* at, std::span<const float> values, const PreparedRun& run) {
+  if (ShortWhole(run)) return WriteRunLanes<0, true>(at, values, run.field, LoadLanes(run.group));
+  WriteRunLanes<0, false>(at, values, run.field, LoadLanes(run.group));
 }
 
 // The fields of lines of kPerLine values, without their newlines.
 template <size_t kPerLine>
-[[gnu::target("avx2")]] void WritePreparedRunLines(char* at, std::span<const float> values, const PreparedRun& run) {
-  WriteRunLanes<kPerLine>(at, values, run.field, LoadLanes(run.group));
+[[gnu::target("avx2,fma")]] void WritePreparedRunLines(char* at, std::span<const float> values, const PreparedRun& run) {
+  if (ShortWhole(run)) return WriteRunLanes<kPerLine, true>(at, values, run.field, LoadLanes(run.group));
+  WriteRunLanes<kPerLine, false>(at, values, run.field, LoadLanes(run.group));
 }
 
 // A prepared line: every field's column and every group's constants are known.
-[[gnu::target("avx2")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
+[[gnu::target("avx2,fma")]] void WritePreparedLine(char* at, std::span<const float> values, const PreparedLine& line) {
   const size_t count = values.size();
-  WriteBlocks(
+  WriteBlocks<false>(
       values, [&](size_t k) { return at + line.starts[std::min(k, count)]; },
       [&line](size_t group, VectorLanes& room) QUELLAN_LANES_OF {
         room = LoadLanes(line.groups[group]);
@@ -382,9 +394,6 @@ struct RunLanes512 {
 
 // FourDigitHalves of eight values: 16-bit highs and lows, times 4 for the digit
 // multiplies, as [h0-3 l0-3 | h4-7 l4-7].
-// The quotient is rounded down from half a unit above, as on the AVX2 path, in
-// one fused step: its one rounding still leaves it far closer to the true
-// quotient than the half unit is to an integer. The remainder is exact either way.
 [[QUELLAN_AVX512]] inline __m256i FourDigitHalves512(__m512d value) {
   const __m512d high = _mm512_roundscale_pd(_mm512_fmadd_pd(value, _mm512_set1_pd(1e-4), _mm512_set1_pd(0.5e-4)),
                                             _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -453,7 +462,7 @@ template <int kSets, bool kShortWhole>
     exact[g] = ~static_cast<unsigned>(fits) & load;
   }
   for (int g = 0; g < kSets; ++g) {
-    // (units + 0.5) 10^-d rounded down, fused as in FourDigitHalves512.
+    // (units + 0.5) 10^-d rounded down, fused as in FourDigitHalves.
     whole[g] = _mm512_roundscale_pd(_mm512_fmadd_pd(units[g], lanes.inverse, lanes.half_inverse),
                                     _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   }
@@ -461,7 +470,7 @@ template <int kSets, bool kShortWhole>
     fraction[g] = _mm512_mul_pd(_mm512_fnmadd_pd(whole[g], lanes.scale, units[g]), lanes.fraction_scale);
   }
   for (int g = 0; g < kSets; ++g) {
-    // A whole part of four digits or fewer is its own low half.
+    // A whole part of four digits or fewer is its own low half, as on the AVX2 path.
     whole_halves[g] = _mm512_castsi256_si512(
         kShortWhole ? _mm256_slli_epi16(_mm256_packs_epi32(_mm256_setzero_si256(), _mm512_cvtpd_epi32(whole[g])), 2)
                     : FourDigitHalves512(whole[g]));
@@ -552,10 +561,10 @@ template <size_t kPerLine, bool kShortWhole>
   }
 }
 
-// Fields of four whole columns or fewer (the densities) take a shorter way to their digits.
+// Fields of four whole columns or fewer take a shorter way to their digits.
 template <size_t kPerLine>
 [[QUELLAN_AVX512]] void WriteRun512(char* at, std::span<const float> values, const PreparedRun& run) {
-  if (run.group.positive[0] * run.group.inverse[0] <= 1e4) return WriteRun512In<kPerLine, true>(at, values, run);
+  if (ShortWhole(run)) return WriteRun512In<kPerLine, true>(at, values, run);
   WriteRun512In<kPerLine, false>(at, values, run);
 }
 
@@ -564,7 +573,9 @@ template <size_t kPerLine>
 // The paths from the narrowest; each is taken only where the processor has it.
 int WidestPathOfProcessor() {
   static const int widest = [] {
-    if (!VectorPathsAllowedByEnvironment() || !__builtin_cpu_supports("avx2")) return 0;
+    if (!VectorPathsAllowedByEnvironment() || !__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+      return 0;
+    }
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                         __builtin_cpu_supports("avx512vbmi");

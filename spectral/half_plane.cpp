@@ -133,9 +133,13 @@ namespace {
   } else {
     const Float4 first = Load4(row.data() + at);
     const Float4 second = Load4(row.data() + at + 4);
-    const bool last = group + 1 == kDirectionGroups;
-    lower = last ? __builtin_shuffle(first, second, Int4{2, 4, 6, 6}) : __builtin_shuffle(first, second, Int4{0, 2, 4, 6});
-    upper = last ? __builtin_shuffle(first, second, Int4{3, 5, 7, 7}) : __builtin_shuffle(first, second, Int4{1, 3, 5, 7});
+    if (group + 1 < kDirectionGroups) {
+      lower = __builtin_shuffle(first, second, Int4{0, 2, 4, 6});
+      upper = __builtin_shuffle(first, second, Int4{1, 3, 5, 7});
+    } else {
+      lower = __builtin_shuffle(first, second, Int4{2, 4, 6, 6});
+      upper = __builtin_shuffle(first, second, Int4{3, 5, 7, 7});
+    }
   }
   const Float4 Si = Load4(&tables.lower_weight[k]) * lower + Load4(&tables.upper_weight[k]) * upper;
   const Float4 S = Si * Load4(&tables.depth_factor[k]);

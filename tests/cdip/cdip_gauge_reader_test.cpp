@@ -255,7 +255,9 @@ TEST(CdipBandLinesTest, WrittenLinesReadAsFieldByField) {
                   static_cast<double>(unit(random)), static_cast<double>(n % 5 == 0 ? -0.0f : unit(random)),
                   static_cast<double>(unit(random) * 1e-5f), static_cast<double>(unit(random) * scale));
     std::string line = text;
-    for (int e = edits(random); e > 0; --e) line[static_cast<size_t>(column(random))] = replacements[replacement(random)];
+    for (int e = edits(random); e > 0; --e) {
+      line[static_cast<size_t>(column(random))] = replacements[replacement(random)];
+    }
     const BandReading want = FieldByField(line);
     // The line as band line 1 of a block whose other lines read.
     CdipBandLines lines;
@@ -273,7 +275,9 @@ TEST(CdipBandLinesTest, WrittenLinesReadAsFieldByField) {
       error = e.what();
     }
     const CdipBand& got = record.bands[0];
-    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const auto same = [](float a, float b) {
+      return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
     const bool equal = error == want.error &&
                        (!error.empty() ||
                         (same(got.frequency, want.band.frequency) && same(got.bandwidth, want.band.bandwidth) &&
