@@ -192,10 +192,11 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
 }
 
 // The archive file as the buoy pipeline's source: its lines read ahead in blocks
-// and decoded on the workers (beyond two threads), its events taken in order with the run state they see
-// (the reader's state machine, the last parameter line, the carried peak period),
-// every spectrum estimated on a worker, each event written in order with its
-// notices and parameter row. The files and the console are those of one thread.
+// and decoded on the workers (beyond two threads), its events taken in order with
+// the run state they see (the reader's state machine, the last parameter line, the
+// carried peak period), every spectrum estimated on a worker, each event written
+// in order with its notices and parameter row. The files and the console are those
+// of one thread.
 class NdbcSource {
  public:
   using Slot = NdbcSlot;
