@@ -164,12 +164,16 @@ bool ReadWrittenBandLine(std::string_view line, CdipBand& band) {
   if (line.size() < 75) return false;
   const char* at = line.data();
   CdipBand read;
-  const bool fits = ReadDecimalColumns<7, 4>(at, read.frequency) & ReadDecimalColumns<7, 4>(at + 7, read.bandwidth) &
-                    ReadEnergyColumns(at + 14, read.E) &
-                    ReadPlainIntFieldInto(line.substr(26, 5), read.mean_direction) &
-                    ReadDecimalColumns<9, 4>(at + 32, read.a1) & ReadDecimalColumns<9, 4>(at + 41, read.b1) &
-                    ReadDecimalColumns<9, 4>(at + 50, read.a2) & ReadDecimalColumns<9, 4>(at + 59, read.b2) &
-                    ReadDecimalColumns<6, 2>(at + 69, read.check);
+  // Every field is read, whatever the ones before gave: no branch to mispredict.
+  bool fits = ReadDecimalColumns<7, 4>(at, read.frequency);
+  fits &= ReadDecimalColumns<7, 4>(at + 7, read.bandwidth);
+  fits &= ReadEnergyColumns(at + 14, read.E);
+  fits &= ReadPlainIntFieldInto(line.substr(26, 5), read.mean_direction);
+  fits &= ReadDecimalColumns<9, 4>(at + 32, read.a1);
+  fits &= ReadDecimalColumns<9, 4>(at + 41, read.b1);
+  fits &= ReadDecimalColumns<9, 4>(at + 50, read.a2);
+  fits &= ReadDecimalColumns<9, 4>(at + 59, read.b2);
+  fits &= ReadDecimalColumns<6, 2>(at + 69, read.check);
   if (fits) band = read;
   return fits;
 }

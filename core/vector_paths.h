@@ -4,6 +4,19 @@
 // gives the same bits as the scalar code it replaces; the switch exists so
 // that tests and suspicious users can run the scalar code on the same machine.
 
+// g++ 12's AVX-512 intrinsics start some results from a self-initialised
+// "undefined" register, which -Wuninitialized reports once they are inlined
+// (GCC bug 105593): the sources that use them switch the two warnings off between
+// `#pragma GCC diagnostic push` and `pop` with this. clang has neither the fault
+// nor the second warning's name.
+#if defined(__clang__)
+#define QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
+#else
+#define QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF          \
+  _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
+  _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#endif
+
 namespace quellan {
 
 /// True when the CPU has AVX2 and FMA (and the system saves their registers).

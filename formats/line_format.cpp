@@ -370,10 +370,8 @@ template <size_t kPerLine>
 // byte permute (VBMI) then puts four fields side by side for one store.
 #define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
 #define QUELLAN_LANES_OF_512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"), always_inline))
-// g++ 12 takes the undefined registers inside its AVX-512 intrinsics for uninitialised ones.
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 
 // One run field's constants in every lane.
 struct RunLanes512 {

@@ -1,6 +1,8 @@
 #include "ndbc/ndbc_converter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -124,6 +126,20 @@ class SlotNotices final : public NoticeSink {
   std::vector<std::string>& lines_;
 };
 
+// A spectrum's stamp and bands into `to`: its n bands alone (a third of the
+// arrays), which is all that anything reads of it.
+void CopyBands(const NdbcSpectrum& from, NdbcSpectrum& to) {
+  to.stamp = from.stamp;
+  to.n = from.n;
+  const auto n = static_cast<std::ptrdiff_t>(from.n);
+  std::copy(from.f.begin(), from.f.begin() + n, to.f.begin());
+  std::copy(from.E.begin(), from.E.begin() + n, to.E.begin());
+  std::copy(from.r1.begin(), from.r1.begin() + n, to.r1.begin());
+  std::copy(from.r2.begin(), from.r2.begin() + n, to.r2.begin());
+  std::copy(from.alpha1.begin(), from.alpha1.begin() + n, to.alpha1.begin());
+  std::copy(from.alpha2.begin(), from.alpha2.begin() + n, to.alpha2.begin());
+}
+
 ParameterOutcome ParameterOutcomeOf(const NdbcObservation& observation, NoticeSink& notices) {
   WindInputs wind;
   wind.U = observation.U;
@@ -176,10 +192,11 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
 }
 
 // The archive file as the buoy pipeline's source: its lines read ahead in blocks
-// and decoded on the workers (beyond two threads), its events taken in order with the run state they see
-// (the reader's state machine, the last parameter line, the carried peak period),
-// every spectrum estimated on a worker, each event written in order with its
-// notices and parameter row. The files and the console are those of one thread.
+// and decoded on the workers (beyond two threads), its events taken in order with
+// the run state they see (the reader's state machine, the last parameter line, the
+// carried peak period), every spectrum estimated on a worker, each event written
+// in order with its notices and parameter row. The files and the console are those
+// of one thread.
 class NdbcSource {
  public:
   using Slot = NdbcSlot;
@@ -362,7 +379,7 @@ class NdbcSource {
       state_.last = LastParametersOf(reader_.observation);
     } else {
       state_.Tb = BuoyPeakPeriod(reader_.spectrum, state_.Tb);
-      slot.spectrum = reader_.spectrum;
+      CopyBands(reader_.spectrum, slot.spectrum);
       slot.last = state_.last;
       slot.Tb = state_.Tb;
       slot.line = reader_.line_number;

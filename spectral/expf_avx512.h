@@ -17,16 +17,11 @@
 
 #include <cstdint>
 
+#include "core/vector_paths.h"
 #include "spectral/expf_avx2.h"
 
 #define QUELLAN_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")))
 
-// GCC 12's AVX-512 intrinsics start some results from a self-initialised
-// "undefined" register, which -Wuninitialized reports once they are inlined
-// (GCC bug 105593); the sources that use the intrinsics themselves say so too.
-#define QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF                 \
-  _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
-  _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #pragma GCC diagnostic push
 QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 

@@ -134,11 +134,11 @@ namespace {
     const Float4 first = Load4(row.data() + at);
     const Float4 second = Load4(row.data() + at + 4);
     if (group + 1 < kDirectionGroups) {
-      lower = __builtin_shuffle(first, second, Int4{0, 2, 4, 6});
-      upper = __builtin_shuffle(first, second, Int4{1, 3, 5, 7});
+      lower = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+      upper = __builtin_shufflevector(first, second, 1, 3, 5, 7);
     } else {
-      lower = __builtin_shuffle(first, second, Int4{2, 4, 6, 6});
-      upper = __builtin_shuffle(first, second, Int4{3, 5, 7, 7});
+      lower = __builtin_shufflevector(first, second, 2, 4, 6, 6);
+      upper = __builtin_shufflevector(first, second, 3, 5, 7, 7);
     }
   }
   const Float4 Si = Load4(&tables.lower_weight[k]) * lower + Load4(&tables.upper_weight[k]) * upper;
@@ -151,14 +151,14 @@ namespace {
     for (size_t q = 0; k + q < kHalfPlaneDirections; ++q) out[k + q] = S[q];
   }
   // The 4 x 4 transpose: direction k + q's four terms in terms[k + q].
-  const Float4 low_si_s = __builtin_shuffle(Si, S, Int4{0, 4, 1, 5});
-  const Float4 high_si_s = __builtin_shuffle(Si, S, Int4{2, 6, 3, 7});
-  const Float4 low_c_n = __builtin_shuffle(C, N, Int4{0, 4, 1, 5});
-  const Float4 high_c_n = __builtin_shuffle(C, N, Int4{2, 6, 3, 7});
-  terms[k] = __builtin_shuffle(low_si_s, low_c_n, Int4{0, 1, 4, 5});
-  terms[k + 1] = __builtin_shuffle(low_si_s, low_c_n, Int4{2, 3, 6, 7});
-  terms[k + 2] = __builtin_shuffle(high_si_s, high_c_n, Int4{0, 1, 4, 5});
-  terms[k + 3] = __builtin_shuffle(high_si_s, high_c_n, Int4{2, 3, 6, 7});
+  const Float4 low_si_s = __builtin_shufflevector(Si, S, 0, 4, 1, 5);
+  const Float4 high_si_s = __builtin_shufflevector(Si, S, 2, 6, 3, 7);
+  const Float4 low_c_n = __builtin_shufflevector(C, N, 0, 4, 1, 5);
+  const Float4 high_c_n = __builtin_shufflevector(C, N, 2, 6, 3, 7);
+  terms[k] = __builtin_shufflevector(low_si_s, low_c_n, 0, 1, 4, 5);
+  terms[k + 1] = __builtin_shufflevector(low_si_s, low_c_n, 2, 3, 6, 7);
+  terms[k + 2] = __builtin_shufflevector(high_si_s, high_c_n, 0, 1, 4, 5);
+  terms[k + 3] = __builtin_shufflevector(high_si_s, high_c_n, 2, 3, 6, 7);
 }
 
 }  // namespace
