@@ -23,7 +23,7 @@ int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, Ndb
 }
 
 int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows,
-                      DirectionalEstimator estimator, RecordDiagnostics* diagnostics) {
+                      DirectionalEstimator estimator, RecordDiagnostics* diagnostics, DirectionArc arc) {
   const size_t n = static_cast<size_t>(spectrum.n);
   std::array<MemBand, kNdbcMaxBands> bands;
   for (size_t at = 0; at < n; ++at) {
@@ -34,7 +34,7 @@ int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, Ndb
   const std::span<const MemBand> some(bands.data(), n);
   const std::span<DirectionRow> estimated(rows.data(), n);
   if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
-    return EstimateBands(tables, some, estimated);
+    return EstimateBands(tables, some, estimated, arc);
   }
   std::array<BandOutcome, kNdbcMaxBands> outcomes;
   const std::span<BandOutcome> told(outcomes.data(), n);

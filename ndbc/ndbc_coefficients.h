@@ -37,9 +37,11 @@ using NdbcDirectionRows = std::array<DirectionRow, kNdbcMaxBands>;
 [[nodiscard]] int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows);
 
 /// The same with `estimator`; with `diagnostics`, tells it how the rows honour
-/// the buoy's coefficients.
+/// the buoy's coefficients. The closed form without diagnostics estimates the
+/// bins of `arc` alone, as EstimateBands does; the rest estimate whole rows.
 [[nodiscard]] int EstimateNdbcBands(const MemTables& tables, const NdbcSpectrum& spectrum, NdbcDirectionRows& rows,
-                                    DirectionalEstimator estimator, RecordDiagnostics* diagnostics);
+                                    DirectionalEstimator estimator, RecordDiagnostics* diagnostics,
+                                    DirectionArc arc = {});
 
 /// The notice of a spectrum with renormalised bands: "no MEM soluation at" with the
 /// stamp, once per stamp (`last_notice_stamp` remembers the last one told).

@@ -162,8 +162,8 @@ HeightMatchOption MatchFor(HeightMatchOption option, const LastParameters& last)
 }
 
 // The half plane of a slot's spectrum, projected, with the settings of its Kelmarin lines.
-void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float table_depth, const NdbcSlot& slot,
-                     NdbcWork& work, BuoySpectrum& out) {
+void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, DirectionArc arc, float table_depth,
+                     const NdbcSlot& slot, NdbcWork& work, BuoySpectrum& out) {
   const NdbcSpectrum& spectrum = slot.spectrum;
   const LastParameters& last = slot.last;
   const FrequencyGrid& grid = setup.grid;
@@ -171,7 +171,7 @@ void ProjectKelmarin(const NdbcJob& job, const HalfPlaneSetup& setup, float tabl
   // it made and makes new ones for a spectrum on other bands.
   if (!BracketsFit(work.brackets, spectrum)) MakeFrequencyBrackets(grid, spectrum, work.brackets);
   const std::span<DirectionRow> rows(work.rows.data(), static_cast<size_t>(grid.nf));
-  InterpolatedRows(grid, spectrum, work.brackets, work.cartesian, rows);
+  InterpolatedRows(grid, spectrum, work.brackets, work.cartesian, rows, arc);
   const HalfPlaneParameters parameters =
       Project(setup, rows, last.Hs, last.wave_direction, MatchFor(job.height_match, last), work.half_plane);
 
@@ -204,8 +204,8 @@ class NdbcSource {
 
   NdbcSource(const NdbcJob& job, const HalfPlaneSetup* setup, float table_depth, NdbcReader& reader,
              BuoyOutputs& outputs, NdbcRunState& state, RunStatus& status)
-      : job_(job), setup_(setup), table_depth_(table_depth), tables_(MakeMemTables()), reader_(reader),
-        outputs_(outputs), state_(state), status_(status) {}
+      : job_(job), setup_(setup), arc_(RowsArc(job, setup, outputs)), table_depth_(table_depth),
+        tables_(MakeMemTables()), reader_(reader), outputs_(outputs), state_(state), status_(status) {}
 
   // Takes the events of the blocks decoded in the batches before the one on the
   // workers, then reads the next block for the workers to decode with this batch.
@@ -279,7 +279,7 @@ class NdbcSource {
     }
     if (slot.kind != NdbcEventKind::kSpectrum) return false;
     slot.renormalised = EstimateNdbcBands(tables_, slot.spectrum, work.cartesian, job_.estimator,
-                                          job_.diagnose ? &slot.diagnostics : nullptr);
+                                          job_.diagnose ? &slot.diagnostics : nullptr, arc_);
     if (job_.diagnose && !job_.names.diagnostics.empty()) {
       slot.diagnostics_line =
           FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.spectrum.stamp, slot.diagnostics));
@@ -291,7 +291,8 @@ class NdbcSource {
     out.frequencies = std::span<const float>(spectrum.f.data(), n);
     // Cartesian going-to bin k (element k - 1) lies at 2.5 k degrees counterclockwise
     // from east: nautically 90 - 2.5 k, step 35 - (k - 1).
-    out.going_to = std::span<const DirectionRow>(work.cartesian.data(), n);
+    // Rows estimated on the arc alone are for the projection only.
+    if (arc_.count == kDirectionBins) out.going_to = std::span<const DirectionRow>(work.cartesian.data(), n);
     out.first_bin = 35;
     out.sense = -1;
     if (!IsMissingSpeed(slot.last.U) && !IsMissingDirection(slot.last.Udir)) {
@@ -308,7 +309,7 @@ class NdbcSource {
       // Before any spectrum with energy there is no buoy peak: 0 rather than 1/0.
       out.full_plane_header.peak_frequency = slot.Tb > 0.0f ? 1.0f / slot.Tb : 0.0f;
     }
-    if (setup_ != nullptr) ProjectKelmarin(job_, *setup_, table_depth_, slot, work, out);
+    if (setup_ != nullptr) ProjectKelmarin(job_, *setup_, arc_, table_depth_, slot, work, out);
     return true;
   }
 
@@ -387,8 +388,20 @@ class NdbcSource {
     }
   }
 
+  // The bins of the rows that anything reads. Where the Kelmarin set alone is
+  // written, from the closed form without diagnostics, that is the projection's
+  // arc (about half the circle); the model files, the full 2-D file, the
+  // diagnostics and the other estimators take whole rows.
+  static DirectionArc RowsArc(const NdbcJob& job, const HalfPlaneSetup* setup, const BuoyOutputs& outputs) {
+    const bool projection_alone = setup != nullptr && job.choice == BuoyOutputChoice::kKelmarin &&
+                                  outputs.models.empty() && !outputs.diagnostics.is_open() && !job.diagnose &&
+                                  job.estimator == DirectionalEstimator::kClosedForm;
+    return projection_alone ? ProjectedArc(*setup) : DirectionArc{};
+  }
+
   const NdbcJob& job_;
   const HalfPlaneSetup* setup_;  // the Kelmarin set's, when it is written
+  const DirectionArc arc_;       // RowsArc
   float table_depth_;
   const MemTables tables_;
   NdbcReader& reader_;

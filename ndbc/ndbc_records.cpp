@@ -1,5 +1,6 @@
 #include "ndbc/ndbc_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/missing.h"
@@ -104,32 +105,33 @@ bool BracketsFit(const FrequencyBrackets& brackets, const NdbcSpectrum& s) {
 
 namespace {
 
-// w·lower + (1 - w)·upper bin by bin: each product and the sum rounded apart, so
-// that the vector code the compiler makes of it for wider registers (without
-// fused multiply-adds) gives the same bits as the plain one.
+// w·lower + (1 - w)·upper on elements from .. to - 1: each product and the sum
+// rounded apart, so that the vector code the compiler makes of it for wider
+// registers (without fused multiply-adds) gives the same bits as the plain one.
 [[gnu::always_inline]] inline void BlendRows(float w, const DirectionRow& lower, const DirectionRow& upper,
-                                             DirectionRow& row) {
+                                             size_t from, size_t to, DirectionRow& row) {
   const float v = 1.0f - w;
-  for (size_t d = 0; d < static_cast<size_t>(kDirectionBins); ++d) row[d] = w * lower[d] + v * upper[d];
+  for (size_t d = from; d < to; ++d) row[d] = w * lower[d] + v * upper[d];
 }
 
-void BlendRowsPlain(float w, const DirectionRow& lower, const DirectionRow& upper, DirectionRow& row) {
-  BlendRows(w, lower, upper, row);
+void BlendRowsPlain(float w, const DirectionRow& lower, const DirectionRow& upper, size_t from, size_t to,
+                    DirectionRow& row) {
+  BlendRows(w, lower, upper, from, to, row);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void BlendRowsAvx2(float w, const DirectionRow& lower, const DirectionRow& upper,
-                                            DirectionRow& row) {
-  BlendRows(w, lower, upper, row);
+                                            size_t from, size_t to, DirectionRow& row) {
+  BlendRows(w, lower, upper, from, to, row);
 }
 
 [[gnu::target("avx512f")]] void BlendRowsAvx512(float w, const DirectionRow& lower, const DirectionRow& upper,
-                                                 DirectionRow& row) {
-  BlendRows(w, lower, upper, row);
+                                                 size_t from, size_t to, DirectionRow& row) {
+  BlendRows(w, lower, upper, from, to, row);
 }
 #endif
 
-using BlendRowsFunction = void (*)(float, const DirectionRow&, const DirectionRow&, DirectionRow&);
+using BlendRowsFunction = void (*)(float, const DirectionRow&, const DirectionRow&, size_t, size_t, DirectionRow&);
 
 BlendRowsFunction ChosenBlendRows() {
 #if defined(__x86_64__)
@@ -142,8 +144,13 @@ BlendRowsFunction ChosenBlendRows() {
 }  // namespace
 
 void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
-                      const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows) {
+                      const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, DirectionArc arc) {
   const BlendRowsFunction blend = ChosenBlendRows();
+  // The arc as one or two spans of elements: up to bin 144, then on from bin 1.
+  const size_t first = static_cast<size_t>(arc.first);
+  const size_t end = first + static_cast<size_t>(arc.count);
+  const size_t first_end = std::min(end, static_cast<size_t>(kDirectionBins));
+  const size_t wrapped_end = end - first_end;
   for (int j = 0; j < grid.nf && j < static_cast<int>(rows.size()); ++j) {
     const FrequencyBracket& b = brackets.of[static_cast<size_t>(j)];
     const DirectionRow& lower = cartesian[static_cast<size_t>(b.lo - 1)];
@@ -153,10 +160,13 @@ void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const Fr
     const float f_up = s.f[static_cast<size_t>(b.up - 1)];
     // Two bands at one frequency leave no interval to weigh: the lower one counts.
     if (b.lo == b.up || f_lo == f_up) {
-      row = lower;
+      std::copy(lower.data() + first, lower.data() + first_end, row.data() + first);
+      std::copy(lower.data(), lower.data() + wrapped_end, row.data());
       continue;
     }
-    blend(std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up)), lower, upper, row);
+    const float w = std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up));
+    blend(w, lower, upper, first, first_end, row);
+    if (wrapped_end > 0) blend(w, lower, upper, 0, wrapped_end, row);
   }
 }
 

@@ -56,6 +56,19 @@ struct HalfPlaneSetup {
   ProjectionTables tables;  // the same, as Project reads them
 };
 
+/// The bins of a row that Project reads for the 35 directions: every bin their
+/// brackets name, whatever its weight (about 70 bins, round past bin 144 for
+/// some orientations). Bins off the arc never reach Project's results; some
+/// are loaded beside those of the arc into lanes it sets aside.
+[[nodiscard]] inline DirectionArc ProjectedArc(const HalfPlaneSetup& setup) {
+  std::array<std::uint8_t, 2 * kHalfPlaneDirections> bins{};
+  for (size_t k = 0; k < kHalfPlaneDirections; ++k) {
+    bins[2 * k] = setup.tables.lower[k];
+    bins[2 * k + 1] = setup.tables.upper[k];
+  }
+  return ArcHolding(bins);
+}
+
 /// How the written spectrum is rescaled; any other answer behaves as kNone.
 enum class HeightMatchOption {
   kNone = 0,       // no rescaling

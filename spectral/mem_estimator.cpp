@@ -23,6 +23,33 @@ MemTables MakeMemTables() {
   return tables;
 }
 
+DirectionArc ArcHolding(std::span<const std::uint8_t> bins) {
+  std::array<bool, kDirectionBins> named{};
+  for (const std::uint8_t bin : bins) named[bin] = true;
+  // The longest gap between two named elements, counted from one to the next
+  // (1 for neighbours), round the circle; the arc starts where it ends.
+  int first_named = -1;
+  int last_named = -1;
+  int longest_gap = 0;
+  int arc_first = 0;
+  for (int i = 0; i < kDirectionBins; ++i) {
+    if (!named[static_cast<size_t>(i)]) continue;
+    if (last_named < 0) {
+      first_named = i;
+    } else if (i - last_named > longest_gap) {
+      longest_gap = i - last_named;
+      arc_first = i;
+    }
+    last_named = i;
+  }
+  if (last_named < 0) return {0, 0};
+  if (first_named + kDirectionBins - last_named > longest_gap) {
+    longest_gap = first_named + kDirectionBins - last_named;
+    arc_first = first_named;
+  }
+  return {arc_first, kDirectionBins - longest_gap + 1};
+}
+
 MemMultipliers ClosedFormMultipliers(float a1, float b1, float a2, float b2) {
   // Damping of the coefficients: g runs from 0.75 (sum of squares 1) to 1
   // (sum of squares 0 or 2), which keeps the closed form away from its poles.
@@ -59,9 +86,9 @@ MemMultipliers ClosedFormMultipliers(float a1, float b1, float a2, float b2) {
 
 namespace {
 
-// The exponential loops one band at a time; mem_avx2::FillEightRows repeats
-// them operation for operation.
-void FillRow(const MemTables& tables, float E, const MemMultipliers& m, DirectionRow& density) {
+// The exponential loops one band at a time, the second on the bins of `arc`
+// alone (the others 0); mem_avx2::FillEightRows repeats them operation for operation.
+void FillRow(const MemTables& tables, float E, const MemMultipliers& m, DirectionArc arc, DirectionRow& density) {
   const float lambda1 = m.lambda1;
   const float lambda2 = m.lambda2;
   const float lambda3 = m.lambda3;
@@ -73,6 +100,10 @@ void FillRow(const MemTables& tables, float E, const MemMultipliers& m, Directio
   }
   const float lambda0 = -std::log(Z * kDirectionBinWidth);
   for (int i = 0; i < kDirectionBins; ++i) {
+    if (!arc.Holds(i)) {
+      density[i] = 0.0f;
+      continue;
+    }
     const float spread = std::exp(lambda0 - lambda1 * tables.cos1[i] - lambda2 * tables.sin1[i] -
                                   lambda3 * tables.cos2[i] - lambda4 * tables.sin2[i]);
     density[i] = E * spread;
@@ -84,16 +115,19 @@ void FillRow(const MemTables& tables, float E, const MemMultipliers& m, Directio
 bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
                   DirectionRow& density) {
   const MemMultipliers m = ClosedFormMultipliers(a1, b1, a2, b2);
-  FillRow(tables, E, m, density);
+  FillRow(tables, E, m, DirectionArc{}, density);
   return m.renormalised;
 }
 
-int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::span<DirectionRow> densities) {
+int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::span<DirectionRow> densities,
+                  DirectionArc arc) {
   int renormalised = 0;
   if (!VectorMathUsable()) {
     for (size_t k = 0; k < bands.size(); ++k) {
       const MemBand& b = bands[k];
-      renormalised += EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, densities[k]) ? 1 : 0;
+      const MemMultipliers m = ClosedFormMultipliers(b.a1, b.b1, b.a2, b.b2);
+      FillRow(tables, b.E, m, arc, densities[k]);
+      renormalised += m.renormalised ? 1 : 0;
     }
     return renormalised;
   }
@@ -108,7 +142,7 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
       renormalised += mem_avx512::SetMultipliers(bands.data() + first, count, lanes);
       DirectionRow* rows[16] = {};
       for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
-      mem_avx512::FillSixteenRows(tables, lanes, rows);
+      mem_avx512::FillSixteenRows(tables, lanes, rows, arc);
     }
     return renormalised;
   }
@@ -118,7 +152,7 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
     renormalised += mem_avx2::SetMultipliers(bands.data() + first, count, lanes);
     DirectionRow* rows[8] = {};
     for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
-    mem_avx2::FillEightRows(tables, lanes, rows);
+    mem_avx2::FillEightRows(tables, lanes, rows, arc);
   }
   return renormalised;
 }

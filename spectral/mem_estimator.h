@@ -4,6 +4,7 @@
 // its first four Fourier coefficients.
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 namespace quellan {
@@ -16,6 +17,28 @@ inline constexpr float kDirectionBinWidth = 0.043633226f;
 
 /// One band's values on the 144 bins; element d - 1 holds bin d.
 using DirectionRow = std::array<float, kDirectionBins>;
+
+/// The bins of a row that its reader needs: `count` elements from element
+/// `first` on (0-based), going round past bin 144 to bin 1 where they reach it.
+/// The default is the whole circle.
+struct DirectionArc {
+  int first = 0;               // 0..143
+  int count = kDirectionBins;  // 0..144
+
+  /// True when element i (0..143) lies on the arc.
+  [[nodiscard]] constexpr bool Holds(int i) const {
+    return (i - first + kDirectionBins) % kDirectionBins < count;
+  }
+  /// True when any of elements lo .. hi - 1 (0 <= lo < hi <= 144) lies on the arc:
+  /// lo itself, or else the arc's first element, where it enters the span.
+  [[nodiscard]] constexpr bool Meets(int lo, int hi) const {
+    return Holds(lo) || (count > 0 && (first - lo + kDirectionBins) % kDirectionBins < hi - lo);
+  }
+};
+
+/// The shortest arc holding every element named in `bins` (each 0..143): the
+/// circle less its longest run of elements not named. Empty (count 0) for no bins.
+[[nodiscard]] DirectionArc ArcHolding(std::span<const std::uint8_t> bins);
 
 /// Multipliers longer than this make the exponential too sharp for single
 /// precision; they are scaled to length 1, which gives a broad distribution.
@@ -64,9 +87,12 @@ struct MemBand {
 
 /// EstimateBand of every bands[k] into densities[k] (the same size), with the
 /// same bits; eight bands at a time where VectorMathUsable(), sixteen where
-/// VectorMathAvx512Usable() too. Returns how many
-/// bands were renormalised.
+/// VectorMathAvx512Usable() too. Returns how many bands were renormalised.
+/// Only the bins of `arc` are sure to be estimated: every other bin holds its
+/// estimate (where the vector paths take it with a bin of the arc) or 0. Each
+/// band's sum runs over the whole circle whatever the arc, so a bin estimated
+/// has the same bits as with the whole circle.
 [[nodiscard]] int EstimateBands(const MemTables& tables, std::span<const MemBand> bands,
-                                std::span<DirectionRow> densities);
+                                std::span<DirectionRow> densities, DirectionArc arc = {});
 
 }  // namespace quellan

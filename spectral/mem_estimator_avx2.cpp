@@ -131,8 +131,9 @@ QUELLAN_AVX2_FMA int SetMultipliers(const MemBand* bands, int count, EightBands&
 // and the logarithm are vectorised, and they give the C library's bits. The first loop needs each
 // band's sum in the scalar order, so a lane holds a band; the second loop has
 // no sum, so it takes one band at a time with eight bins to a vector, which
-// writes the rows directly.
-QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]) {
+// writes the rows directly (the blocks that meet the arc).
+QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8],
+                                    DirectionArc arc) {
   const __m256 lambda1 = _mm256_load_ps(bands.lambda1);
   const __m256 lambda2 = _mm256_load_ps(bands.lambda2);
   const __m256 lambda3 = _mm256_load_ps(bands.lambda3);
@@ -161,22 +162,34 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   alignas(32) float reach_lanes[8];
   _mm256_store_ps(reach_lanes, reach);
 
+  // A bin's exponent and product do not depend on the other bins: the blocks
+  // off the arc are left out, and the others keep their bits.
+  constexpr int kBlocks = kDirectionBins / 8;
+  int blocks[kBlocks];
+  const int block_count = BlocksMeeting(arc, 8, blocks);
+  bool met[kBlocks] = {};
+  for (int b = 0; b < block_count; ++b) met[blocks[b]] = true;
+
   for (int k = 0; k < 8; ++k) {
     if (rows[k] == nullptr) continue;
     const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
                              _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
                              _mm256_set1_ps(bands.lambda4[k]), &tables};
+    const auto exponent_of = [&exponent, &blocks](int b) QUELLAN_AVX2_FMA { return exponent(blocks[b]); };
     const __m128 E = _mm_set1_ps(bands.E[k]);
     float* row = rows[k]->data();
-    const auto store = [E, row](int block, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
-      _mm_storeu_ps(row + 8 * block, _mm_mul_ps(E, low));
-      _mm_storeu_ps(row + 8 * block + 4, _mm_mul_ps(E, high));
+    const auto store = [E, row, &blocks](int b, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+      _mm_storeu_ps(row + 8 * blocks[b], _mm_mul_ps(E, low));
+      _mm_storeu_ps(row + 8 * blocks[b] + 4, _mm_mul_ps(E, high));
     };
-    constexpr int kBlocks = kDirectionBins / 8;
+    for (int block = 0; block < kBlocks; ++block) {
+      if (!met[block]) _mm256_storeu_ps(row + 8 * block, _mm256_setzero_ps());
+    }
+    if (block_count == 0) continue;
     if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
-      PlainExps(kBlocks, exponent, store);
+      PlainExps(block_count, exponent_of, store);
     } else {
-      CheckedExps(kBlocks, exponent, store);
+      CheckedExps(block_count, exponent_of, store);
     }
   }
 }
@@ -189,7 +202,7 @@ namespace quellan::mem_avx2 {
 
 // Never called: without AVX2, VectorMathUsable() is false.
 int SetMultipliers(const MemBand*, int, EightBands&) { __builtin_trap(); }
-void FillEightRows(const MemTables&, const EightBands&, DirectionRow* const[8]) { __builtin_trap(); }
+void FillEightRows(const MemTables&, const EightBands&, DirectionRow* const[8], DirectionArc) { __builtin_trap(); }
 
 }  // namespace quellan::mem_avx2
 

@@ -13,6 +13,17 @@ namespace quellan::mem_avx2 {
 /// width's estimator.
 inline constexpr float kPlainBound = 87.0f;
 
+/// The blocks of `width` bins (blocks[0 .. result - 1], in order; width divides
+/// 144) that hold a bin of `arc`: the blocks the second loop of every vector
+/// width estimates. `blocks` has room for 144 / width.
+[[nodiscard]] inline int BlocksMeeting(DirectionArc arc, int width, int* blocks) {
+  int count = 0;
+  for (int block = 0; block * width < kDirectionBins; ++block) {
+    if (arc.Meets(block * width, block * width + width)) blocks[count++] = block;
+  }
+  return count;
+}
+
 /// Eight bands side by side: the multipliers after renormalisation and the energy.
 struct EightBands {
   alignas(32) float lambda1[8];  // multiplier of cos θ
@@ -27,8 +38,9 @@ struct EightBands {
 /// every lane; returns how many of the bands were renormalised.
 [[nodiscard]] int SetMultipliers(const MemBand* bands, int count, EightBands& lanes);
 
-/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers;
-/// a null rows[k] marks an unused lane, whose row is not computed.
-void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8]);
+/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers on
+/// the blocks of eight bins that meet `arc`, its other bins with 0; a null
+/// rows[k] marks an unused lane, whose row is not computed.
+void FillEightRows(const MemTables& tables, const EightBands& bands, DirectionRow* const rows[8], DirectionArc arc);
 
 }  // namespace quellan::mem_avx2

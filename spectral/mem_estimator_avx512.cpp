@@ -128,8 +128,9 @@ QUELLAN_AVX512 int SetMultipliers(const MemBand* bands, int count, SixteenBands&
 }
 
 // mem_avx2::FillEightRows at sixteen lanes: the same operations in the same
-// order, the second loop sixteen bins a vector (144 = 9 · 16).
-QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16]) {
+// order, the second loop sixteen bins a vector (144 = 9 · 16) on the blocks that meet the arc.
+QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16],
+                                    DirectionArc arc) {
   const __m512 lambda1 = _mm512_load_ps(bands.lambda1);
   const __m512 lambda2 = _mm512_load_ps(bands.lambda2);
   const __m512 lambda3 = _mm512_load_ps(bands.lambda3);
@@ -155,19 +156,30 @@ QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands&
   alignas(64) float reach_lanes[16];
   _mm512_store_ps(reach_lanes, reach);
 
+  // The blocks that meet the arc, as in mem_estimator_avx2.cpp.
+  constexpr int kBlocks = kDirectionBins / 16;
+  static_assert(kBlocks * 16 == kDirectionBins);
+  int blocks[kBlocks];
+  const int block_count = mem_avx2::BlocksMeeting(arc, 16, blocks);
+  bool met[kBlocks] = {};
+  for (int b = 0; b < block_count; ++b) met[blocks[b]] = true;
+
   for (int k = 0; k < 16; ++k) {
     if (rows[k] == nullptr) continue;
     const Exponents exponent{_mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]),
                              _mm512_set1_ps(bands.lambda2[k]), _mm512_set1_ps(bands.lambda3[k]),
                              _mm512_set1_ps(bands.lambda4[k]), &tables};
+    const auto exponent_of = [&exponent, &blocks](int b) QUELLAN_AVX512 { return exponent(blocks[b]); };
     const __m256 E = _mm256_set1_ps(bands.E[k]);
     float* row = rows[k]->data();
-    constexpr int kBlocks = kDirectionBins / 16;
-    static_assert(kBlocks * 16 == kDirectionBins);
+    for (int block = 0; block < kBlocks; ++block) {
+      if (!met[block]) _mm512_storeu_ps(row + 16 * block, _mm512_setzero_ps());
+    }
+    if (block_count == 0) continue;
     const bool plain = std::fabs(lambda0[k]) + reach_lanes[k] <= kPlainBound;
-    Exps(plain, kBlocks, exponent, [E, row](int block, __m256 low, __m256 high) QUELLAN_AVX512 {
-      _mm256_storeu_ps(row + 16 * block, _mm256_mul_ps(E, low));
-      _mm256_storeu_ps(row + 16 * block + 8, _mm256_mul_ps(E, high));
+    Exps(plain, block_count, exponent_of, [E, row, &blocks](int b, __m256 low, __m256 high) QUELLAN_AVX512 {
+      _mm256_storeu_ps(row + 16 * blocks[b], _mm256_mul_ps(E, low));
+      _mm256_storeu_ps(row + 16 * blocks[b] + 8, _mm256_mul_ps(E, high));
     });
   }
 }
@@ -180,7 +192,9 @@ namespace quellan::mem_avx512 {
 
 // Never called: without AVX-512, VectorMathAvx512Usable() is false.
 int SetMultipliers(const MemBand*, int, SixteenBands&) { __builtin_trap(); }
-void FillSixteenRows(const MemTables&, const SixteenBands&, DirectionRow* const[16]) { __builtin_trap(); }
+void FillSixteenRows(const MemTables&, const SixteenBands&, DirectionRow* const[16], DirectionArc) {
+  __builtin_trap();
+}
 
 }  // namespace quellan::mem_avx512
 

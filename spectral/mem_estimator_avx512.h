@@ -22,8 +22,10 @@ struct SixteenBands {
 /// every lane; returns how many of the bands were renormalised.
 [[nodiscard]] int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes);
 
-/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers;
-/// a null rows[k] marks an unused lane, whose row is not computed.
-void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16]);
+/// Fills *rows[k] with E[k] times the distribution of lane k's multipliers on
+/// the blocks of sixteen bins that meet `arc`, its other bins with 0; a null
+/// rows[k] marks an unused lane, whose row is not computed.
+void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16],
+                     DirectionArc arc);
 
 }  // namespace quellan::mem_avx512

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/vector_paths.h"
+#include "ndbc/ndbc_coefficients.h"
+#include "spectral/half_plane.h"
 #include "support/flush_to_zero.h"
 
 namespace quellan {
@@ -182,6 +184,101 @@ TEST(InterpolatedRowsTest, EveryVectorPathGivesThePlainBits) {
       }
     }
   }
+  SetAvx512PathsAllowed(true);
+}
+
+// The Kelmarin set's rows estimated and interpolated on the projection's arc
+// alone give the whole rows' bits there, and the same projection to the bit,
+// on every path: for grids whose arc goes round past bin 144 and grids whose
+// arc does not. The bins off the arc are NaN before the interpolation, so any
+// of them that reached the projection would show.
+TEST(KelmarinArcTest, RowsOnTheProjectedArcProjectAsWholeRows) {
+  std::mt19937 random(2401);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  NdbcSpectrum s;
+  s.n = 47;
+  for (size_t b = 0; b < 47; ++b) {
+    s.f[b] = 0.02f + 0.01f * static_cast<float>(b);
+    s.E[b] = b % 13 == 5 ? 0.0f : 3.0f * unit(random) * unit(random);
+    // Mostly buoy-like coefficients, some beyond 1 (sharp, renormalised bands).
+    const float reach = b % 9 == 4 ? 3.0f : 0.95f;
+    s.r1[b] = reach * unit(random);
+    s.r2[b] = reach * unit(random);
+    s.alpha1[b] = 360.0f * unit(random);
+    s.alpha2[b] = 360.0f * unit(random);
+  }
+  const MemTables tables = MakeMemTables();
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  FrequencyBrackets brackets;
+  MakeFrequencyBrackets(grid, s, brackets);
+  const std::span<const DirectionRow>::size_type nf = static_cast<size_t>(grid.nf);
+
+  struct Case {
+    float orientation;
+    bool wraps;  // the arc goes round past bin 144
+  };
+  const Case cases[] = {{0.0f, true}, {40.0f, true}, {90.0f, false}, {200.0f, false}, {271.3f, false},
+                        {300.0f, true}, {357.5f, true}};
+  enum class Path { kSixteenLanes, kEightLanes, kScalar };
+  for (const Case& c : cases) {
+    const HalfPlaneSetup setup = MakeHalfPlaneSetup(c.orientation, 0.5f, grid);
+    const DirectionArc arc = ProjectedArc(setup);
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", arc (" << arc.first << ", "
+                                    << arc.count << ")");
+    EXPECT_EQ(arc.first + arc.count > kDirectionBins, c.wraps);
+    EXPECT_LE(arc.count, 72);
+    for (const Path path : {Path::kSixteenLanes, Path::kEightLanes, Path::kScalar}) {
+      SCOPED_TRACE(path == Path::kScalar ? "scalar" : (path == Path::kEightLanes ? "8 lanes" : "16 lanes"));
+      SetVectorPathsAllowed(path != Path::kScalar);
+      SetAvx512PathsAllowed(path == Path::kSixteenLanes);
+      NdbcDirectionRows whole{};
+      NdbcDirectionRows partial{};
+      const int whole_renormalised = EstimateNdbcBands(tables, s, whole);
+      const int partial_renormalised =
+          EstimateNdbcBands(tables, s, partial, DirectionalEstimator::kClosedForm, nullptr, arc);
+      EXPECT_EQ(partial_renormalised, whole_renormalised);
+      EXPECT_GT(whole_renormalised, 0);
+      for (size_t b = 0; b < 47; ++b) {
+        for (int i = 0; i < kDirectionBins; ++i) {
+          if (!arc.Holds(i)) continue;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(partial[b][static_cast<size_t>(i)]),
+                    std::bit_cast<std::uint32_t>(whole[b][static_cast<size_t>(i)]))
+              << "band " << b + 1 << " bin " << i + 1;
+        }
+      }
+
+      std::array<DirectionRow, 42> whole_rows{};
+      std::array<DirectionRow, 42> partial_rows;
+      for (DirectionRow& row : partial_rows) row.fill(std::nanf(""));
+      InterpolatedRows(grid, s, brackets, whole, std::span<DirectionRow>(whole_rows.data(), nf));
+      InterpolatedRows(grid, s, brackets, partial, std::span<DirectionRow>(partial_rows.data(), nf), arc);
+      HalfPlaneSpectrum whole_spectrum;
+      HalfPlaneSpectrum partial_spectrum;
+      const HalfPlaneParameters from_whole =
+          Project(setup, std::span<const DirectionRow>(whole_rows.data(), nf), 2.0f, 250.0f,
+                  HeightMatchOption::kFullPlane, whole_spectrum);
+      const HalfPlaneParameters from_partial =
+          Project(setup, std::span<const DirectionRow>(partial_rows.data(), nf), 2.0f, 250.0f,
+                  HeightMatchOption::kFullPlane, partial_spectrum);
+      ASSERT_TRUE(from_whole.has_energy);
+      EXPECT_EQ(from_partial.has_energy, from_whole.has_energy);
+      const float HalfPlaneParameters::*fields[] = {
+          &HalfPlaneParameters::half_height,         &HalfPlaneParameters::buoy_half_height,
+          &HalfPlaneParameters::fp,                  &HalfPlaneParameters::Tp,
+          &HalfPlaneParameters::Tm,                  &HalfPlaneParameters::grid_mean_direction,
+          &HalfPlaneParameters::nautical_mean_direction, &HalfPlaneParameters::scale,
+          &HalfPlaneParameters::reported_height};
+      for (const auto field : fields) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(from_partial.*field), std::bit_cast<std::uint32_t>(from_whole.*field));
+      }
+      for (size_t v = 0; v < nf * kHalfPlaneDirections; ++v) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(partial_spectrum.values[v]),
+                  std::bit_cast<std::uint32_t>(whole_spectrum.values[v]))
+            << "frequency " << v / kHalfPlaneDirections + 1 << " direction " << v % kHalfPlaneDirections + 1;
+      }
+    }
+  }
+  SetVectorPathsAllowed(true);
   SetAvx512PathsAllowed(true);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,36 @@ class MemEstimatorTest : public testing::Test {
   MemTables tables_ = MakeMemTables();
   DirectionRow row_{};
 };
+
+// The shortest arc holding the named bins, round past bin 144 where that is shorter.
+TEST(DirectionArcTest, ArcHoldingIsTheCircleLessItsLongestGap) {
+  struct Case {
+    std::vector<std::uint8_t> bins;
+    int first, count;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{5}, 5, 1},
+      {{7, 5, 6, 5}, 5, 3},          // any order, repeats
+      {{10, 20, 100}, 100, 65},      // 100 .. 143, 0 .. 20
+      {{10, 20, 60}, 10, 51},        // within the row
+      {{143, 0}, 143, 2},            // neighbours across bin 144
+      {{0, 143, 1, 142, 70}, 142, 73},  // the longest gap between 70 and 142
+  };
+  for (const Case& c : cases) {
+    const DirectionArc arc = ArcHolding(c.bins);
+    EXPECT_EQ(arc.first, c.first) << testing::PrintToString(c.bins);
+    EXPECT_EQ(arc.count, c.count) << testing::PrintToString(c.bins);
+    for (const std::uint8_t bin : c.bins) EXPECT_TRUE(arc.Holds(bin)) << int{bin};
+  }
+  // A span meets an arc that it holds a bin of, also where the arc enters it.
+  const DirectionArc round{140, 10};  // 140 .. 143, 0 .. 5
+  EXPECT_TRUE(round.Meets(0, 8));
+  EXPECT_TRUE(round.Meets(136, 144));
+  EXPECT_FALSE(round.Meets(8, 136));
+  EXPECT_TRUE((DirectionArc{20, 3}.Meets(16, 24)));
+  EXPECT_FALSE((DirectionArc{20, 0}.Meets(16, 24)));
+}
 
 TEST_F(MemEstimatorTest, TablesHoldTheBinAnglesAndTheirDoubles) {
   // Bin 36 is 90 degrees, bin 144 is 360 degrees.

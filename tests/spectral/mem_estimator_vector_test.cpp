@@ -25,31 +25,48 @@
 namespace quellan {
 namespace {
 
-// Estimates `bands` in batches of `batch` and expects every bin's bits and the
-// count of renormalised bands of EstimateBand.
-void ExpectScalarBits(const std::vector<MemBand>& bands, size_t batch) {
+// Arcs of the second loop: the whole circle, one within the row and off the
+// blocks' edges, one round past bin 144, a single bin, and none.
+constexpr DirectionArc kArcs[] = {{0, kDirectionBins}, {21, 70}, {110, 72}, {143, 1}, {40, 0}};
+
+// The bits of `expected` on the bins of `arc`; elsewhere those bits or 0.
+testing::AssertionResult ArcBits(const DirectionRow& row, const DirectionRow& expected, DirectionArc arc) {
+  for (int i = 0; i < kDirectionBins; ++i) {
+    const std::uint32_t got = std::bit_cast<std::uint32_t>(row[static_cast<size_t>(i)]);
+    const std::uint32_t want = std::bit_cast<std::uint32_t>(expected[static_cast<size_t>(i)]);
+    if (got == want || (!arc.Holds(i) && got == 0u)) continue;
+    return testing::AssertionFailure() << "bin " << i + 1 << (arc.Holds(i) ? " on" : " off") << " the arc ("
+                                       << arc.first << ", " << arc.count << "): " << row[static_cast<size_t>(i)]
+                                       << " against " << expected[static_cast<size_t>(i)];
+  }
+  return testing::AssertionSuccess();
+}
+
+// Estimates `bands` in batches of `batch` on `arc` and expects the bits of
+// EstimateBand on it and the count of renormalised bands.
+void ExpectScalarBits(const std::vector<MemBand>& bands, size_t batch, DirectionArc arc) {
   const MemTables tables = MakeMemTables();
   std::vector<DirectionRow> rows(batch);
   DirectionRow expected{};
   for (size_t first = 0; first < bands.size(); first += batch) {
     const size_t count = std::min(batch, bands.size() - first);
     const std::span<const MemBand> some(bands.data() + first, count);
-    const int renormalised = EstimateBands(tables, some, std::span<DirectionRow>(rows.data(), count));
+    // Left-overs of an earlier batch must not pass for 0 or for the estimate.
+    for (DirectionRow& row : rows) row.fill(-1.0f);
+    const int renormalised = EstimateBands(tables, some, std::span<DirectionRow>(rows.data(), count), arc);
     int expected_renormalised = 0;
     for (size_t k = 0; k < count; ++k) {
       const MemBand& b = some[k];
       expected_renormalised += EstimateBand(tables, b.E, b.a1, b.b1, b.a2, b.b2, expected) ? 1 : 0;
-      for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[k][i]), std::bit_cast<std::uint32_t>(expected[i]))
-            << "band " << first + k << " (E " << b.E << ", a1 " << b.a1 << ", b1 " << b.b1 << ", a2 " << b.a2
-            << ", b2 " << b.b2 << ") bin " << i + 1;
-      }
+      ASSERT_TRUE(ArcBits(rows[k], expected, arc))
+          << "band " << first + k << " (E " << b.E << ", a1 " << b.a1 << ", b1 " << b.b1 << ", a2 " << b.a2
+          << ", b2 " << b.b2 << ")";
     }
     ASSERT_EQ(renormalised, expected_renormalised) << "batch from band " << first;
   }
 }
 
-// Every path, both underflow modes, and batches of each size in `batches`.
+// Every path, both underflow modes, every arc of kArcs, and batches of each size in `batches`.
 void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initializer_list<size_t> batches) {
   enum class Path { kSixteenLanes, kEightLanes, kScalar };
   for (const Path path : {Path::kSixteenLanes, Path::kEightLanes, Path::kScalar}) {
@@ -59,9 +76,11 @@ void ExpectScalarBitsEverywhere(const std::vector<MemBand>& bands, std::initiali
     for (const bool flush_to_zero : {true, false}) {
       const test::FlushToZeroScope mode(flush_to_zero);
       for (const size_t batch : batches) {
-        SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of "
-                                        << batch);
-        ExpectScalarBits(bands, batch);
+        for (const DirectionArc arc : kArcs) {
+          SCOPED_TRACE(testing::Message() << name << " path, flush to zero " << flush_to_zero << ", batches of "
+                                          << batch << ", arc (" << arc.first << ", " << arc.count << ")");
+          ExpectScalarBits(bands, batch, arc);
+        }
       }
     }
   }
@@ -94,10 +113,11 @@ DirectionRow ScalarRow(const MemTables& tables, float E, float lambda1, float la
 }
 
 // Lane k's multipliers with length lengths[k], their directions and
-// second-order share varying from lane to lane, through `fill` against ScalarRow.
+// second-order share varying from lane to lane, through `fill` against
+// ScalarRow on every arc of kArcs.
 template <typename Lanes, size_t kLanes>
 void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
-                           void (*fill)(const MemTables&, const Lanes&, DirectionRow* const*)) {
+                           void (*fill)(const MemTables&, const Lanes&, DirectionRow* const*, DirectionArc)) {
   const MemTables tables = MakeMemTables();
   Lanes bands{};
   DirectionRow rows[kLanes];
@@ -112,14 +132,13 @@ void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
     bands.E[k] = 0.5f + static_cast<float>(k);
     row_pointers[k] = &rows[k];
   }
-  fill(tables, bands, row_pointers);
-  for (size_t k = 0; k < kLanes; ++k) {
-    const DirectionRow expected =
-        ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k], bands.lambda3[k], bands.lambda4[k]);
-    for (size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[k][i]), std::bit_cast<std::uint32_t>(expected[i]))
-          << "lane " << k << " (length " << lengths[k] << ") bin " << i + 1 << ": " << rows[k][i] << " against "
-          << expected[i];
+  for (const DirectionArc arc : kArcs) {
+    for (DirectionRow& row : rows) row.fill(-1.0f);
+    fill(tables, bands, row_pointers, arc);
+    for (size_t k = 0; k < kLanes; ++k) {
+      const DirectionRow expected =
+          ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k], bands.lambda3[k], bands.lambda4[k]);
+      ASSERT_TRUE(ArcBits(rows[k], expected, arc)) << "lane " << k << " (length " << lengths[k] << ")";
     }
   }
 }
