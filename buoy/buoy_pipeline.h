@@ -126,7 +126,7 @@ template <typename Source>
 void RunBuoyPipeline(Source& source, BuoyWriterSet& writers, int threads, size_t batch_size) {
   using Slot = typename Source::Slot;
   using Work = typename Source::Work;
-  WorkerPool pool(threads > 0 ? threads : DefaultThreads());
+  WorkerPool pool(threads > 0 ? threads : DefaultThreads(), WorkerPool::Caller::kWorks);
   std::vector<std::unique_ptr<Work>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<Work>());
   const auto fill = [&](std::vector<Slot>& batch) { return source.Fill(batch); };

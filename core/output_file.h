@@ -57,6 +57,8 @@ class OutputFile {
   void CountWideFields(std::string_view text, bool counted);
   void Finish();  // what the destructor does: keep the complete records, close, never throw
   bool WriteBuffered();
+  void Reserve(int64_t end);
+  void GiveBackReserve();
   void Release();
 
   std::string name_;         // as typed or derived, used in errors
@@ -70,6 +72,8 @@ class OutputFile {
   long pending_records_ = 0; // complete records in buffer_
   int64_t written_bytes_ = 0;  // bytes in the file, all of them complete records
   long written_records_ = 0;   // records in the file
+  int64_t reserved_bytes_ = 0; // the file's blocks allocated ahead of its writes, beyond its end; -1: the
+                               // file cannot have them (not a regular file, or a file system without them)
   bool failed_ = false;        // a write failed: nothing more is written
   RunOutputs* run_ = nullptr;  // the run the file is reported to; none for a temporary file (no records kept to name)
   long wide_fields_ = 0;       // fields of asterisks in the records gathered (NoteWideField)

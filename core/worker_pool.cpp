@@ -39,8 +39,10 @@ std::optional<std::string> ThreadsVariableError() {
   return "QUELLAN_THREADS=\"" + Printable(text) + "\" is not a number of threads (a whole number of 1 or more)";
 }
 
-WorkerPool::WorkerPool(int threads) {
+WorkerPool::WorkerPool(int threads, Caller caller) {
   if (threads <= 1) return;
+  caller_works_ = caller == Caller::kWorks;
+  if (caller_works_) --threads;
   for (int worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { Serve(worker); });
 }
 
@@ -72,6 +74,14 @@ void WorkerPool::Start(size_t count, std::function<void(size_t, int)> work) {
 
 void WorkerPool::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
+  const int caller = static_cast<int>(threads_.size());
+  while (caller_works_ && next_ < count_) {
+    const size_t index = next_++;
+    lock.unlock();
+    work_(index, caller);
+    lock.lock();
+    ++finished_;
+  }
   done_.wait(lock, [this] { return finished_ == count_; });
 }
 

@@ -26,22 +26,32 @@ namespace quellan {
 
 class WorkerPool {
  public:
-  /// `threads` threads beside the caller's; 1 or less: none, the caller does the work.
-  explicit WorkerPool(int threads);
+  /// What the thread that starts the work does while it waits for it.
+  enum class Caller {
+    kSleeps,  // `threads` workers beside the caller
+    kWorks,   // `threads` in all, the caller among them: in Wait() it takes the work not yet
+              // handed out. On a few cores this saves a thread that would only take turns
+              // with the workers (two threads on two cores: 0.93 against 0.77 s for the NDBC
+              // decade, the same CPU time).
+  };
+
+  /// `threads` threads as `caller` says; 1 or less: none, the caller does the work.
+  explicit WorkerPool(int threads, Caller caller = Caller::kSleeps);
   /// Waits for the work started, then ends the threads.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   /// The workers, numbered 0 .. size() - 1 in the calls of `work`.
-  [[nodiscard]] int size() const { return threads_.empty() ? 1 : static_cast<int>(threads_.size()); }
+  [[nodiscard]] int size() const { return static_cast<int>(threads_.size()) + (threads_.empty() || caller_works_ ? 1 : 0); }
 
   /// Starts `work(index, worker)` for every index in [0, count), each once, and
   /// returns at once; with no threads of its own the pool does it all before it
   /// returns. `work` must not throw: keep a failure with the item it belongs to.
   void Start(size_t count, std::function<void(size_t index, int worker)> work);
 
-  /// Returns when the work started last is done.
+  /// Returns when the work started last is done; with Caller::kWorks, the caller
+  /// does what is left of it as the worker numbered size() - 1.
   void Wait();
 
  private:
@@ -57,6 +67,7 @@ class WorkerPool {
   size_t finished_ = 0;  // indices done
   long generation_ = 0;  // one more for every Start
   bool stopping_ = false;
+  bool caller_works_ = false;
 };
 
 /// How a batch was filled.

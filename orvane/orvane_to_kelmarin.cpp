@@ -245,7 +245,7 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   grid.station = job.input;
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kKelmarin, &status);
   OrvaneKelmarinSummary summary;
-  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads());
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads(), WorkerPool::Caller::kWorks);
   std::vector<std::unique_ptr<OrvaneWork>> work;
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<OrvaneWork>());
   long records = 0;

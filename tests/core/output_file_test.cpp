@@ -1,5 +1,7 @@
 #include "core/output_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,37 @@ TEST(OutputFileTest, WritesInLargeBlocksAndLosesNothingAtTheClose) {
   CloseOutputFile(file);
   EXPECT_EQ(std::filesystem::file_size(path), 100u * kLines);
   CloseOutputFile(file);  // a second close is harmless
+}
+
+// The disk space a file holds, in bytes (its blocks, those beyond its end included).
+long long AllocatedBytes(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  return static_cast<long long>(status.st_blocks) * 512;
+}
+
+// Blocks allocated ahead of the writes are given back however the file ends:
+// closed, dropped unclosed (the destructor) or discarded; the text is whole.
+TEST(OutputFileTest, BlocksAllocatedAheadAreGivenBackAtTheEnd) {
+  const e2e::TempFolder folder;
+  const std::string line(99, 'x');
+  constexpr int kLines = 30000;  // 3 MB: several blocks
+  for (const int ending : {0, 1, 2}) {
+    SCOPED_TRACE(ending);
+    const std::filesystem::path path = folder / ("out" + std::to_string(ending) + ".txt");
+    {
+      OutputFile file = CreateOutputFile(path.string(), test::TestOutputs());
+      for (int i = 0; i < kLines; ++i) WriteLine(file, line);
+      if (ending == 0) CloseOutputFile(file);
+      if (ending == 2) DiscardOutputFile(file);
+    }
+    const auto size = static_cast<long long>(std::filesystem::file_size(path));
+    if (ending != 2) {
+      EXPECT_EQ(size, 100LL * kLines);
+    }
+    // A block of the file system at most beyond the text, not the megabytes allocated ahead.
+    EXPECT_LE(AllocatedBytes(path), size + 64 * 1024);
+  }
 }
 
 std::string Slurp(const std::filesystem::path& path) {
