@@ -13,6 +13,8 @@
 #include "core/vector_paths.h"
 #include "spectral/directional_estimators.h"
 #include "spectral/estimator_diagnostics.h"
+#include "spectral/frequency_grid.h"
+#include "spectral/half_plane.h"
 #include "spectral/mem_estimator.h"
 #include "spectral/real_bands.h"
 #include "spectral/vector_math.h"
@@ -40,8 +42,9 @@ std::vector<quellan::MemBand> RecordBands() {
 // The vector path of a run: the widest, AVX2 alone, or none.
 enum class Path { kWidest, kAvx2, kScalar };
 
-// A record's 64 bands per iteration; items are bands.
-void BM_EstimateBands(benchmark::State& state, Path path) {
+// A record's 64 bands per iteration; items are bands. With `kelmarin_arc` the
+// second loop runs on the bins a Kelmarin set of orientation 0 reads alone.
+void BM_EstimateBands(benchmark::State& state, Path path, bool kelmarin_arc = false) {
   quellan::SetVectorPathsAllowed(path != Path::kScalar);
   quellan::SetAvx512PathsAllowed(path == Path::kWidest);
   if (path != Path::kScalar && !quellan::VectorMathUsable()) {
@@ -51,8 +54,11 @@ void BM_EstimateBands(benchmark::State& state, Path path) {
     const quellan::MemTables tables = quellan::MakeMemTables();
     const std::vector<quellan::MemBand> bands = RecordBands();
     std::vector<quellan::DirectionRow> rows(bands.size());
+    const quellan::DirectionArc arc =
+        kelmarin_arc ? quellan::ProjectedArc(quellan::MakeHalfPlaneSetup(0.0f, 0.5f, quellan::FixedFrequencyGrid(3)))
+                     : quellan::DirectionArc{};
     for (auto _ : state) {
-      benchmark::DoNotOptimize(quellan::EstimateBands(tables, bands, rows));
+      benchmark::DoNotOptimize(quellan::EstimateBands(tables, bands, rows, arc));
       benchmark::DoNotOptimize(rows.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bands.size()));
@@ -65,6 +71,7 @@ void BM_EstimateBands(benchmark::State& state, Path path) {
 BENCHMARK_CAPTURE(BM_EstimateBands, Vector, Path::kWidest)->Name("BM_EstimateBandsVector");
 BENCHMARK_CAPTURE(BM_EstimateBands, Avx2, Path::kAvx2)->Name("BM_EstimateBandsAvx2");
 BENCHMARK_CAPTURE(BM_EstimateBands, Scalar, Path::kScalar)->Name("BM_EstimateBandsScalar");
+BENCHMARK_CAPTURE(BM_EstimateBands, VectorKelmarinArc, Path::kWidest, true)->Name("BM_EstimateBandsVectorKelmarinArc");
 
 // 288 exponentials eight and sixteen at a time, against BM_CdipPlain288Exp's one at a time.
 void BM_Vector288Exp(benchmark::State& state, void (*exp)(std::span<const float>, std::span<float>), bool avx512) {

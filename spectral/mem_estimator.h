@@ -29,11 +29,6 @@ struct DirectionArc {
   [[nodiscard]] constexpr bool Holds(int i) const {
     return (i - first + kDirectionBins) % kDirectionBins < count;
   }
-  /// True when any of elements lo .. hi - 1 (0 <= lo < hi <= 144) lies on the arc:
-  /// lo itself, or else the arc's first element, where it enters the span.
-  [[nodiscard]] constexpr bool Meets(int lo, int hi) const {
-    return Holds(lo) || (count > 0 && (first - lo + kDirectionBins) % kDirectionBins < hi - lo);
-  }
 };
 
 /// The shortest arc holding every element named in `bins` (each 0..143): the

@@ -163,34 +163,40 @@ QUELLAN_AVX2_FMA void FillEightRows(const MemTables& tables, const EightBands& b
   _mm256_store_ps(reach_lanes, reach);
 
   // A bin's exponent and product do not depend on the other bins: the blocks
-  // off the arc are left out, and the others keep their bits.
+  // off the arc are left out (set to 0), and the others keep their bits.
   constexpr int kBlocks = kDirectionBins / 8;
-  int blocks[kBlocks];
-  const int block_count = BlocksMeeting(arc, 8, blocks);
-  bool met[kBlocks] = {};
-  for (int b = 0; b < block_count; ++b) met[blocks[b]] = true;
-
-  for (int k = 0; k < 8; ++k) {
-    if (rows[k] == nullptr) continue;
-    const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
-                             _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
-                             _mm256_set1_ps(bands.lambda4[k]), &tables};
-    const auto exponent_of = [&exponent, &blocks](int b) QUELLAN_AVX2_FMA { return exponent(blocks[b]); };
-    const __m128 E = _mm_set1_ps(bands.E[k]);
-    float* row = rows[k]->data();
-    const auto store = [E, row, &blocks](int b, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
-      _mm_storeu_ps(row + 8 * blocks[b], _mm_mul_ps(E, low));
-      _mm_storeu_ps(row + 8 * blocks[b] + 4, _mm_mul_ps(E, high));
-    };
-    for (int block = 0; block < kBlocks; ++block) {
-      if (!met[block]) _mm256_storeu_ps(row + 8 * block, _mm256_setzero_ps());
+  const BlockSpan span = BlocksMeeting(arc, 8);
+  const auto fill = [&](int count, auto block_of) QUELLAN_AVX2_FMA __attribute__((always_inline)) {
+    for (int k = 0; k < 8; ++k) {
+      if (rows[k] == nullptr) continue;
+      const Exponents exponent{_mm256_set1_ps(lambda0[k]),      _mm256_set1_ps(bands.lambda1[k]),
+                               _mm256_set1_ps(bands.lambda2[k]), _mm256_set1_ps(bands.lambda3[k]),
+                               _mm256_set1_ps(bands.lambda4[k]), &tables};
+      const auto exponent_of = [&exponent, block_of](int b) QUELLAN_AVX2_FMA { return exponent(block_of(b)); };
+      const __m128 E = _mm_set1_ps(bands.E[k]);
+      float* row = rows[k]->data();
+      const auto store = [E, row, block_of](int b, __m128 low, __m128 high) QUELLAN_AVX2_FMA {
+        float* const at = row + 8 * block_of(b);
+        _mm_storeu_ps(at, _mm_mul_ps(E, low));
+        _mm_storeu_ps(at + 4, _mm_mul_ps(E, high));
+      };
+      for (int b = count; b < kBlocks; ++b) _mm256_storeu_ps(row + 8 * block_of(b), _mm256_setzero_ps());
+      if (count == 0) continue;
+      if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
+        PlainExps(count, exponent_of, store);
+      } else {
+        CheckedExps(count, exponent_of, store);
+      }
     }
-    if (block_count == 0) continue;
-    if (AllPlain(_mm256_set1_ps(std::fabs(lambda0[k]) + reach_lanes[k]))) {
-      PlainExps(block_count, exponent_of, store);
-    } else {
-      CheckedExps(block_count, exponent_of, store);
-    }
+  };
+  // The whole circle on its own: a known count of blocks in order runs faster.
+  if (span.count == kBlocks) {
+    fill(kBlocks, [](int b) { return b; });
+  } else {
+    fill(span.count, [first = span.first](int b) {
+      const int block = first + b;
+      return block < kBlocks ? block : block - kBlocks;
+    });
   }
 }
 

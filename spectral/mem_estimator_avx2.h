@@ -4,6 +4,8 @@
 // same order as the scalar loop's, so every bin gets the scalar bits. Internal
 // to the estimator; call only where VectorMathUsable().
 
+#include <algorithm>
+
 #include "spectral/mem_estimator.h"
 
 namespace quellan::mem_avx2 {
@@ -13,15 +15,20 @@ namespace quellan::mem_avx2 {
 /// width's estimator.
 inline constexpr float kPlainBound = 87.0f;
 
-/// The blocks of `width` bins (blocks[0 .. result - 1], in order; width divides
-/// 144) that hold a bin of `arc`: the blocks the second loop of every vector
-/// width estimates. `blocks` has room for 144 / width.
-[[nodiscard]] inline int BlocksMeeting(DirectionArc arc, int width, int* blocks) {
+/// The blocks of `width` bins (width divides 144) that hold a bin of `arc`:
+/// `count` blocks from block `first` on, round past the last block to block 0
+/// where they reach it. The second loop of every vector width estimates them.
+struct BlockSpan {
+  int first = 0;
   int count = 0;
-  for (int block = 0; block * width < kDirectionBins; ++block) {
-    if (arc.Meets(block * width, block * width + width)) blocks[count++] = block;
-  }
-  return count;
+};
+[[nodiscard]] inline BlockSpan BlocksMeeting(DirectionArc arc, int width) {
+  const int blocks = kDirectionBins / width;
+  if (arc.count <= 0) return {0, 0};
+  if (arc.count >= kDirectionBins) return {0, blocks};
+  const int first = arc.first / width;
+  const int last = (arc.first + arc.count - 1) / width;  // past the last block where the arc goes round
+  return {first, std::min(last - first + 1, blocks)};
 }
 
 /// Eight bands side by side: the multipliers after renormalisation and the energy.

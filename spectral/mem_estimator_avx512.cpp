@@ -159,27 +159,33 @@ QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands&
   // The blocks that meet the arc, as in mem_estimator_avx2.cpp.
   constexpr int kBlocks = kDirectionBins / 16;
   static_assert(kBlocks * 16 == kDirectionBins);
-  int blocks[kBlocks];
-  const int block_count = mem_avx2::BlocksMeeting(arc, 16, blocks);
-  bool met[kBlocks] = {};
-  for (int b = 0; b < block_count; ++b) met[blocks[b]] = true;
-
-  for (int k = 0; k < 16; ++k) {
-    if (rows[k] == nullptr) continue;
-    const Exponents exponent{_mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]),
-                             _mm512_set1_ps(bands.lambda2[k]), _mm512_set1_ps(bands.lambda3[k]),
-                             _mm512_set1_ps(bands.lambda4[k]), &tables};
-    const auto exponent_of = [&exponent, &blocks](int b) QUELLAN_AVX512 { return exponent(blocks[b]); };
-    const __m256 E = _mm256_set1_ps(bands.E[k]);
-    float* row = rows[k]->data();
-    for (int block = 0; block < kBlocks; ++block) {
-      if (!met[block]) _mm512_storeu_ps(row + 16 * block, _mm512_setzero_ps());
+  const mem_avx2::BlockSpan span = mem_avx2::BlocksMeeting(arc, 16);
+  const auto fill = [&](int count, auto block_of) QUELLAN_AVX512 __attribute__((always_inline)) {
+    for (int k = 0; k < 16; ++k) {
+      if (rows[k] == nullptr) continue;
+      const Exponents exponent{_mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]),
+                               _mm512_set1_ps(bands.lambda2[k]), _mm512_set1_ps(bands.lambda3[k]),
+                               _mm512_set1_ps(bands.lambda4[k]), &tables};
+      const auto exponent_of = [&exponent, block_of](int b) QUELLAN_AVX512 { return exponent(block_of(b)); };
+      const __m256 E = _mm256_set1_ps(bands.E[k]);
+      float* row = rows[k]->data();
+      for (int b = count; b < kBlocks; ++b) _mm512_storeu_ps(row + 16 * block_of(b), _mm512_setzero_ps());
+      if (count == 0) continue;
+      const bool plain = std::fabs(lambda0[k]) + reach_lanes[k] <= kPlainBound;
+      Exps(plain, count, exponent_of, [E, row, block_of](int b, __m256 low, __m256 high) QUELLAN_AVX512 {
+        float* const at = row + 16 * block_of(b);
+        _mm256_storeu_ps(at, _mm256_mul_ps(E, low));
+        _mm256_storeu_ps(at + 8, _mm256_mul_ps(E, high));
+      });
     }
-    if (block_count == 0) continue;
-    const bool plain = std::fabs(lambda0[k]) + reach_lanes[k] <= kPlainBound;
-    Exps(plain, block_count, exponent_of, [E, row, &blocks](int b, __m256 low, __m256 high) QUELLAN_AVX512 {
-      _mm256_storeu_ps(row + 16 * blocks[b], _mm256_mul_ps(E, low));
-      _mm256_storeu_ps(row + 16 * blocks[b] + 8, _mm256_mul_ps(E, high));
+  };
+  // The whole circle on its own: a known count of blocks in order runs faster.
+  if (span.count == kBlocks) {
+    fill(kBlocks, [](int b) { return b; });
+  } else {
+    fill(span.count, [first = span.first](int b) {
+      const int block = first + b;
+      return block < kBlocks ? block : block - kBlocks;
     });
   }
 }

@@ -85,13 +85,6 @@ TEST(DirectionArcTest, ArcHoldingIsTheCircleLessItsLongestGap) {
     EXPECT_EQ(arc.count, c.count) << testing::PrintToString(c.bins);
     for (const std::uint8_t bin : c.bins) EXPECT_TRUE(arc.Holds(bin)) << int{bin};
   }
-  // A span meets an arc that it holds a bin of, also where the arc enters it.
-  const DirectionArc round{140, 10};  // 140 .. 143, 0 .. 5
-  EXPECT_TRUE(round.Meets(0, 8));
-  EXPECT_TRUE(round.Meets(136, 144));
-  EXPECT_FALSE(round.Meets(8, 136));
-  EXPECT_TRUE((DirectionArc{20, 3}.Meets(16, 24)));
-  EXPECT_FALSE((DirectionArc{20, 0}.Meets(16, 24)));
 }
 
 TEST_F(MemEstimatorTest, TablesHoldTheBinAnglesAndTheirDoubles) {

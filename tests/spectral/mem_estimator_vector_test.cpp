@@ -26,8 +26,9 @@ namespace quellan {
 namespace {
 
 // Arcs of the second loop: the whole circle, one within the row and off the
-// blocks' edges, one round past bin 144, a single bin, and none.
-constexpr DirectionArc kArcs[] = {{0, kDirectionBins}, {21, 70}, {110, 72}, {143, 1}, {40, 0}};
+// blocks' edges, one round past bin 144, one round into its own first block,
+// a single bin, and none.
+constexpr DirectionArc kArcs[] = {{0, kDirectionBins}, {21, 70}, {110, 72}, {100, 143}, {143, 1}, {40, 0}};
 
 // The bits of `expected` on the bins of `arc`; elsewhere those bits or 0.
 testing::AssertionResult ArcBits(const DirectionRow& row, const DirectionRow& expected, DirectionArc arc) {
