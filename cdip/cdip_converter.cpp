@@ -45,6 +45,7 @@ constexpr int kFullPlaneCountWidth = 5;
 struct KelmarinSetup {
   HalfPlaneSetup projection;  // orientation, p, grid, brackets
   float table_depth = 0.0f;   // boundary depth after the skip rule, m
+  DirectionArc arc;           // ProjectedArc(projection)
 };
 
 // A worker's spectra (large: held on the heap), reused from record to record.
@@ -205,8 +206,9 @@ class CdipSource {
     if (every_band_) {
       EstimateCdipNauticalRows(tables_, slot.record, work.nautical, job_.estimator, diagnostics);
     } else if (kelmarin_ != nullptr) {
+      // The rows are the projection's alone: its bins are all it reads of them.
       (void)EstimateCdipHalfPlaneRows(tables_, slot.record, kelmarin_->projection.grid, work.rows, job_.estimator,
-                                      diagnostics);
+                                      diagnostics, kelmarin_->arc);
     }
     if (job_.diagnose && !job_.names.diagnostics.empty()) {
       slot.diagnostics_line = FormatEstimatorDiagnosticsRow(EstimatorDiagnosticsRowOf(slot.stamp, slot.diagnostics));
@@ -320,7 +322,8 @@ CdipSummary ConvertCdip(const CdipJob& job, BuoyOutputs& outputs, RunStatus& sta
     if (buoy_depth) {
       const float boundary_depth = BoundaryDepthAfterSkip(*buoy_depth, job.boundary_depth);
       const float p = DepthExponent(*buoy_depth, boundary_depth);
-      kelmarin = KelmarinSetup{MakeHalfPlaneSetup(job.orientation, p, job.grid), boundary_depth};
+      kelmarin = KelmarinSetup{MakeHalfPlaneSetup(job.orientation, p, job.grid), boundary_depth, {}};
+      kelmarin->arc = ProjectedArc(kelmarin->projection);
     }
   }
 

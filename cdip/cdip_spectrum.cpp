@@ -47,6 +47,13 @@ void ToCartesian(const DirectionRow& source, DirectionRow& cartesian) {
   std::reverse_copy(source.begin() + kCartesianSplit, source.end(), cartesian.begin() + kCartesianSplit);
 }
 
+// The gauge-frame elements of a Cartesian arc: ToCartesian reverses the
+// circle, so the arc comes back reversed, as long as it was.
+DirectionArc SourceArc(DirectionArc cartesian) {
+  if (cartesian.count >= kDirectionBins) return {};
+  return {Modulo144(kCartesianSplit - cartesian.first - cartesian.count), cartesian.count};
+}
+
 MemBand EstimatorInput(const CdipBand& band) { return {band.E, band.a1, band.b1, band.a2, band.b2}; }
 
 // The gauge's coefficients describe where the waves come from, clockwise from
@@ -107,7 +114,7 @@ void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& g
 
 int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
                               std::array<DirectionRow, kCdipOutputFrequencies>& rows, DirectionalEstimator estimator,
-                              RecordDiagnostics* diagnostics) {
+                              RecordDiagnostics* diagnostics, DirectionArc arc) {
   const int offset = CdipBandTableOffset(grid);
   const int nf = HalfPlaneRowCount(grid);
   // Each band's estimate depends on that band alone, in a batch as one at a time.
@@ -120,7 +127,7 @@ int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record,
   const std::span<const MemBand> some(bands.data(), used);
   const std::span<DirectionRow> estimated(sources.data(), used);
   if (estimator == DirectionalEstimator::kClosedForm && diagnostics == nullptr) {
-    (void)EstimateBands(tables, some, estimated);
+    (void)EstimateBands(tables, some, estimated, SourceArc(arc));
   } else {
     std::array<BandOutcome, kCdipOutputFrequencies> outcomes;
     const std::span<BandOutcome> told(outcomes.data(), used);

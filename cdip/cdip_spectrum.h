@@ -56,10 +56,12 @@ void CdipHalfPlaneRows(const FullPlaneSpectrum& spectrum, const FrequencyGrid& g
 /// straight from `record`: the same values, without the bands the grid does not
 /// use; with `diagnostics`, tells it how those bands honour the gauge's
 /// coefficients. Returns the number of rows (grid.nf, at most 42 less the table offset).
+/// The closed form without diagnostics estimates the Cartesian bins of `arc`
+/// alone, as EstimateBands does (the other bins hold their estimate or 0).
 int EstimateCdipHalfPlaneRows(const MemTables& tables, const CdipRecord& record, const FrequencyGrid& grid,
                               std::array<DirectionRow, kCdipOutputFrequencies>& rows,
                               DirectionalEstimator estimator = DirectionalEstimator::kClosedForm,
-                              RecordDiagnostics* diagnostics = nullptr);
+                              RecordDiagnostics* diagnostics = nullptr, DirectionArc arc = {});
 
 /// The rows of CdipHalfPlaneRows from the nautical copy of every band, where that
 /// is estimated anyway (EstimateCdipNauticalRows): the same values.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/vector_paths.h"
+#include "spectral/half_plane.h"
 #include "support/spectra.h"
 
 namespace quellan {
@@ -104,6 +106,76 @@ TEST(CdipSpectrumTest, HalfPlaneRowsFromTheirBandsAloneAreThoseOfTheWholeSpectru
     }
   }
   EXPECT_EQ(std::memcmp(nautical->data(), spectrum->nautical.data(), sizeof(*nautical)), 0);
+}
+
+// The rows estimated on the projection's arc alone hold the whole rows' bits
+// there and project the same to the bit, on every path, for arcs that go
+// round past bin 144 and arcs that do not.
+TEST(CdipSpectrumTest, HalfPlaneRowsOnTheProjectedArcProjectAsWholeRows) {
+  const MemTables tables = MakeMemTables();
+  auto record = std::make_unique<CdipRecord>();
+  for (int b = 0; b < kCdipBands; ++b) {
+    CdipBand& band = record->bands[static_cast<size_t>(b)];
+    const float t = 0.37f * static_cast<float>(b);
+    band.frequency = 0.025f + 0.0075f * static_cast<float>(b);
+    band.E = 0.01f + static_cast<float>(b % 9);
+    band.a1 = 0.7f * std::cos(t);
+    band.b1 = 0.7f * std::sin(t);
+    band.a2 = 0.4f * std::cos(2.0f * t + 0.3f);
+    band.b2 = 0.4f * std::sin(2.0f * t + 0.3f);
+  }
+  record->bands[20].a1 = 2.5f;  // renormalised
+  const FrequencyGrid grid = FixedFrequencyGrid(3);
+  enum class Path { kSixteenLanes, kEightLanes, kScalar };
+  for (const float orientation : {0.0f, 90.0f, 200.0f, 300.0f}) {
+    const HalfPlaneSetup setup = MakeHalfPlaneSetup(orientation, 0.5f, grid);
+    const DirectionArc arc = ProjectedArc(setup);
+    SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", arc (" << arc.first << ", " << arc.count
+                                    << ")");
+    EXPECT_EQ(arc.first + arc.count > kDirectionBins, orientation < 85.0f || orientation > 275.0f);
+    for (const Path path : {Path::kSixteenLanes, Path::kEightLanes, Path::kScalar}) {
+      SCOPED_TRACE(path == Path::kScalar ? "scalar" : (path == Path::kEightLanes ? "8 lanes" : "16 lanes"));
+      SetVectorPathsAllowed(path != Path::kScalar);
+      SetAvx512PathsAllowed(path == Path::kSixteenLanes);
+      auto whole = std::make_unique<std::array<DirectionRow, kCdipOutputFrequencies>>();
+      auto partial = std::make_unique<std::array<DirectionRow, kCdipOutputFrequencies>>();
+      const int rows = EstimateCdipHalfPlaneRows(tables, *record, grid, *whole);
+      EXPECT_EQ(EstimateCdipHalfPlaneRows(tables, *record, grid, *partial, DirectionalEstimator::kClosedForm,
+                                          nullptr, arc),
+                rows);
+      for (size_t j = 0; j < static_cast<size_t>(rows); ++j) {
+        for (int i = 0; i < kDirectionBins; ++i) {
+          if (!arc.Holds(i)) continue;
+          ASSERT_EQ(std::memcmp(&(*partial)[j][static_cast<size_t>(i)], &(*whole)[j][static_cast<size_t>(i)],
+                                sizeof(float)),
+                    0)
+              << "row " << j << " bin " << i + 1;
+        }
+      }
+      const std::span<const DirectionRow> whole_rows(whole->data(), static_cast<size_t>(grid.nf));
+      const std::span<const DirectionRow> partial_rows(partial->data(), static_cast<size_t>(grid.nf));
+      auto whole_spectrum = std::make_unique<HalfPlaneSpectrum>();
+      auto partial_spectrum = std::make_unique<HalfPlaneSpectrum>();
+      const HalfPlaneParameters from_whole =
+          Project(setup, whole_rows, 2.0f, 250.0f, HeightMatchOption::kFullPlane, *whole_spectrum);
+      const HalfPlaneParameters from_partial =
+          Project(setup, partial_rows, 2.0f, 250.0f, HeightMatchOption::kFullPlane, *partial_spectrum);
+      ASSERT_TRUE(from_whole.has_energy);
+      EXPECT_EQ(from_partial.has_energy, from_whole.has_energy);
+      for (const auto field : {&HalfPlaneParameters::half_height, &HalfPlaneParameters::buoy_half_height,
+                               &HalfPlaneParameters::fp, &HalfPlaneParameters::Tp, &HalfPlaneParameters::Tm,
+                               &HalfPlaneParameters::grid_mean_direction,
+                               &HalfPlaneParameters::nautical_mean_direction, &HalfPlaneParameters::scale,
+                               &HalfPlaneParameters::reported_height}) {
+        EXPECT_EQ(std::memcmp(&(from_partial.*field), &(from_whole.*field), sizeof(float)), 0);
+      }
+      EXPECT_EQ(std::memcmp(partial_spectrum->values.data(), whole_spectrum->values.data(),
+                            sizeof(float) * static_cast<size_t>(grid.nf * kHalfPlaneDirections)),
+                0);
+    }
+  }
+  SetVectorPathsAllowed(true);
+  SetAvx512PathsAllowed(true);
 }
 
 TEST(CdipSpectrumTest, BandTableServesEachGridFromItsBands) {
