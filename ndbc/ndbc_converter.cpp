@@ -46,7 +46,8 @@ constexpr int kMaxOutputFrequencies = 42;
 struct NdbcWork {
   NdbcDirectionRows cartesian{};   // CartesianCopy rows of the current spectrum
   NdbcDirectionRows nautical{};    // NauticalCopy rows, full 2-D choice
-  std::array<DirectionRow, kMaxOutputFrequencies> rows{};  // source row of each output frequency
+  std::array<DirectionRow, kMaxOutputFrequencies> rows{};  // source row of each output frequency (off the
+                                                           // run's arc never written: 0)
   FrequencyBrackets brackets;      // made at the first spectrum of the Kelmarin choice
   HalfPlaneSpectrum half_plane;
   BuoyScratch scratch;             // the writers'
