@@ -46,8 +46,7 @@ constexpr int kMaxOutputFrequencies = 42;
 struct NdbcWork {
   NdbcDirectionRows cartesian{};   // CartesianCopy rows of the current spectrum
   NdbcDirectionRows nautical{};    // NauticalCopy rows, full 2-D choice
-  std::array<DirectionRow, kMaxOutputFrequencies> rows{};  // source row of each output frequency (off the
-                                                           // run's arc never written: 0)
+  std::array<DirectionRow, kMaxOutputFrequencies> rows{};  // source row of each output frequency
   FrequencyBrackets brackets;      // made at the first spectrum of the Kelmarin choice
   HalfPlaneSpectrum half_plane;
   BuoyScratch scratch;             // the writers'

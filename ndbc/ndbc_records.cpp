@@ -105,13 +105,22 @@ bool BracketsFit(const FrequencyBrackets& brackets, const NdbcSpectrum& s) {
 
 namespace {
 
-// w·lower + (1 - w)·upper on elements from .. to - 1: each product and the sum
+// Rows are blended in whole blocks of this many bins: a loop of a known length
+// has no remainder to take one by one.
+constexpr size_t kBlendBlock = 16;
+static_assert(kDirectionBins % kBlendBlock == 0);
+
+// w·lower + (1 - w)·upper on blocks `from` .. `to` - 1: each product and the sum
 // rounded apart, so that the vector code the compiler makes of it for wider
 // registers (without fused multiply-adds) gives the same bits as the plain one.
 [[gnu::always_inline]] inline void BlendRows(float w, const DirectionRow& lower, const DirectionRow& upper,
                                              size_t from, size_t to, DirectionRow& row) {
   const float v = 1.0f - w;
-  for (size_t d = from; d < to; ++d) row[d] = w * lower[d] + v * upper[d];
+  for (size_t block = from; block < to; ++block) {
+    for (size_t d = kBlendBlock * block; d < kBlendBlock * block + kBlendBlock; ++d) {
+      row[d] = w * lower[d] + v * upper[d];
+    }
+  }
 }
 
 void BlendRowsPlain(float w, const DirectionRow& lower, const DirectionRow& upper, size_t from, size_t to,
@@ -146,11 +155,14 @@ BlendRowsFunction ChosenBlendRows() {
 void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
                       const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, DirectionArc arc) {
   const BlendRowsFunction blend = ChosenBlendRows();
-  // The arc as one or two spans of elements: up to bin 144, then on from bin 1.
-  const size_t first = static_cast<size_t>(arc.first);
-  const size_t end = first + static_cast<size_t>(arc.count);
-  const size_t first_end = std::min(end, static_cast<size_t>(kDirectionBins));
-  const size_t wrapped_end = end - first_end;
+  // The blocks that hold the arc, as one or two spans: up to the last block,
+  // then on from the first where the arc goes round past bin 144.
+  constexpr size_t kBlocks = kDirectionBins / kBlendBlock;
+  const size_t first = static_cast<size_t>(arc.first) / kBlendBlock;
+  const size_t end = arc.count > 0 ? (static_cast<size_t>(arc.first + arc.count) + kBlendBlock - 1) / kBlendBlock
+                                   : first;
+  const size_t first_end = std::min(end, kBlocks);
+  const size_t wrapped_end = std::min(end - first_end, first);
   for (int j = 0; j < grid.nf && j < static_cast<int>(rows.size()); ++j) {
     const FrequencyBracket& b = brackets.of[static_cast<size_t>(j)];
     const DirectionRow& lower = cartesian[static_cast<size_t>(b.lo - 1)];
@@ -160,8 +172,9 @@ void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const Fr
     const float f_up = s.f[static_cast<size_t>(b.up - 1)];
     // Two bands at one frequency leave no interval to weigh: the lower one counts.
     if (b.lo == b.up || f_lo == f_up) {
-      std::copy(lower.data() + first, lower.data() + first_end, row.data() + first);
-      std::copy(lower.data(), lower.data() + wrapped_end, row.data());
+      std::copy(lower.data() + kBlendBlock * first, lower.data() + kBlendBlock * first_end,
+                row.data() + kBlendBlock * first);
+      std::copy(lower.data(), lower.data() + kBlendBlock * wrapped_end, row.data());
       continue;
     }
     const float w = std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up));

@@ -67,8 +67,9 @@ void MakeFrequencyBrackets(const FrequencyGrid& grid, const NdbcSpectrum& spectr
 [[nodiscard]] bool BracketsFit(const FrequencyBrackets& brackets, const NdbcSpectrum& spectrum);
 
 /// Fills one Cartesian row per output frequency: w·C(lo) + (1 - w)·C(up) with
-/// w = |(fj - f(up)) / (f(lo) - f(up))|, or C(lo) alone when lo = up; the bins
-/// of `arc` alone (of `cartesian` only they are read), the others left as they are.
+/// w = |(fj - f(up)) / (f(lo) - f(up))|, or C(lo) alone when lo = up; on the
+/// bins of `arc` and those beside them in its blocks of 16 bins alone (of
+/// `cartesian` only they are read), the others left as they are.
 void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& spectrum, const FrequencyBrackets& brackets,
                       const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, DirectionArc arc = {});
 
