@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/missing.h"
 #include "core/vector_paths.h"
@@ -110,16 +111,23 @@ namespace {
 constexpr size_t kBlendBlock = 16;
 static_assert(kDirectionBins % kBlendBlock == 0);
 
-// w·lower + (1 - w)·upper on blocks `from` .. `to` - 1: each product and the sum
-// rounded apart, so that the vector code the compiler makes of it for wider
-// registers (without fused multiply-adds) gives the same bits as the plain one.
+using BlendBlock = float __attribute__((vector_size(kBlendBlock * sizeof(float))));
+
+// w·lower + (1 - w)·upper on blocks `from` .. `to` - 1, a block as one vector
+// of the compiler's (as wide as the registers of each target below allow):
+// each product and the sum rounded apart, lane by lane (without fused
+// multiply-adds), the bits of the plain loop.
 [[gnu::always_inline]] inline void BlendRows(float w, const DirectionRow& lower, const DirectionRow& upper,
                                              size_t from, size_t to, DirectionRow& row) {
   const float v = 1.0f - w;
   for (size_t block = from; block < to; ++block) {
-    for (size_t d = kBlendBlock * block; d < kBlendBlock * block + kBlendBlock; ++d) {
-      row[d] = w * lower[d] + v * upper[d];
-    }
+    const size_t at = kBlendBlock * block;
+    BlendBlock l;
+    BlendBlock u;
+    std::memcpy(&l, lower.data() + at, sizeof l);
+    std::memcpy(&u, upper.data() + at, sizeof u);
+    const BlendBlock blended = w * l + v * u;
+    std::memcpy(row.data() + at, &blended, sizeof blended);
   }
 }
 
