@@ -571,13 +571,9 @@ template <size_t kPerLine>
 // The paths from the narrowest; each is taken only where the processor has it.
 int WidestPathOfProcessor() {
   static const int widest = [] {
-    if (!VectorPathsAllowedByEnvironment() || !__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-      return 0;
-    }
-    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                        __builtin_cpu_supports("avx512vbmi");
-    return avx512 ? 2 : 1;
+    if (!VectorPathsAllowedByEnvironment() || !CpuHasAvx2Fma()) return 0;
+    // The AVX-512 runs also take VBMI's byte permute.
+    return CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi") ? 2 : 1;
   }();
   return widest;
 }

@@ -16,6 +16,7 @@
 #include "core/notices.h"
 #include "core/text_files.h"
 #include "core/time_stamps.h"
+#include "core/worker_pool.h"
 #include "formats/wave_parameter_file.h"
 
 namespace quellan {
@@ -166,6 +167,19 @@ struct OrvaneLineBlock {
 /// or failed; a failure of the file (ReadLine's) is kept in `block.error` with the
 /// lines before it.
 void TakeOrvaneLines(OrvaneReader& reader, size_t count, OrvaneLineBlock& block);
+
+/// A converter's batch of groups (each with its `lines`) filled by TakeOrvaneLines,
+/// `count` lines a group, until the batch is full, the scan stopped or `stopped`
+/// (the writer reached the end of the input or of the window).
+template <typename Group>
+BatchFill TakeOrvaneGroups(OrvaneReader& reader, size_t count, bool stopped, std::vector<Group>& batch) {
+  BatchFill filled;
+  while (!stopped && filled.count < batch.size() && !reader.scan_stopped) {
+    TakeOrvaneLines(reader, count, batch[filled.count++].lines);
+  }
+  filled.more = !stopped && !reader.scan_stopped;
+  return filled;
+}
 
 /// The text ReadLine gives of line k of `block`.
 [[nodiscard]] std::string_view OrvaneBlockLine(const OrvaneLineBlock& block, size_t k);

@@ -89,22 +89,11 @@ long ConvertOrvaneToDravok(const OrvaneDravokJob& job, OutputFile& parameter_fil
                            RunOutputs& run) {
   OrvaneReader reader = OpenOrvaneReader(job.input, job.layout, OrvaneTool::kDravok, &status);
   OutputFile dravok_file = CreateOutputFile(job.output, run);
-  // The thread that takes the lines and writes the files carries much of this
-  // light work, so it counts as one of the run's threads: at two it reads the
-  // lines itself (two workers beside it on two cores were slower, each waiting
-  // for the other's core), above two the others read them.
-  WorkerPool pool((job.threads > 0 ? job.threads : DefaultThreads()) - 1);
+  WorkerPool pool(job.threads > 0 ? job.threads : DefaultThreads(), WorkerPool::Caller::kWorks);
   int previous_stamp = 0;
   long records = 0;
   bool stopped = false;  // the writer reached the end of the input or of the window
-  const auto fill = [&](std::vector<DravokGroup>& batch) {
-    BatchFill filled;
-    while (!stopped && filled.count < batch.size() && !reader.scan_stopped) {
-      TakeOrvaneLines(reader, kGroupLines, batch[filled.count++].lines);
-    }
-    filled.more = !stopped && !reader.scan_stopped;
-    return filled;
-  };
+  const auto fill = [&](std::vector<DravokGroup>& batch) { return TakeOrvaneGroups(reader, kGroupLines, stopped, batch); };
   // Every record in the window is formatted; the writer passes over a repeated
   // time step, which only the records before it tell.
   const auto format = [&](DravokGroup& group, int) {

@@ -250,14 +250,7 @@ OrvaneKelmarinSummary ConvertOrvaneToKelmarin(const OrvaneKelmarinJob& job, Orva
   for (int worker = 0; worker < pool.size(); ++worker) work.push_back(std::make_unique<OrvaneWork>());
   long records = 0;
   bool stopped = false;  // the writer reached the end of the input or of the window
-  const auto fill = [&](std::vector<OrvaneGroup>& batch) {
-    BatchFill filled;
-    while (!stopped && filled.count < batch.size() && !reader.scan_stopped) {
-      TakeOrvaneLines(reader, kGroupLines, batch[filled.count++].lines);
-    }
-    filled.more = !stopped && !reader.scan_stopped;
-    return filled;
-  };
+  const auto fill = [&](std::vector<OrvaneGroup>& batch) { return TakeOrvaneGroups(reader, kGroupLines, stopped, batch); };
   // Only a record that is written is built: nothing else uses its spectrum. The
   // spectra of a group are built at once.
   const auto build = [&](OrvaneGroup& group, int worker) {

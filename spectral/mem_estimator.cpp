@@ -110,6 +110,23 @@ void FillRow(const MemTables& tables, float E, const MemMultipliers& m, Directio
   }
 }
 
+// The bands `kLanes` at a time, one group a call of `set` (the lanes'
+// multipliers) and of `fill` (their rows); lanes past the last band carry zero
+// multipliers and no row. Returns how many bands were renormalised.
+template <typename Lanes, size_t kLanes, typename Set, typename Fill>
+int EstimateInGroups(std::span<const MemBand> bands, std::span<DirectionRow> densities, Set set, Fill fill) {
+  int renormalised = 0;
+  for (size_t first = 0; first < bands.size(); first += kLanes) {
+    const int count = static_cast<int>(std::min(kLanes, bands.size() - first));
+    Lanes lanes;
+    renormalised += set(bands.data() + first, count, lanes);
+    DirectionRow* rows[kLanes] = {};
+    for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
+    fill(lanes, rows);
+  }
+  return renormalised;
+}
+
 }  // namespace
 
 bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2, float b2,
@@ -121,8 +138,8 @@ bool EstimateBand(const MemTables& tables, float E, float a1, float b1, float a2
 
 int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::span<DirectionRow> densities,
                   DirectionArc arc) {
-  int renormalised = 0;
   if (!VectorMathUsable()) {
+    int renormalised = 0;
     for (size_t k = 0; k < bands.size(); ++k) {
       const MemBand& b = bands[k];
       const MemMultipliers m = ClosedFormMultipliers(b.a1, b.b1, b.a2, b.b2);
@@ -131,30 +148,18 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
     }
     return renormalised;
   }
-  // Sixteen bands a group where AVX-512 serves, eight otherwise. Lanes past
-  // the last band carry zero multipliers and no row. A short last group costs
-  // less at sixteen lanes than at eight even for one band: the second loop
-  // runs per band, and there sixteen bins a vector take half the eight-lane time.
+  // Sixteen bands a group where AVX-512 serves, eight otherwise. A short last
+  // group costs less at sixteen lanes than at eight even for one band: the
+  // second loop runs per band, and there sixteen bins a vector take half the
+  // eight-lane time.
   if (VectorMathAvx512Usable()) {
-    for (size_t first = 0; first < bands.size(); first += 16) {
-      const int count = static_cast<int>(std::min<size_t>(16, bands.size() - first));
-      mem_avx512::SixteenBands lanes;
-      renormalised += mem_avx512::SetMultipliers(bands.data() + first, count, lanes);
-      DirectionRow* rows[16] = {};
-      for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
-      mem_avx512::FillSixteenRows(tables, lanes, rows, arc);
-    }
-    return renormalised;
+    return EstimateInGroups<mem_avx512::SixteenBands, 16>(
+        bands, densities, mem_avx512::SetMultipliers,
+        [&](const auto& lanes, DirectionRow* const* rows) { mem_avx512::FillSixteenRows(tables, lanes, rows, arc); });
   }
-  for (size_t first = 0; first < bands.size(); first += 8) {
-    const int count = static_cast<int>(std::min<size_t>(8, bands.size() - first));
-    mem_avx2::EightBands lanes;
-    renormalised += mem_avx2::SetMultipliers(bands.data() + first, count, lanes);
-    DirectionRow* rows[8] = {};
-    for (int lane = 0; lane < count; ++lane) rows[lane] = &densities[first + static_cast<size_t>(lane)];
-    mem_avx2::FillEightRows(tables, lanes, rows, arc);
-  }
-  return renormalised;
+  return EstimateInGroups<mem_avx2::EightBands, 8>(
+      bands, densities, mem_avx2::SetMultipliers,
+      [&](const auto& lanes, DirectionRow* const* rows) { mem_avx2::FillEightRows(tables, lanes, rows, arc); });
 }
 
 }  // namespace quellan
