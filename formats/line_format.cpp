@@ -657,13 +657,12 @@ struct PairLanes512 {
   return _mm512_add_epi16(pairs, _mm512_mullo_epi16(tens, lanes.tens_to_bytes));
 }
 
-// Writes `count` (1..14) values from `values` as lines of seven at `at`, the
-// last line's newline excepted where it is short, and returns a bit for each
-// value the exact path must write instead. The stores run up to 63 bytes past
-// the text.
-[[QUELLAN_AVX512, gnu::always_inline]] inline unsigned WriteLinePair(char* at, const float* values, unsigned count,
-                                                                     size_t length, const PairLanes512& lanes) {
-  const __mmask16 load = static_cast<__mmask16>((1u << count) - 1);
+// Writes the values of `load` (its low bits: the first one to fourteen) from
+// `values` as lines of seven at `at` in `stores` stores of 64 bytes, a short last
+// line's newline excepted, and returns a bit for each value the exact path must
+// write instead.
+[[QUELLAN_AVX512, gnu::always_inline]] inline unsigned WriteLinePair(char* at, const float* values, __mmask16 load,
+                                                                     size_t stores, const PairLanes512& lanes) {
   const __m512 value = _mm512_maskz_loadu_ps(load, values);
   const __mmask16 negative = _mm512_movepi32_mask(_mm512_castps_si512(value));
   // The exact product rounded to an integer, ties to even, as on the other paths;
@@ -709,7 +708,7 @@ struct PairLanes512 {
   const __m512i last_text = _mm512_or_si512(last_digits, _mm512_set1_epi32(0x30303030));
   const __m512i other_text = _mm512_or_si512(first, _mm512_set1_epi32(0x0A2E2030));  // digit, ' ', '.', '\n'
 
-  for (size_t c = 0; c < lanes.chunks && 64 * c < length; ++c) {
+  for (size_t c = 0; c < stores; ++c) {
     const __m512i text = _mm512_permutex2var_epi8(whole_text, lanes.digits[c], last_text);
     _mm512_storeu_si512(at + 64 * c,
                         _mm512_mask_permutexvar_epi8(text, lanes.from_others[c], lanes.others[c], other_text));
@@ -722,14 +721,21 @@ struct PairLanes512 {
 [[QUELLAN_AVX512]] void WriteLinePairs512(char* at, std::span<const float> values, const PreparedRun& run) {
   const PairLanes512 lanes = LoadPairLanes512(run);
   const size_t stride = run.columns;
+  const size_t pair_length = 2 * (7 * stride + 1);
   const auto place = [at, stride](size_t k) { return at + k * stride + k / 7; };
   for (size_t base = 0; base < values.size(); base += kPairBlock) {
     const size_t end = std::min(values.size(), base + kPairBlock);
     std::uint64_t exact_block = 0;
-    for (size_t i = base; i < end; i += kPairValues) {
-      const unsigned count = static_cast<unsigned>(std::min(kPairValues, end - i));
-      const size_t length = count * stride + (count + 6) / 7;
-      exact_block |= std::uint64_t{WriteLinePair(place(i), &values[i], count, length, lanes)} << (i - base);
+    char* pair_at = place(base);
+    size_t i = base;
+    for (; i + kPairValues <= end; i += kPairValues, pair_at += pair_length) {
+      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], 0x3FFF, lanes.chunks, lanes)} << (i - base);
+    }
+    if (i < end) {
+      const size_t count = end - i;
+      const size_t stores = (count * stride + (count + 6) / 7 + 63) / 64;  // no more than the text needs
+      const __mmask16 load = static_cast<__mmask16>((1u << count) - 1);
+      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], load, stores, lanes)} << (i - base);
     }
     for (; exact_block != 0; exact_block &= exact_block - 1) {
       const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));

@@ -5,7 +5,9 @@
 // The text is exactly what AppendBlanks and AppendReal (formats/fixed_format.h)
 // write field by field, for every value. Where the processor has AVX2 the
 // common values go four at a time through vector registers (a run's sixteen
-// at a time, four fields a store, where it has AVX-512 with VBMI); every value
+// at a time, four fields a store, where it has AVX-512 with VBMI and CD; lines
+// of seven fields of four whole columns or fewer, the densities, fourteen at a
+// time, a value in each 32-bit lane); every value
 // that path does not cover (asterisks, negative values that round to zero, NaN and
 // infinities, more than eight digits before the point, fields of more than 16
 // columns with their blanks) and every value on other processors is handed to
