@@ -573,7 +573,7 @@ int WidestPathOfProcessor() {
   static const int widest = [] {
     if (!VectorPathsAllowedByEnvironment() || !CpuHasAvx2Fma()) return 0;
     // The AVX-512 runs also take VBMI's byte permute.
-    return CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi") ? 2 : 1;
+    return CpuHasAvx512Vbmi() ? 2 : 1;
   }();
   return widest;
 }
