@@ -148,6 +148,19 @@ int ReadBandCount(const Line& line, const BandLayout& layout) {
   return ReadPayload(line, layout.count_column, layout.count_column, "band count");
 }
 
+// Field k of the band group at payload column `at`, scaled.
+template <const BandLayout& kLayout, int k>
+float ReadBandField(const Line& line, int at) {
+  constexpr BandField kField = kLayout.fields[k];
+  const int first = at + kField.offset;
+  const int last = first + kField.width - 1;
+  if constexpr (k == kLayout.field_count - 1) {
+    return Scaled(ReadDensityPayload(line, first, last, kField.name), kField.divisor);
+  } else {
+    return Scaled(ReadPayload(line, first, last, kField.name), kField.divisor);
+  }
+}
+
 // Kind I, up to three bands of frequency, r1, r2, alpha1, alpha2 and energy; kind
 // K, up to five bands of frequency and energy density.
 template <const BandLayout& kLayout>
@@ -155,16 +168,9 @@ void DecodeBands(const Line& line, NdbcDecodedLine& decoded) {
   for (int g = 0; g < decoded.count; ++g) {
     const int at = kLayout.first + g * kLayout.group_width;
     float* band = decoded.values.data() + g * kLayout.field_count;
-#pragma GCC unroll 6
-    for (int k = 0; k < kLayout.field_count; ++k) {
-      const BandField& field = kLayout.fields[static_cast<size_t>(k)];
-      const int first = at + field.offset;
-      const int last = first + field.width - 1;
-      const bool density = k == kLayout.field_count - 1;
-      const int raw =
-          density ? ReadDensityPayload(line, first, last, field.name) : ReadPayload(line, first, last, field.name);
-      band[k] = Scaled(raw, field.divisor);
-    }
+    [&]<int... k>(std::integer_sequence<int, k...>) {
+      ((band[k] = ReadBandField<kLayout, k>(line, at)), ...);
+    }(std::make_integer_sequence<int, kLayout.field_count>());
   }
 }
 
@@ -429,7 +435,7 @@ std::optional<NdbcEventKind> TakeDirectionalLine(NdbcReader& reader, const NdbcD
   RaiseAt(line, NdbcLineStop::kBody);
   for (int g = 0; g < c; ++g) {
     const size_t band = static_cast<size_t>(reader.nI - c + g);
-    const float* values = line.values.data() + g * 6;
+    const float* values = line.values.data() + g * kDirectionalLayout.field_count;
     s.f[band] = values[0];
     s.r1[band] = values[1];
     s.r2[band] = values[2];
@@ -468,8 +474,9 @@ std::optional<NdbcEventKind> TakeDensityLine(NdbcReader& reader, const NdbcDecod
   RaiseAt(line, NdbcLineStop::kBody);
   for (int g = 0; g < c; ++g) {
     const size_t band = static_cast<size_t>(reader.nK - c + g);
-    s.f[band] = line.values[static_cast<size_t>(g * 2)];
-    s.E[band] = line.values[static_cast<size_t>(g * 2 + 1)];
+    const float* values = line.values.data() + g * kDensityLayout.field_count;
+    s.f[band] = values[0];
+    s.E[band] = values[1];
   }
   reader.spectrum_open = true;
   if (line.time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
