@@ -302,13 +302,14 @@ BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kExact>)->Name("BM_Form
 BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatDensityLinesAvx2");
 BENCHMARK(BM_FormatDensityLines<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatDensityLines");
 
-// A Kelmarin spectrum record's densities as its writer formats them: 42
-// frequencies of 35 directions, each frequency's five lines in one call.
+// A Kelmarin spectrum record's densities: 42 frequencies of 35 directions, the
+// argument's count of values a call: 1470, the record at once, as its writer
+// formats them (each frequency is five whole lines); 35, a frequency a call.
 template <quellan::LineFormatPath kPath>
 void BM_FormatKelmarinRecord(benchmark::State& state) {
   if (quellan::LimitLineFormatPath(kPath) != kPath) return state.SkipWithError("the processor lacks this path");
-  constexpr size_t kDirections = 35;
-  constexpr size_t kValues = 42 * kDirections;
+  constexpr size_t kValues = 42 * 35;
+  const size_t per_call = static_cast<size_t>(state.range(0));
   const std::vector<float> densities = Densities();  // four records' worth
   const quellan::PreparedRun run = quellan::PrepareRun({1, 10, 5});
   std::string text;
@@ -316,17 +317,20 @@ void BM_FormatKelmarinRecord(benchmark::State& state) {
   for (auto _ : state) {
     text.clear();
     const std::span<const float> values = std::span(densities).subspan(kValues * (record++ % 4), kValues);
-    for (size_t at = 0; at < kValues; at += kDirections) {
-      quellan::AppendPreparedRunLines(text, values.subspan(at, kDirections), run, 7);
+    for (size_t at = 0; at < kValues; at += per_call) {
+      quellan::AppendPreparedRunLines(text, values.subspan(at, per_call), run, 7);
     }
     benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
   quellan::LimitLineFormatPath(quellan::LineFormatPath::kAvx512);
 }
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kExact>)->Name("BM_FormatKelmarinRecordVectorOff");
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatKelmarinRecordAvx2");
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatKelmarinRecord");
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kExact>)
+    ->Name("BM_FormatKelmarinRecordVectorOff")
+    ->Arg(1470)
+    ->Arg(35);
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatKelmarinRecordAvx2")->Arg(1470)->Arg(35);
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatKelmarinRecord")->Arg(1470)->Arg(35);
 
 // A station-decade's SWAN file, the writer alone: 87,672 hourly records of 38
 // bands by 36 directions formatted and written to /dev/null, one thread (the

@@ -1,11 +1,15 @@
-// Benchmarks of the ndbc converters: the 10-m wind of one parameter line, and a
-// whole ten-year hourly buoy file through menu item 1 with the Kelmarin set.
+// Benchmarks of the ndbc converters: the 10-m wind of one parameter line, one
+// record's spectral work for the Kelmarin set, and a whole ten-year hourly buoy
+// file through menu item 1 with the Kelmarin set.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,9 +21,13 @@
 #include "bench/run_goal.h"
 #include "app/console.h"
 #include "app/dialogues.h"
+#include "ndbc/ndbc_coefficients.h"
 #include "ndbc/ndbc_converter.h"
 #include "ndbc/ndbc_reader.h"
+#include "ndbc/ndbc_records.h"
 #include "ndbc/wind_adjustment.h"
+#include "spectral/depth.h"
+#include "spectral/half_plane.h"
 #include "tests/ndbc/ndbc_test_lines.h"
 
 namespace {
@@ -58,6 +66,49 @@ void BM_NdbcWindAdjustment(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_NdbcWindAdjustment);
+
+// What a worker does with one record of the ten years below for the Kelmarin
+// set alone (38 bands, the 42 frequencies, x-axis east, 100 m to 20 m): the
+// estimate on the projection's arc, the grid's rows, the projection and the
+// scaled values to write. The bands: a swell from the west-southwest, the
+// spreading wider and the direction veering away from the peak.
+void BM_NdbcKelmarinRecord(benchmark::State& state) {
+  quellan::NdbcSpectrum s;
+  s.n = 38;
+  for (size_t b = 0; b < 38; ++b) {
+    const float f = 0.03f + 0.01f * static_cast<float>(b);
+    const float ratio = 0.08f / f;
+    s.f[b] = f;
+    s.E[b] = 2.0e-3f + 6.0f * std::exp(-1.25f * std::pow(ratio, 4.0f)) * std::pow(ratio, 5.0f);
+    s.r1[b] = std::max(0.3f, 0.85f - 1.5f * std::fabs(f - 0.08f));
+    s.r2[b] = std::max(0.1f, 0.6f - 1.8f * std::fabs(f - 0.08f));
+    s.alpha1[b] = 250.0f + 60.0f * (f - 0.08f);
+    s.alpha2[b] = 255.0f + 50.0f * (f - 0.08f);
+  }
+  const quellan::MemTables tables = quellan::MakeMemTables();
+  const quellan::FrequencyGrid grid = quellan::FixedFrequencyGrid(3);
+  const quellan::HalfPlaneSetup setup =
+      quellan::MakeHalfPlaneSetup(0.0f, quellan::DepthExponent(100.0f, 20.0f), grid);
+  const quellan::DirectionArc arc = quellan::ProjectedArc(setup);
+  quellan::FrequencyBrackets brackets;
+  quellan::MakeFrequencyBrackets(grid, s, brackets);
+  const auto cartesian = std::make_unique<quellan::NdbcDirectionRows>();
+  const auto rows = std::make_unique<std::array<quellan::DirectionRow, 42>>();
+  const std::span<quellan::DirectionRow> used(rows->data(), static_cast<size_t>(grid.nf));
+  const auto half_plane = std::make_unique<quellan::HalfPlaneSpectrum>();
+  const auto scaled = std::make_unique<quellan::HalfPlaneSpectrum>();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quellan::EstimateNdbcBands(tables, s, *cartesian,
+                                                        quellan::DirectionalEstimator::kClosedForm, nullptr, arc));
+    quellan::InterpolatedRows(grid, s, brackets, *cartesian, used, arc);
+    const quellan::HalfPlaneParameters p =
+        quellan::Project(setup, used, 2.0f, 250.0f, quellan::HeightMatchOption::kNone, *half_plane);
+    benchmark::DoNotOptimize(quellan::ScaledSpectrum(setup, *half_plane, p.scale, *scaled));
+    benchmark::DoNotOptimize(scaled->values.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NdbcKelmarinRecord);
 
 constexpr int kYears = 10;
 constexpr int kBands = 38;  // 0.03 to 0.40 Hz, as the archive's directional buoys report

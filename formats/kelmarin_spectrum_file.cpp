@@ -77,6 +77,11 @@ void AppendSpectrumRecord(std::string& text, const SpectrumRecordHeader& header,
   WriteSpectrumRecordHeader(text, header, layout);
   if (directions <= 0) return;
   const size_t per_frequency = static_cast<size_t>(directions);
+  // Frequencies of whole lines (the half plane's 35 directions: five lines
+  // each) are the lines of one run: the record's densities in one call.
+  if (per_frequency % 7 == 0) {
+    return WriteSpectrumDensities(text, densities.first(densities.size() / per_frequency * per_frequency));
+  }
   for (size_t start = 0; start + per_frequency <= densities.size(); start += per_frequency) {
     WriteSpectrumDensities(text, densities.subspan(start, per_frequency));
   }

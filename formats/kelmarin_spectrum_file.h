@@ -46,7 +46,8 @@ void WriteKelmarinSpectrumHeader(OutputFile& file, std::span<const float> freque
 void WriteSpectrumRecordHeader(std::string& text, const SpectrumRecordHeader& header, SpectrumHeaderLayout layout);
 
 /// The density lines of one frequency (or band): seven values a line, each a
-/// blank and 10 columns with 5 decimals.
+/// blank and 10 columns with 5 decimals. Frequencies of a multiple of seven
+/// values each may go in one call.
 void WriteSpectrumDensities(std::string& text, std::span<const float> densities);
 
 /// One record's lines: the header line, then the densities (see WriteSpectrumRecord).

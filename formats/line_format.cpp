@@ -368,8 +368,9 @@ template <size_t kPerLine>
 // two in a 256-bit one. Each 128-bit lane is one field, as each 128-bit half
 // is there, so the in-lane shuffles and the layout tables are the same; a
 // byte permute (VBMI) then puts four fields side by side for one store.
-#define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
-#define QUELLAN_LANES_OF_512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"), always_inline))
+#define QUELLAN_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512cd")
+#define QUELLAN_LANES_OF_512 \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512cd"), always_inline))
 #pragma GCC diagnostic push
 QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 
@@ -566,14 +567,191 @@ template <size_t kPerLine>
   WriteRun512In<kPerLine, false>(at, values, run);
 }
 
+
+// Lines of seven fields of 1-5 decimals and four whole columns or fewer (a
+// record's densities), two lines a step. Each value is one 32-bit lane of its
+// units, so that fourteen of them take one pass: the units are split by integer
+// multiplies into the whole part and the fraction's first digit and last four,
+// each four-digit part into two pairs and each pair into its two digits in
+// 16-bit lanes (tens in the high byte). That leaves three registers of text, a
+// lane a value: the whole part (units digit in the lowest byte, leading zeros
+// blanked and the sign set), the fraction's last four digits (the last in the
+// lowest byte), and the fraction's first digit with a blank, the point and a
+// newline; two byte permutes a store put every column in place.
+constexpr size_t kPairValues = 14;
+constexpr size_t kPairBlock = 4 * kPairValues;  // values a block: the misfits' bits in one word
+
+// Units (below 10^9 < 2^30) divided by 10^d as a multiply of 32 by 32 bits and a
+// shift: exact for every u < 2^30 where 2^s <= M 10^d <= 2^s + 2^(s - 30)
+// (T. Granlund and P. L. Montgomery, "Division by invariant integers using
+// multiplication", PLDI 1994, theorem 4.2). s is at least 32, so that the
+// quotients of the odd lanes come out in the high half of their 64-bit lane.
+struct UnitsDivisor {
+  std::uint64_t multiplier = 0;
+  int shift = 0;
+};
+
+constexpr UnitsDivisor MakeUnitsDivisor(int decimals) {
+  const std::uint64_t divisor = static_cast<std::uint64_t>(kPowers64[decimals]);
+  for (int shift = 32; shift < 64; ++shift) {
+    const std::uint64_t multiplier = ((std::uint64_t{1} << shift) + divisor - 1) / divisor;
+    if (multiplier >= std::uint64_t{1} << 32) break;
+    if (multiplier * divisor - (std::uint64_t{1} << shift) <= std::uint64_t{1} << (shift - 30)) return {multiplier, shift};
+  }
+  return {};
+}
+
+constexpr UnitsDivisor kUnitsDivisors[] = {{}, MakeUnitsDivisor(1), MakeUnitsDivisor(2), MakeUnitsDivisor(3),
+                                           MakeUnitsDivisor(4), MakeUnitsDivisor(5)};
+static_assert(std::all_of(kUnitsDivisors + 1, kUnitsDivisors + 6, [](UnitsDivisor d) { return d.multiplier != 0; }));
+
+// The bytes of the third register: the fraction's first digit, then the fill.
+enum OtherByte : unsigned char { kFirstDigit = 0, kBlank = 1, kPoint = 2, kNewline = 3 };
+
+// One field of lines of seven in every lane.
+struct PairLanes512 {
+  __m512d scale;                  // 10^d
+  __m512i multiplier, power;      // of kUnitsDivisors[d]; 10^d
+  __m128i shift, odd_shift;       // the divisor's shift for the even lanes, and 32 less for the odd
+  __m512i range_positive, range_negative;  // units (less one if negative) below which a value fits
+  __m512i hundred, tens_to_bytes;         // 16-bit multipliers: 100 and 256 - 10
+  __m512i digits[3], others[3];
+  __mmask64 from_others[3];
+  size_t chunks;
+};
+
+// `value` hidden from the optimiser: g++ turns a 16-bit multiply by a known
+// constant into a chain of shifts and adds, four or five operations for one.
+[[QUELLAN_AVX512]] inline __m512i Opaque(__m512i value) {
+  __asm__("" : "+v"(value));
+  return value;
+}
+
+[[QUELLAN_AVX512]] inline PairLanes512 LoadPairLanes512(const PreparedRun& run) {
+  const UnitsDivisor divisor = kUnitsDivisors[run.field.decimals];
+  const double negative = run.group.negative[0];
+  PairLanes512 lanes{_mm512_set1_pd(run.group.scale[0]),
+                     _mm512_set1_epi64(static_cast<long long>(divisor.multiplier)),
+                     _mm512_set1_epi32(static_cast<int>(run.group.scale[0])),
+                     _mm_cvtsi32_si128(divisor.shift),
+                     _mm_cvtsi32_si128(divisor.shift - 32),
+                     _mm512_set1_epi32(static_cast<int>(run.group.positive[0])),
+                     _mm512_set1_epi32(negative > 0.0 ? static_cast<int>(negative) - 1 : 0),
+                     Opaque(_mm512_set1_epi16(100)),
+                     Opaque(_mm512_set1_epi16(256 - 10)),
+                     {},
+                     {},
+                     {},
+                     run.line_pair_chunks};
+  for (size_t c = 0; c < 3; ++c) {
+    lanes.digits[c] = _mm512_load_si512(run.line_pairs[c].digits);
+    lanes.others[c] = _mm512_load_si512(run.line_pairs[c].others);
+    lanes.from_others[c] = run.line_pairs[c].from_others;
+  }
+  return lanes;
+}
+
+// Two digits (0-9) a 16-bit lane from numbers below 100: the tens in the high byte.
+[[QUELLAN_AVX512]] inline __m512i PairDigits(__m512i pairs, const PairLanes512& lanes) {
+  const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(6554));  // n / 10 for n < 16384
+  return _mm512_add_epi16(pairs, _mm512_mullo_epi16(tens, lanes.tens_to_bytes));
+}
+
+// Writes the values of `load` (its low bits: the first one to fourteen) from
+// `values` as lines of seven at `at` in `stores` stores of 64 bytes, a short last
+// line's newline excepted, and returns a bit for each value the exact path must
+// write instead.
+[[QUELLAN_AVX512, gnu::always_inline]] inline unsigned WriteLinePair(char* at, const float* values, __mmask16 load,
+                                                                     size_t stores, const PairLanes512& lanes) {
+  const __m512 value = _mm512_maskz_loadu_ps(load, values);
+  const __mmask16 negative = _mm512_movepi32_mask(_mm512_castps_si512(value));
+  // The exact product rounded to an integer, ties to even, as on the other paths;
+  // NaN and values past 2^31 units become 2^31, which no limit lets through.
+  const __m512 magnitude = _mm512_abs_ps(value);
+  const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(magnitude)), lanes.scale);
+  const __m512d high = _mm512_mul_pd(
+      _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(magnitude), 1))), lanes.scale);
+  constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+  const __m512i units = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvt_roundpd_epi32(low, kNearest)),
+                                           _mm512_cvt_roundpd_epi32(high, kNearest), 1);
+  // A negative value fits from one unit on: one that rounds to zero keeps its sign.
+  const __m512i from_one = _mm512_mask_sub_epi32(units, negative, units, _mm512_set1_epi32(1));
+  const __m512i range = _mm512_mask_blend_epi32(negative, lanes.range_positive, lanes.range_negative);
+  const unsigned exact = ~static_cast<unsigned>(_mm512_cmplt_epu32_mask(from_one, range)) & load;
+
+  const __m512i even = _mm512_srl_epi64(_mm512_mul_epu32(units, lanes.multiplier), lanes.shift);
+  const __m512i odd = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(units, 32), lanes.multiplier), lanes.odd_shift);
+  const __m512i whole = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+  const __m512i fraction = _mm512_sub_epi32(units, _mm512_mullo_epi32(whole, lanes.power));  // below 10^5
+  // fraction / 10^4 = (fraction / 16) / 625, the quotient below 2^13 in the low 16 bits.
+  const __m512i first =
+      _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(fraction, 4), _mm512_set1_epi16(6711)), 6);
+  const __m512i last_four = _mm512_sub_epi32(fraction, _mm512_mullo_epi32(first, _mm512_set1_epi32(10000)));
+  // Each 128-bit lane: the whole parts of its four values, then their last four
+  // digits, in 16-bit lanes; the hundreds and the rest of each side by side.
+  const __m512i parts = _mm512_packus_epi32(whole, last_four);
+  const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(parts, _mm512_set1_epi16(5243)), 3);  // n / 100, n < 43699
+  const __m512i rest = _mm512_sub_epi16(parts, _mm512_mullo_epi16(hundreds, lanes.hundred));
+  const __m512i whole_digits = PairDigits(_mm512_unpacklo_epi16(rest, hundreds), lanes);
+  const __m512i last_digits = PairDigits(_mm512_unpackhi_epi16(rest, hundreds), lanes);
+
+  // Leading zeros of the whole part are blanks, its units digit always stays; a
+  // negative value's sign takes the blank before its first digit.
+  const __m512i leading = _mm512_and_si512(
+      _mm512_lzcnt_epi32(_mm512_or_si512(whole_digits, _mm512_set1_epi32(1))), _mm512_set1_epi32(0x18));
+  const __m512i kept = _mm512_srlv_epi32(_mm512_set1_epi32(-1), leading);
+  const __m512i sign = _mm512_maskz_ternarylogic_epi32(negative, _mm512_slli_epi32(kept, 8), kept,
+                                                       _mm512_set1_epi32(0x0D0D0D0D), 0x20);  // a & ~b & c: '-' - ' '
+  const __m512i whole_text = _mm512_ternarylogic_epi32(
+      _mm512_ternarylogic_epi32(whole_digits, kept, _mm512_set1_epi32(0x10101010), 0xF8),  // a | (b & c)
+      sign, _mm512_set1_epi32(0x20202020), 0xFE);                                         // a | b | c
+  const __m512i last_text = _mm512_or_si512(last_digits, _mm512_set1_epi32(0x30303030));
+  const __m512i other_text = _mm512_or_si512(first, _mm512_set1_epi32(0x0A2E2030));  // digit, ' ', '.', '\n'
+
+  for (size_t c = 0; c < stores; ++c) {
+    const __m512i text = _mm512_permutex2var_epi8(whole_text, lanes.digits[c], last_text);
+    _mm512_storeu_si512(at + 64 * c,
+                        _mm512_mask_permutexvar_epi8(text, lanes.from_others[c], lanes.others[c], other_text));
+  }
+  return exact;
+}
+
+// Values in lines of seven, kPairValues a step; the exact path writes a block's
+// misfits after it, as on the other paths.
+[[QUELLAN_AVX512]] void WriteLinePairs512(char* at, std::span<const float> values, const PreparedRun& run) {
+  const PairLanes512 lanes = LoadPairLanes512(run);
+  const size_t stride = run.columns;
+  const size_t pair_length = 2 * (7 * stride + 1);
+  const auto place = [at, stride](size_t k) { return at + k * stride + k / 7; };
+  for (size_t base = 0; base < values.size(); base += kPairBlock) {
+    const size_t end = std::min(values.size(), base + kPairBlock);
+    std::uint64_t exact_block = 0;
+    char* pair_at = place(base);
+    size_t i = base;
+    for (; i + kPairValues <= end; i += kPairValues, pair_at += pair_length) {
+      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], 0x3FFF, lanes.chunks, lanes)} << (i - base);
+    }
+    if (i < end) {
+      const size_t count = end - i;
+      const size_t stores = (count * stride + (count + 6) / 7 + 63) / 64;  // no more than the text needs
+      const __mmask16 load = static_cast<__mmask16>((1u << count) - 1);
+      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], load, stores, lanes)} << (i - base);
+    }
+    for (; exact_block != 0; exact_block &= exact_block - 1) {
+      const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
+      WriteExactField(place(k), values[k], run.field);
+    }
+  }
+}
+
 #pragma GCC diagnostic pop
 
 // The paths from the narrowest; each is taken only where the processor has it.
 int WidestPathOfProcessor() {
   static const int widest = [] {
     if (!VectorPathsAllowedByEnvironment() || !CpuHasAvx2Fma()) return 0;
-    // The AVX-512 runs also take VBMI's byte permute.
-    return CpuHasAvx512Vbmi() ? 2 : 1;
+    // The AVX-512 runs also take VBMI's byte permute and CD's leading-zero count.
+    return CpuHasAvx512Vbmi() && __builtin_cpu_supports("avx512cd") ? 2 : 1;
   }();
   return widest;
 }
@@ -591,6 +769,50 @@ inline LineFormatPath PathInUse() {
   return static_cast<LineFormatPath>(std::min(widest_allowed.load(std::memory_order_relaxed), WidestPathOfProcessor()));
 }
 
+#if defined(__x86_64__)
+
+// The stores of WriteLinePairs512 for `run`, from its layout: the source of
+// column c of a field is layout[c] of the text [whole 8 | fraction 8], or the
+// fill where that is 0x80. Whole digits past the fourth are leading zeros that
+// the limits guarantee.
+void PrepareLinePairs(PreparedRun& run) {
+  const RealField field = run.field;
+  const size_t length = 2 * (7 * run.columns + 1);
+  if (field.integer || field.decimals < 1 || field.decimals > 5 || !(run.group.positive[0] > 0.0) ||
+      !ShortWhole(run) || length > sizeof run.line_pairs / sizeof run.line_pairs[0] * 64) {
+    return;
+  }
+  const size_t line = 7 * run.columns + 1;
+  for (size_t j = 0; j < length; ++j) {
+    const size_t k = j / line * 7 + j % line / run.columns;  // the value of byte j
+    const size_t column = j % line % run.columns;
+    const unsigned char source = run.group.layout[column];
+    int digit = -1, other = -1;  // an index into [whole text | last four digits], or a byte of the third register
+    if (j % line == line - 1) {
+      other = kNewline;
+    } else if (source == 0x80) {
+      if (run.group.fill[column] == '.') other = kPoint;
+      else if (run.group.fill[column] == ' ') other = kBlank;
+      else return;
+    } else if (source < kWordDigits) {
+      const int power = kWordDigits - 1 - source;  // of ten
+      if (power < 4) digit = static_cast<int>(4 * k) + power;
+      else other = kBlank;
+    } else {
+      const int place = 5 - field.decimals + (source - kWordDigits);  // in the fraction as five digits
+      if (place == 0) other = static_cast<int>(4 * k) + kFirstDigit;
+      else digit = 64 + static_cast<int>(4 * k) + 4 - place;
+    }
+    LinePairChunk& chunk = run.line_pairs[j / 64];
+    chunk.digits[j % 64] = static_cast<unsigned char>(std::max(digit, 0));
+    chunk.others[j % 64] = static_cast<unsigned char>(std::max(other, 0));
+    if (other >= 0) chunk.from_others |= std::uint64_t{1} << (j % 64);
+  }
+  run.line_pair_chunks = (length + 63) / 64;
+}
+
+#endif
+
 
 }  // namespace
 
@@ -603,7 +825,10 @@ PreparedLine PrepareLine(std::span<const RealField> fields) {
 
 PreparedRun PrepareRun(RealField field) {
   const RealField fields[] = {field};
-  PreparedRun run{field, Columns(field), MakeGroup(fields, 0), {}};
+  PreparedRun run{field, Columns(field), MakeGroup(fields, 0), {}, {}, 0};
+#if defined(__x86_64__)
+  PrepareLinePairs(run);
+#endif
   // Column j of four fields side by side: field q's column c = j - q columns
   // comes from byte layout[c] of the text's lane q, or from the fill (index 64 + j).
   const size_t columns = std::max<size_t>(run.columns, 1);
@@ -669,10 +894,17 @@ void AppendPreparedRunLines(std::string& out, std::span<const float> values, con
     out.resize(start + length + kOverrun);
     char* const at = out.data() + start;
     // A field's stores may run over the newline after it: the newlines go in
-    // once every field is written. The densities' seven a line (and on the AVX2
-    // path the frequencies' ten) take one pass over all their values, other
-    // counts one a line.
+    // once every field is written, except on the AVX-512 path of lines of seven
+    // short fields, whose stores hold every whole line's newline. The densities'
+    // seven a line (and on the AVX2 path the frequencies' ten) take one pass
+    // over all their values, other counts one a line.
     const bool avx512 = path == LineFormatPath::kAvx512;
+    if (per_line == 7 && avx512 && run.line_pair_chunks > 0) {
+      WriteLinePairs512(at, values, run);
+      at[length - 1] = '\n';  // a short last line's
+      out.resize(start + length);
+      return;
+    }
     if (per_line == 7) {
       if (avx512) WriteRun512<7>(at, values, run);
       else WritePreparedRunLines<7>(at, values, run);

@@ -5,13 +5,16 @@
 // The text is exactly what AppendBlanks and AppendReal (formats/fixed_format.h)
 // write field by field, for every value. Where the processor has AVX2 the
 // common values go four at a time through vector registers (a run's sixteen
-// at a time, four fields a store, where it has AVX-512 with VBMI); every value
+// at a time, four fields a store, where it has AVX-512 with VBMI and CD; lines
+// of seven fields of four whole columns or fewer, the densities, fourteen at a
+// time, a value in each 32-bit lane); every value
 // that path does not cover (asterisks, negative values that round to zero, NaN and
 // infinities, more than eight digits before the point, fields of more than 16
 // columns with their blanks) and every value on other processors is handed to
 // AppendReal itself (AppendInt for an integer field).
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,12 +60,24 @@ struct RunChunk {
   alignas(64) char fill[64];
 };
 
+/// Where the bytes of two lines of seven fields come from, 64 a store: byte j
+/// is byte digits[j] of the values' whole and fraction text (64 and on: the
+/// fraction's), or, where from_others has bit j, byte others[j] of their first
+/// fraction digits and the fill (blank, point, newline).
+struct LinePairChunk {
+  alignas(64) unsigned char digits[64];
+  alignas(64) unsigned char others[64];
+  std::uint64_t from_others = 0;
+};
+
 /// One field of a run, prepared as PreparedLine prepares a line.
 struct PreparedRun {
   RealField field;        // every value's field
   size_t columns;         // blanks and width of the field
   PreparedGroup group;    // the field in all four lanes
   RunChunk chunks[2];     // four fields side by side; three and the newline of a line of seven
+  LinePairChunk line_pairs[3];   // two lines of seven, for fields of 1-5 decimals and 4 whole columns or fewer
+  size_t line_pair_chunks = 0;   // stores of two lines; 0 where those fields' path does not take the field
 };
 
 /// Prepares `fields` for AppendPreparedLine. Any fields: those the vector path

@@ -97,6 +97,32 @@ int CompareRun(const std::vector<float>& values, RealField field) {
   return CompareFields(run, Reference(values, fields), values, fields, "run");
 }
 
+// Formats `values` as lines of `per_line` in `field`, each with its newline,
+// and compares every field and newline with the C library's text; returns the
+// number of mismatches.
+int CompareRunLines(const std::vector<float>& values, RealField field, size_t per_line) {
+  std::string lines = "#";
+  AppendPreparedRunLines(lines, values, PrepareRun(field), per_line);
+  const std::vector<RealField> fields(values.size(), field);
+  const std::string want = Reference(values, fields);
+  const size_t columns = static_cast<size_t>(field.blanks + field.width);
+  std::string got = "#";  // the fields without their newlines, where the newlines are
+  for (size_t first = 0; first < values.size(); first += per_line) {
+    const size_t count = std::min(per_line, values.size() - first);
+    const size_t at = 1 + first * columns + first / per_line;
+    got += lines.substr(at, count * columns);
+    if (lines.size() < at + count * columns + 1 || lines[at + count * columns] != '\n') {
+      ADD_FAILURE() << "lines of " << per_line << ": no newline after value " << first + count;
+      return 1;
+    }
+  }
+  if (lines.size() != got.size() + (values.size() + per_line - 1) / per_line) {
+    ADD_FAILURE() << "lines of " << per_line << ": " << lines.size() - got.size() << " characters too many";
+    return 1;
+  }
+  return CompareFields(got, want, values, fields, "run lines");
+}
+
 // The same for a line of `fields`, one value each.
 int CompareLine(const std::vector<float>& values, const std::vector<RealField>& fields) {
   std::string line = "#";
@@ -147,9 +173,14 @@ TEST_P(LineFormatTest, AgreesWithTheCLibraryOnMillionsOfRandomFloats) {
   for (int round = 0; round < 8; ++round) {
     for (const RealField field : kWriterFields) {
       failures += CompareRun(RandomValues(random, field.decimals, 40000), field);
-      // Short runs: every size of the last group, loaded without reading past it.
+      failures += CompareRunLines(RandomValues(random, field.decimals, 40000), field, 7);
+      // Short runs: every size of the last group, loaded without reading past it,
+      // and of the last two lines of seven.
       for (size_t length = 1; length <= 9; ++length) {
         failures += CompareRun(RandomValues(random, field.decimals, length), field);
+      }
+      for (size_t length = 1; length <= 15; ++length) {
+        failures += CompareRunLines(RandomValues(random, field.decimals, length), field, 7);
       }
     }
     // Every field beside every other in lines of mixed fields.
@@ -190,9 +221,31 @@ TEST_P(LineFormatTest, EveryWidthAtItsLimits) {
       }
       for (int blanks : {0, 1, 3, 20}) {
         failures += CompareRun(values, {blanks, width, decimals});
+        failures += CompareRunLines(values, {blanks, width, decimals}, 7);
         if (decimals == 0) failures += CompareRun(values, {blanks, width, 0, true});
       }
     }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Every whole part of up to four digits with the fractions that carry into it
+// or sit at the edge of a digit, both signs, in lines of seven and alone: each
+// digit of the whole part and of the fraction, and the sign, in every place.
+TEST_P(LineFormatTest, EveryShortWholePartWithItsEdges) {
+  int failures = 0;
+  for (const RealField field : kWriterFields) {
+    if (field.integer || field.decimals == 0) continue;
+    const int whole_digits = std::min(field.width - 1 - field.decimals, 4);
+    const double step = std::pow(10.0, -field.decimals);
+    std::vector<float> values;
+    for (int whole = 0; whole < static_cast<int>(std::pow(10.0, whole_digits)); ++whole) {
+      for (const double fraction : {0.0, step, 0.1 - step, 0.1, 0.5, 1.0 - step, 1.0 - 0.5 * step}) {
+        for (const int sign : {1, -1}) values.push_back(static_cast<float>(sign * (whole + fraction)));
+      }
+    }
+    failures += CompareRunLines(values, field, 7);
+    failures += CompareRun(values, field);
   }
   EXPECT_EQ(failures, 0);
 }
