@@ -37,6 +37,30 @@ constexpr FieldColumns kStationColumns{11, 15, "station"};
 constexpr std::array<FieldColumns, 5> kTimeColumns{{
     {17, 18, "year"}, {19, 20, "month"}, {21, 22, "day"}, {23, 24, "hour"}, {25, 26, "minute"}}};
 
+// Payload column p is line column 16 + p.
+constexpr FieldColumns PayloadColumns(int first, int last, const char* name) { return {16 + first, 16 + last, name}; }
+
+// The fields of a B line in the order they are read (two of them only checked).
+enum ParameterField : int {
+  kHeight, kTa, kTd, kPressure, kU, kUdir, kHs, kTm, kWaveDirection, kChecked58, kTs, kTp, kChecked87
+};
+constexpr std::array<FieldColumns, kChecked87 + 1> kParameterColumns{{PayloadColumns(11, 13, "anemometer height"),
+                                                          PayloadColumns(14, 17, "air temperature"),
+                                                          PayloadColumns(18, 21, "dew-point temperature"),
+                                                          PayloadColumns(22, 26, "air pressure"),
+                                                          PayloadColumns(27, 30, "wind speed"),
+                                                          PayloadColumns(31, 34, "wind direction"),
+                                                          PayloadColumns(49, 51, "wave height"),
+                                                          PayloadColumns(52, 54, "mean wave period"),
+                                                          PayloadColumns(55, 57, "wave direction"),
+                                                          PayloadColumns(58, 61, "payload columns 58-61"),
+                                                          PayloadColumns(64, 67, "sea temperature"),
+                                                          PayloadColumns(78, 80, "peak period"),
+                                                          PayloadColumns(87, 90, "payload columns 87-90")}};
+
+// The band count of an A line.
+constexpr FieldColumns kHeaderCountColumns = PayloadColumns(46, 48, "band count");
+
 // A field of a band group: its first payload column counted from the group's, its
 // width, what its raw value is divided by, and its name.
 struct BandField {
@@ -113,27 +137,26 @@ NdbcTime ReadTime(const Line& line) {
   return RoundToHour(yy, mm, dd, hh, mn);
 }
 
-// The fields of a B line into its observation, in the line's own units.
-void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
+// The fields of a B line, read as whole numbers in the order of kParameterColumns,
+// into its observation in the line's own units; the station and time are decoded.
+void SetParameters(const int* raw, NdbcDecodedLine& decoded) {
   NdbcObservation& o = decoded.observation;
   const int station = decoded.station;
   o.station = station;
   o.time = decoded.time;
-  const int raw_height = ReadPayload(line, 11, 13, "anemometer height");
-  o.Ta = Scaled(ReadPayload(line, 14, 17, "air temperature"), 10.0f);
-  o.Td = Scaled(ReadPayload(line, 18, 21, "dew-point temperature"), 10.0f);
-  o.pressure = Scaled(ReadPayload(line, 22, 26, "air pressure"), 10.0f);
-  o.U = Scaled(ReadPayload(line, 27, 30, "wind speed"), 100.0f);
-  o.Udir = Scaled(ReadPayload(line, 31, 34, "wind direction"), 10.0f);
-  o.Hs = Scaled(ReadPayload(line, 49, 51, "wave height"), 10.0f);
-  o.Tm = Scaled(ReadPayload(line, 52, 54, "mean wave period"), 10.0f);
-  const int wave_direction = ReadPayload(line, 55, 57, "wave direction");
-  (void)ReadPayload(line, 58, 61, "payload columns 58-61");
-  o.Ts = Scaled(ReadPayload(line, 64, 67, "sea temperature"), 100.0f);
-  o.Tp = Scaled(ReadPayload(line, 78, 80, "peak period"), 10.0f);
-  (void)ReadPayload(line, 87, 90, "payload columns 87-90");
+  const int raw_height = raw[kHeight];
+  o.Ta = Scaled(raw[kTa], 10.0f);
+  o.Td = Scaled(raw[kTd], 10.0f);
+  o.pressure = Scaled(raw[kPressure], 10.0f);
+  o.U = Scaled(raw[kU], 100.0f);
+  o.Udir = Scaled(raw[kUdir], 10.0f);
+  o.Hs = Scaled(raw[kHs], 10.0f);
+  o.Tm = Scaled(raw[kTm], 10.0f);
+  o.Ts = Scaled(raw[kTs], 100.0f);
+  o.Tp = Scaled(raw[kTp], 10.0f);
 
   // A direction of 0 is the archive's way of saying "no direction".
+  const int wave_direction = raw[kWaveDirection];
   o.wave_direction = wave_direction == 0 ? 999.0f : static_cast<float>(wave_direction);
 
   // Heights outside 2.1..19.9 m are not anemometer heights: the usual 5 m.
@@ -142,6 +165,14 @@ void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
   o.zT = o.z == 10.0f ? 10.0f : 4.0f;
   if (Contains(kFiveMetreThermometerStations, station)) o.zT = 5.0f;
   decoded.raw_height = raw_height;
+}
+
+void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
+  std::array<int, kParameterColumns.size()> raw;
+  [&]<size_t... k>(std::index_sequence<k...>) {
+    ((raw[k] = ReadIntField(line.origin, line.text, kParameterColumns[k])), ...);
+  }(std::make_index_sequence<kParameterColumns.size()>());
+  SetParameters(raw.data(), decoded);
 }
 
 int ReadBandCount(const Line& line, const BandLayout& layout) {
@@ -180,46 +211,56 @@ void DecodeBands(const Line& line, NdbcDecodedLine& decoded) {
 QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
 #define QUELLAN_VBMI gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
 
-// A band line of the usual shape (each field it holds right-aligned digits after
-// blanks, the line long enough for its bands) read in vectors: the byte permute
-// gathers every field from the line's first 128 bytes into a lane of 8 bytes,
-// right-aligned after blanks, so that one vector checks 8 fields and turns their
-// digits into numbers. The lanes hold the band values in the line's order, then the
-// station and the five time fields.
+// A line of the usual shape (every field it holds right-aligned digits after blanks)
+// read in vectors: the byte permute gathers each field from the line's first 128
+// bytes into a lane of 8 bytes, right-aligned after blanks, so that one vector checks
+// 8 fields and turns their digits into numbers. A kind's lanes hold its own fields
+// in the order it reads them, then the station and the five time fields.
 constexpr int kLaneBytes = 8;
 constexpr int kLoadedBytes = 128;
+constexpr size_t kHeaderFields = 1 + kTimeColumns.size();
 
+template <size_t kFields>
+consteval std::array<FieldColumns, kFields + kHeaderFields> WithHeader(const std::array<FieldColumns, kFields>& own) {
+  std::array<FieldColumns, kFields + kHeaderFields> fields{};
+  for (size_t k = 0; k < kFields; ++k) fields[k] = own[k];
+  fields[kFields] = kStationColumns;
+  for (size_t k = 0; k < kTimeColumns.size(); ++k) fields[kFields + 1 + k] = kTimeColumns[k];
+  return fields;
+}
+
+// The band fields of a directional or density line, every group's, in line columns.
 template <const BandLayout& kLayout>
-struct BandLanes {
-  static constexpr int kValues = kLayout.groups * kLayout.field_count;
-  static constexpr int kLanes = kValues + 1 + static_cast<int>(kTimeColumns.size());
-  static constexpr int kVectors = (kLanes + 7) / 8;
-  static constexpr int kPaddedLanes = kVectors * 8;
+consteval std::array<FieldColumns, static_cast<size_t>(kLayout.groups * kLayout.field_count)> BandColumns() {
+  std::array<FieldColumns, static_cast<size_t>(kLayout.groups * kLayout.field_count)> fields{};
+  for (int g = 0; g < kLayout.groups; ++g) {
+    for (int k = 0; k < kLayout.field_count; ++k) {
+      const BandField& field = kLayout.fields[static_cast<size_t>(k)];
+      const int first = 16 + kLayout.first + g * kLayout.group_width + field.offset;
+      fields[static_cast<size_t>(g * kLayout.field_count + k)] = {first, first + field.width - 1, field.name};
+    }
+  }
+  return fields;
+}
+
+template <size_t kFields>
+struct LineLanes {
+  static constexpr int kVectors = static_cast<int>(kFields + 7) / 8;
+  static constexpr size_t kPadded = static_cast<size_t>(kVectors) * 8;  // lanes, whole vectors
   std::array<std::array<std::uint8_t, 64>, kVectors> index{};  // byte k of vector v: line byte index[v][k]
   std::array<std::uint64_t, kVectors> from_line{};            // the bytes so taken; the others are blanks
-  std::array<double, kPaddedLanes> reciprocals{};             // of the lane's divisor (1 past the values)
 
-  consteval BandLanes() {
-    int lane = 0;
-    const auto add = [&](int first_column, int width, float divisor) {
-      if (first_column - 1 + width > kLoadedBytes) throw "a field beyond the bytes loaded";
+  consteval explicit LineLanes(const std::array<FieldColumns, kFields>& fields) {
+    for (size_t lane = 0; lane < kFields; ++lane) {
+      const int width = fields[lane].last - fields[lane].first + 1;
+      if (fields[lane].last > kLoadedBytes || width > kLaneBytes) throw "a field the lanes cannot hold";
       for (int b = 0; b < width; ++b) {
-        const int byte = lane * kLaneBytes + kLaneBytes - width + b;
+        const int byte = static_cast<int>(lane) * kLaneBytes + kLaneBytes - width + b;
         index[static_cast<size_t>(byte / 64)][static_cast<size_t>(byte % 64)] =
-            static_cast<std::uint8_t>(first_column - 1 + b);
+            static_cast<std::uint8_t>(fields[lane].first - 1 + b);
         from_line[static_cast<size_t>(byte / 64)] |= std::uint64_t{1} << (byte % 64);
       }
-      reciprocals[static_cast<size_t>(lane++)] = 1.0 / static_cast<double>(divisor);
-    };
-    for (int g = 0; g < kLayout.groups; ++g) {
-      for (int k = 0; k < kLayout.field_count; ++k) {
-        const BandField& field = kLayout.fields[static_cast<size_t>(k)];
-        add(16 + kLayout.first + g * kLayout.group_width + field.offset, field.width, field.divisor);
-      }
     }
-    add(kStationColumns.first, kStationColumns.last - kStationColumns.first + 1, 1.0f);
-    for (const FieldColumns& time : kTimeColumns) add(time.first, time.last - time.first + 1, 1.0f);
-    for (; lane < kPaddedLanes; ++lane) reciprocals[static_cast<size_t>(lane)] = 1.0;
   }
 };
 
@@ -228,36 +269,31 @@ constexpr std::uint64_t BitsBelow(int n) {
   return n <= 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-template <const BandLayout& kLayout>
-[[QUELLAN_VBMI]] bool DecodeBandLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
-  using Lanes = BandLanes<kLayout>;
-  static constexpr Lanes kLanes;
-  const size_t count_at = static_cast<size_t>(16 + kLayout.count_column - 1);
-  if (text.size() <= count_at) return false;
-  const int count = text[count_at] - '0';
-  if (count < 0 || count > kLayout.groups) return false;
-  // Bytes past the end load as 0, neither digit nor blank: a short line goes field by field.
+// The fields of `lanes` read from `text` as whole numbers into `raw`, but for lanes
+// `unread_first` up to `unread_end`, which are not looked at; false where a field
+// looked at is not right-aligned digits after blanks. Bytes past the end load as
+// 0, neither digit nor blank: a line too short for its fields is refused.
+template <size_t kFields>
+[[QUELLAN_VBMI, gnu::always_inline]] inline bool ReadLanes(const LineLanes<kFields>& lanes, std::string_view text,
+                                                            int unread_first, int unread_end, std::int32_t* raw) {
   const int length = static_cast<int>(std::min(text.size(), size_t{kLoadedBytes}));
   const __m512i low = _mm512_maskz_loadu_epi8(BitsBelow(length), text.data());
   const __m512i high = length > 64 ? _mm512_maskz_loadu_epi8(BitsBelow(length - 64), text.data() + 64)
                                    : _mm512_setzero_si512();
   const __m512i blanks = _mm512_set1_epi8(' ');
   constexpr std::uint64_t kLaneFirstBytes = 0x0101010101010101;
-  const int values = count * kLayout.field_count;
-  alignas(64) std::array<std::int32_t, Lanes::kPaddedLanes> raw;
   std::uint64_t bad = 0;
-  for (int v = 0; v < Lanes::kVectors; ++v) {
+  for (int v = 0; v < LineLanes<kFields>::kVectors; ++v) {
     const size_t at = static_cast<size_t>(v);
-    const __m512i index = _mm512_loadu_si512(kLanes.index[at].data());
+    const __m512i index = _mm512_loadu_si512(lanes.index[at].data());
     const __m512i bytes =
-        _mm512_mask_blend_epi8(kLanes.from_line[at], blanks, _mm512_permutex2var_epi8(low, index, high));
+        _mm512_mask_blend_epi8(lanes.from_line[at], blanks, _mm512_permutex2var_epi8(low, index, high));
     const std::uint64_t blank = _mm512_cmpeq_epi8_mask(bytes, blanks);
     const std::uint64_t digit =
         _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
-    // Lanes of bands the line does not hold are not read.
     const int first_byte = v * 64;
-    const std::uint64_t unread = BitsBelow(Lanes::kValues * kLaneBytes - first_byte) &
-                                 ~BitsBelow(values * kLaneBytes - first_byte);
+    const std::uint64_t unread =
+        BitsBelow(unread_end * kLaneBytes - first_byte) & ~BitsBelow(unread_first * kLaneBytes - first_byte);
     bad |= (~(blank | digit) | ((digit << 1) & blank & ~kLaneFirstBytes)) & ~unread;
     // Digit pairs, then groups of four, then the lane's eight digits.
     const __m512i digits = _mm512_and_si512(bytes, _mm512_set1_epi8(0x0f));
@@ -265,9 +301,41 @@ template <const BandLayout& kLayout>
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
     const __m512i eights =
         _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(raw.data() + v * 8), _mm512_cvtepi64_epi32(eights));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(raw + v * 8), _mm512_cvtepi64_epi32(eights));
   }
-  if (bad != 0) return false;
+  return bad == 0;
+}
+
+// The station and the time, from their lanes.
+void SetHeader(const std::int32_t* header, char kind, NdbcDecodedLine& decoded) {
+  decoded.kind = kind;
+  decoded.stop = NdbcLineStop::kNone;
+  decoded.station = header[0];
+  decoded.time = RoundToHour(header[1], header[2], header[3], header[4], header[5]);
+}
+
+template <const BandLayout& kLayout>
+[[QUELLAN_VBMI]] bool DecodeBandLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr auto kBands = BandColumns<kLayout>();
+  static constexpr int kValues = static_cast<int>(kBands.size());
+  static constexpr LineLanes kLanes(WithHeader(kBands));
+  static constexpr auto kReciprocals = [] {
+    std::array<double, kLanes.kPadded> reciprocals{};
+    reciprocals.fill(1.0);
+    for (size_t k = 0; k < kBands.size(); ++k) {
+      const BandField& field = kLayout.fields[k % static_cast<size_t>(kLayout.field_count)];
+      reciprocals[k] = 1.0 / static_cast<double>(field.divisor);
+    }
+    return reciprocals;
+  }();
+  const size_t count_at = static_cast<size_t>(16 + kLayout.count_column - 1);
+  if (text.size() <= count_at) return false;
+  const int count = text[count_at] - '0';
+  if (count < 0 || count > kLayout.groups) return false;
+  // Lanes of bands the line does not hold are not read.
+  const int values = count * kLayout.field_count;
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, values, kValues, raw.data())) return false;
 
   // The values as the field-by-field decoding makes them, float(raw) / divisor, by a
   // product in double (a fraction of the quotient's cost): it is within 2^-52 of the
@@ -277,16 +345,30 @@ template <const BandLayout& kLayout>
   for (int v = 0; v < values; v += 8) {
     const size_t at = static_cast<size_t>(v);
     const __m256 whole = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(raw.data() + at)));
-    const __m512d scaled = _mm512_mul_pd(_mm512_cvtps_pd(whole), _mm512_loadu_pd(kLanes.reciprocals.data() + at));
+    const __m512d scaled = _mm512_mul_pd(_mm512_cvtps_pd(whole), _mm512_loadu_pd(kReciprocals.data() + at));
     const auto on_line = static_cast<__mmask8>(BitsBelow(values - v));
     _mm256_mask_storeu_ps(decoded.values.data() + at, on_line, _mm512_cvtpd_ps(scaled));
   }
-  const std::int32_t* header = raw.data() + Lanes::kValues;
-  decoded.kind = text[9];
-  decoded.stop = NdbcLineStop::kNone;
-  decoded.station = header[0];
-  decoded.time = RoundToHour(header[1], header[2], header[3], header[4], header[5]);
+  SetHeader(raw.data() + kValues, text[9], decoded);
   decoded.count = count;
+  return true;
+}
+
+[[QUELLAN_VBMI]] bool DecodeParameterLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr LineLanes kLanes(WithHeader(kParameterColumns));
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, 0, 0, raw.data())) return false;
+  SetHeader(raw.data() + kParameterColumns.size(), 'B', decoded);
+  SetParameters(raw.data(), decoded);
+  return true;
+}
+
+[[QUELLAN_VBMI]] bool DecodeHeaderLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr LineLanes kLanes(WithHeader(std::array{kHeaderCountColumns}));
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, 0, 0, raw.data())) return false;
+  SetHeader(raw.data() + 1, 'A', decoded);
+  decoded.count = raw[0];
   return true;
 }
 
@@ -539,8 +621,18 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
 bool DecodeUsualNdbcLine(std::string_view text, NdbcDecodedLine& decoded) {
 #if defined(__x86_64__)
   if (text.size() < 10 || !CpuHasAvx512Vbmi() || !Avx512PathsEnabled()) return false;
-  if (text[9] == 'I') return DecodeBandLineOnLanes<kDirectionalLayout>(text, decoded);
-  if (text[9] == 'K') return DecodeBandLineOnLanes<kDensityLayout>(text, decoded);
+  switch (text[9]) {
+    case 'A':
+      return DecodeHeaderLineOnLanes(text, decoded);
+    case 'B':
+      return DecodeParameterLineOnLanes(text, decoded);
+    case 'I':
+      return DecodeBandLineOnLanes<kDirectionalLayout>(text, decoded);
+    case 'K':
+      return DecodeBandLineOnLanes<kDensityLayout>(text, decoded);
+    default:
+      return false;
+  }
 #endif
   (void)text;
   (void)decoded;
@@ -565,7 +657,7 @@ void DecodeNdbcLineByFields(LineOrigin origin, std::string_view text, NdbcDecode
     switch (kind) {
       case 'A':
         at = NdbcLineStop::kCount;
-        decoded.count = ReadPayload(line, 46, 48, "band count");
+        decoded.count = ReadIntField(origin, text, kHeaderCountColumns);
         break;
       case 'B':
         at = NdbcLineStop::kBody;

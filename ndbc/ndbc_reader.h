@@ -133,12 +133,13 @@ struct NdbcDecodedLine {
 /// field that does not read is kept in `line.error`).
 void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& line);
 
-/// The two ways DecodeNdbcLine takes, for tests and benchmarks. The first decodes a
-/// directional or density line of the usual shape (every field it holds right-aligned
-/// digits after blanks, the line long enough for the bands it announces) in vectors,
-/// where the AVX-512 paths are on and the CPU has VBMI; it returns false, having
-/// written nothing, for any other line. The second decodes any line field by field.
-/// Both give the same `line` where the first decodes.
+/// The two ways DecodeNdbcLine takes, for tests and benchmarks. The first decodes an
+/// archive line of the usual shape (every field its kind holds right-aligned digits
+/// after blanks, none past the line's end; a directional or density line announcing
+/// no more bands than it can hold) in vectors, where the AVX-512 paths are on and the
+/// CPU has VBMI; it returns false, having written nothing, for any other line. The
+/// second decodes any line field by field. Both give the same `line` where the first
+/// decodes.
 [[nodiscard]] bool DecodeUsualNdbcLine(std::string_view text, NdbcDecodedLine& line);
 void DecodeNdbcLineByFields(LineOrigin origin, std::string_view text, NdbcDecodedLine& line);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,7 +86,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-bool IsBandLine(const std::string& line) { return line.size() > 9 && (line[9] == 'I' || line[9] == 'K'); }
+bool IsArchiveLine(const std::string& line) {
+  return line.size() > 9 && std::string_view("ABIK").find(line[9]) != std::string_view::npos;
+}
 
 class NdbcLineDecodingTest : public ::testing::Test {
  protected:
@@ -103,6 +106,9 @@ class NdbcLineDecodingTest : public ::testing::Test {
     lines_ = new std::vector<std::string>(SplitLines(test::ReadText(job.output)));
     // Lines made here: every band count, values up to the widest each field holds.
     const std::string t = Time(99, 12, 31, 23, 30);
+    lines_->push_back(HeaderLine(0, t, 999));
+    ParameterFields widest{999, 9999, 9999, 99999, 9999, 9999, 999, 999, 0, 9999, 999};
+    lines_->push_back(ParameterLine(46035, t, widest));
     for (size_t n = 0; n <= 3; ++n) {
       lines_->push_back(DirectionalLine(46042, t, std::vector<DirectionalBand>(n, {9999, 9999, 0, 3600, 1, 999999})));
     }
@@ -121,20 +127,20 @@ class NdbcLineDecodingTest : public ::testing::Test {
 
 std::vector<std::string>* NdbcLineDecodingTest::lines_ = nullptr;
 
-TEST_F(NdbcLineDecodingTest, EveryRealBandLineIsTakenAndDecodesAsFieldByField) {
-  size_t band_lines = 0;
+TEST_F(NdbcLineDecodingTest, EveryRealLineIsTakenAndDecodesAsFieldByField) {
+  size_t archive_lines = 0;
   size_t taken = 0;
   for (const std::string& line : *lines_) {
     const bool vectors = ExpectSameDecoding(line);
-    if (!IsBandLine(line)) {
+    if (!IsArchiveLine(line)) {
       EXPECT_FALSE(vectors) << line;
       continue;
     }
-    ++band_lines;
+    ++archive_lines;
     taken += vectors ? 1 : 0;
   }
-  EXPECT_GT(band_lines, 1000u);
-  EXPECT_EQ(taken, band_lines);
+  EXPECT_GT(archive_lines, 1000u);
+  EXPECT_EQ(taken, archive_lines);
 
   // Switched off, the vectors take nothing.
   SetAvx512PathsAllowed(false);
@@ -144,22 +150,25 @@ TEST_F(NdbcLineDecodingTest, EveryRealBandLineIsTakenAndDecodesAsFieldByField) {
 }
 
 TEST_F(NdbcLineDecodingTest, DamagedLinesDecodeAsFieldByFieldInEveryColumn) {
-  std::vector<std::string> band_lines;
+  std::vector<std::string> archive_lines;
   for (const std::string& line : *lines_) {
-    if (IsBandLine(line)) band_lines.push_back(line);
+    if (IsArchiveLine(line)) archive_lines.push_back(line);
   }
-  // Each column of a full directional and a full density line, and of a short one,
-  // holding each of these in turn; then the line cut there.
+  // Each column of a real line of each kind (the band lines full), and of a short
+  // directional line, holding each of these in turn; then the line cut there.
   const std::string marks = "-+ 0123456789:/x.E\t\x80";
   std::vector<std::string> samples;
-  for (const std::string& line : band_lines) {
-    const size_t full = line[9] == 'I' ? 117 : 119;
-    if (samples.size() < 2 && line.size() == full && (samples.empty() || samples[0][9] != line[9])) {
-      samples.push_back(line);
+  for (const char kind : {'A', 'B', 'I', 'K'}) {
+    const size_t full = kind == 'I' ? 117 : kind == 'K' ? 119 : 0;
+    for (const std::string& line : archive_lines) {
+      if (line[9] == kind && (full == 0 || line.size() == full)) {
+        samples.push_back(line);
+        break;
+      }
     }
   }
   samples.push_back(DirectionalLine(46042, Time(95, 1, 1, 0, 0), {{300, 75, 45, 2850, 2830, 3}}));
-  ASSERT_EQ(samples.size(), 3u);
+  ASSERT_EQ(samples.size(), 5u);
   for (const std::string& sample : samples) {
     for (size_t column = 0; column < sample.size() + 2; ++column) {
       for (const char mark : marks) {
@@ -173,12 +182,12 @@ TEST_F(NdbcLineDecodingTest, DamagedLinesDecodeAsFieldByFieldInEveryColumn) {
   }
 
   // Real lines with a few random bytes changed (a digit, a blank, a sign, a letter),
-  // a field full of nines, or cut or lengthened.
+  // eight columns of nines, or cut or lengthened.
   std::mt19937 random(24);
   const std::string bytes = "0123456789     -+:/xK\r";
   size_t taken = 0;
   for (int k = 0; k < 20000; ++k) {
-    std::string line = band_lines[random() % band_lines.size()];
+    std::string line = archive_lines[random() % archive_lines.size()];
     const int edits = 1 + static_cast<int>(random() % 3);
     for (int e = 0; e < edits; ++e) {
       const size_t column = random() % (line.size() + 1);
