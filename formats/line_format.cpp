@@ -567,7 +567,6 @@ template <size_t kPerLine>
   WriteRun512In<kPerLine, false>(at, values, run);
 }
 
-
 // Lines of seven fields of 1-5 decimals and four whole columns or fewer (a
 // record's densities), two lines a step. Each value is one 32-bit lane of its
 // units, so that fourteen of them take one pass: the units are split by integer
@@ -577,7 +576,8 @@ template <size_t kPerLine>
 // lane a value: the whole part (units digit in the lowest byte, leading zeros
 // blanked and the sign set), the fraction's last four digits (the last in the
 // lowest byte), and the fraction's first digit with a blank, the point and a
-// newline; two byte permutes a store put every column in place.
+// newline; two byte permutes a store put every column in place. Up to four
+// steps go side by side, each stage of all before the next.
 constexpr size_t kPairValues = 14;
 constexpr size_t kPairBlock = 4 * kPairValues;  // values a block: four steps, the misfits' bits in one word
 
@@ -596,7 +596,8 @@ constexpr UnitsDivisor MakeUnitsDivisor(int decimals) {
   for (int shift = 32; shift < 64; ++shift) {
     const std::uint64_t multiplier = ((std::uint64_t{1} << shift) + divisor - 1) / divisor;
     if (multiplier >= std::uint64_t{1} << 32) break;
-    if (multiplier * divisor - (std::uint64_t{1} << shift) <= std::uint64_t{1} << (shift - 30)) return {multiplier, shift};
+    const std::uint64_t excess = multiplier * divisor - (std::uint64_t{1} << shift);
+    if (excess <= std::uint64_t{1} << (shift - 30)) return {multiplier, shift};
   }
   return {};
 }
