@@ -42,9 +42,10 @@ std::vector<quellan::MemBand> RecordBands() {
 // The vector path of a run: the widest, AVX2 alone, or none.
 enum class Path { kWidest, kAvx2, kScalar };
 
-// A record's 64 bands per iteration; items are bands. With `kelmarin_arc` the
-// second loop runs on the bins a Kelmarin set of orientation 0 reads alone.
-void BM_EstimateBands(benchmark::State& state, Path path, bool kelmarin_arc = false) {
+// A record's first `count` bands per iteration (64: all of them; 38: as many as
+// an NDBC record has); items are bands. With `kelmarin_arc` the second loop
+// runs on the bins a Kelmarin set of orientation 0 reads alone.
+void BM_EstimateBands(benchmark::State& state, Path path, bool kelmarin_arc = false, size_t count = 64) {
   quellan::SetVectorPathsAllowed(path != Path::kScalar);
   quellan::SetAvx512PathsAllowed(path == Path::kWidest);
   if (path != Path::kScalar && !quellan::VectorMathUsable()) {
@@ -52,7 +53,8 @@ void BM_EstimateBands(benchmark::State& state, Path path, bool kelmarin_arc = fa
   } else {
     if (path == Path::kWidest) state.SetLabel(quellan::VectorMathAvx512Usable() ? "avx512" : "avx2");
     const quellan::MemTables tables = quellan::MakeMemTables();
-    const std::vector<quellan::MemBand> bands = RecordBands();
+    std::vector<quellan::MemBand> bands = RecordBands();
+    bands.resize(count);
     std::vector<quellan::DirectionRow> rows(bands.size());
     const quellan::DirectionArc arc =
         kelmarin_arc ? quellan::ProjectedArc(quellan::MakeHalfPlaneSetup(0.0f, 0.5f, quellan::FixedFrequencyGrid(3)))
@@ -72,6 +74,10 @@ BENCHMARK_CAPTURE(BM_EstimateBands, Vector, Path::kWidest)->Name("BM_EstimateBan
 BENCHMARK_CAPTURE(BM_EstimateBands, Avx2, Path::kAvx2)->Name("BM_EstimateBandsAvx2");
 BENCHMARK_CAPTURE(BM_EstimateBands, Scalar, Path::kScalar)->Name("BM_EstimateBandsScalar");
 BENCHMARK_CAPTURE(BM_EstimateBands, VectorKelmarinArc, Path::kWidest, true)->Name("BM_EstimateBandsVectorKelmarinArc");
+BENCHMARK_CAPTURE(BM_EstimateBands, VectorNdbcKelmarinArc, Path::kWidest, true, 38)
+    ->Name("BM_EstimateBandsVectorNdbcKelmarinArc");
+BENCHMARK_CAPTURE(BM_EstimateBands, Avx2NdbcKelmarinArc, Path::kAvx2, true, 38)
+    ->Name("BM_EstimateBandsAvx2NdbcKelmarinArc");
 
 // 288 exponentials eight and sixteen at a time, against BM_CdipPlain288Exp's one at a time.
 void BM_Vector288Exp(benchmark::State& state, void (*exp)(std::span<const float>, std::span<float>), bool avx512) {

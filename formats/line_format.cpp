@@ -800,7 +800,7 @@ int WidestPathOfProcessor() {
   static const int widest = [] {
     if (!VectorPathsAllowedByEnvironment() || !CpuHasAvx2Fma()) return 0;
     // The AVX-512 runs also take VBMI's byte permute and CD's leading-zero count.
-    return CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512cd") ? 2 : 1;
+    return CpuHasAvx512Vbmi() && __builtin_cpu_supports("avx512cd") ? 2 : 1;
   }();
   return widest;
 }

@@ -131,46 +131,13 @@ using BlendBlock = float __attribute__((vector_size(kBlendBlock * sizeof(float))
   }
 }
 
-void BlendRowsPlain(float w, const DirectionRow& lower, const DirectionRow& upper, size_t from, size_t to,
-                    DirectionRow& row) {
-  BlendRows(w, lower, upper, from, to, row);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void BlendRowsAvx2(float w, const DirectionRow& lower, const DirectionRow& upper,
-                                            size_t from, size_t to, DirectionRow& row) {
-  BlendRows(w, lower, upper, from, to, row);
-}
-
-[[gnu::target("avx512f")]] void BlendRowsAvx512(float w, const DirectionRow& lower, const DirectionRow& upper,
-                                                 size_t from, size_t to, DirectionRow& row) {
-  BlendRows(w, lower, upper, from, to, row);
-}
-#endif
-
-using BlendRowsFunction = void (*)(float, const DirectionRow&, const DirectionRow&, size_t, size_t, DirectionRow&);
-
-BlendRowsFunction ChosenBlendRows() {
-#if defined(__x86_64__)
-  if (Avx512PathsEnabled()) return BlendRowsAvx512;
-  if (VectorPathsEnabled()) return BlendRowsAvx2;
-#endif
-  return BlendRowsPlain;
-}
-
-}  // namespace
-
-void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
-                      const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, DirectionArc arc) {
-  const BlendRowsFunction blend = ChosenBlendRows();
-  // The blocks that hold the arc, as one or two spans: up to the last block,
-  // then on from the first where the arc goes round past bin 144.
-  constexpr size_t kBlocks = kDirectionBins / kBlendBlock;
-  const size_t first = static_cast<size_t>(arc.first) / kBlendBlock;
-  const size_t end = arc.count > 0 ? (static_cast<size_t>(arc.first + arc.count) + kBlendBlock - 1) / kBlendBlock
-                                   : first;
-  const size_t first_end = std::min(end, kBlocks);
-  const size_t wrapped_end = std::min(end - first_end, first);
+// The rows of InterpolatedRows on blocks `first` .. `first_end` - 1 and
+// 0 .. `wrapped_end` - 1 (the arc's blocks up to the last block, then on from
+// the first block where the arc goes round past bin 144).
+[[gnu::always_inline]] inline void InterpolateRows(const FrequencyGrid& grid, const NdbcSpectrum& s,
+                                                   const FrequencyBrackets& brackets,
+                                                   const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows,
+                                                   size_t first, size_t first_end, size_t wrapped_end) {
   for (int j = 0; j < grid.nf && j < static_cast<int>(rows.size()); ++j) {
     const FrequencyBracket& b = brackets.of[static_cast<size_t>(j)];
     const DirectionRow& lower = cartesian[static_cast<size_t>(b.lo - 1)];
@@ -186,9 +153,58 @@ void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const Fr
       continue;
     }
     const float w = std::fabs((grid.f[static_cast<size_t>(j)] - f_up) / (f_lo - f_up));
-    blend(w, lower, upper, first, first_end, row);
-    if (wrapped_end > 0) blend(w, lower, upper, 0, wrapped_end, row);
+    BlendRows(w, lower, upper, first, first_end, row);
+    BlendRows(w, lower, upper, 0, wrapped_end, row);
   }
+}
+
+using InterpolateRowsFunction = void (*)(const FrequencyGrid&, const NdbcSpectrum&, const FrequencyBrackets&,
+                                         const NdbcDirectionRows&, std::span<DirectionRow>, size_t, size_t, size_t);
+
+void InterpolateRowsPlain(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
+                          const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, size_t first,
+                          size_t first_end, size_t wrapped_end) {
+  InterpolateRows(grid, s, brackets, cartesian, rows, first, first_end, wrapped_end);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void InterpolateRowsAvx2(const FrequencyGrid& grid, const NdbcSpectrum& s,
+                                                  const FrequencyBrackets& brackets,
+                                                  const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows,
+                                                  size_t first, size_t first_end, size_t wrapped_end) {
+  InterpolateRows(grid, s, brackets, cartesian, rows, first, first_end, wrapped_end);
+}
+
+[[gnu::target("avx512f")]] void InterpolateRowsAvx512(const FrequencyGrid& grid, const NdbcSpectrum& s,
+                                                       const FrequencyBrackets& brackets,
+                                                       const NdbcDirectionRows& cartesian,
+                                                       std::span<DirectionRow> rows, size_t first, size_t first_end,
+                                                       size_t wrapped_end) {
+  InterpolateRows(grid, s, brackets, cartesian, rows, first, first_end, wrapped_end);
+}
+#endif
+
+InterpolateRowsFunction ChosenInterpolateRows() {
+#if defined(__x86_64__)
+  if (Avx512PathsEnabled()) return InterpolateRowsAvx512;
+  if (VectorPathsEnabled()) return InterpolateRowsAvx2;
+#endif
+  return InterpolateRowsPlain;
+}
+
+}  // namespace
+
+void InterpolatedRows(const FrequencyGrid& grid, const NdbcSpectrum& s, const FrequencyBrackets& brackets,
+                      const NdbcDirectionRows& cartesian, std::span<DirectionRow> rows, DirectionArc arc) {
+  // The blocks that hold the arc, as one or two spans: up to the last block,
+  // then on from the first where the arc goes round past bin 144.
+  constexpr size_t kBlocks = kDirectionBins / kBlendBlock;
+  const size_t first = static_cast<size_t>(arc.first) / kBlendBlock;
+  const size_t end = arc.count > 0 ? (static_cast<size_t>(arc.first + arc.count) + kBlendBlock - 1) / kBlendBlock
+                                   : first;
+  const size_t first_end = std::min(end, kBlocks);
+  const size_t wrapped_end = std::min(end - first_end, first);
+  ChosenInterpolateRows()(grid, s, brackets, cartesian, rows, first, first_end, wrapped_end);
 }
 
 HeaderWind KelmarinWind(float U, float Udir, float orientation) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/vector_paths.h"
+
 namespace quellan {
 namespace {
 
@@ -161,10 +163,17 @@ namespace {
   terms[k + 3] = __builtin_shufflevector(high_si_s, high_c_n, 2, 3, 6, 7);
 }
 
-}  // namespace
+// A record's sums A, B, Cc and Ss, its first moment M1 and its peak frequency
+// fp, with its half plane before scaling into `spectrum`.
+struct ProjectionSums {
+  Float4 sums;  // A, B, Cc, Ss
+  float M1 = 0.0f;
+  float fp = 0.0f;
+};
 
-HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows, float Hs, float Dp,
-                            HeightMatchOption option, HalfPlaneSpectrum& spectrum) {
+[[gnu::always_inline]] inline ProjectionSums SumProjection(const HalfPlaneSetup& setup,
+                                                           std::span<const DirectionRow> rows,
+                                                           HalfPlaneSpectrum& spectrum) {
   const int nf = setup.grid.nf;
   float M1 = 0.0f;  // first frequency moment
   float peak_sum = 0.0f;
@@ -207,6 +216,38 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
     }
   }
 
+  return {sums, M1, fp};
+}
+
+ProjectionSums SumProjectionPlain(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows,
+                                  HalfPlaneSpectrum& spectrum) {
+  return SumProjection(setup, rows, spectrum);
+}
+
+#if defined(__x86_64__)
+// The same operations in the AVX encoding, whose three operands spare the
+// copies of registers that two-operand SSE needs (no fused multiply-add: the
+// target has none, so every product and sum is rounded as in the plain build).
+[[gnu::target("avx2")]] ProjectionSums SumProjectionAvx2(const HalfPlaneSetup& setup,
+                                                          std::span<const DirectionRow> rows,
+                                                          HalfPlaneSpectrum& spectrum) {
+  return SumProjection(setup, rows, spectrum);
+}
+#endif
+
+}  // namespace
+
+HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const DirectionRow> rows, float Hs, float Dp,
+                            HeightMatchOption option, HalfPlaneSpectrum& spectrum) {
+#if defined(__x86_64__)
+  const ProjectionSums projected =
+      VectorPathsEnabled() ? SumProjectionAvx2(setup, rows, spectrum) : SumProjectionPlain(setup, rows, spectrum);
+#else
+  const ProjectionSums projected = SumProjectionPlain(setup, rows, spectrum);
+#endif
+  const Float4 sums = projected.sums;
+  const float M1 = projected.M1;
+  const float fp = projected.fp;
   const float A = sums[0];
   const float B = sums[1];
   const float Cc = sums[2];
@@ -260,17 +301,47 @@ HalfPlaneParameters Project(const HalfPlaneSetup& setup, std::span<const Directi
   return out;
 }
 
-bool ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
-                    HalfPlaneSpectrum& scaled) {
-  const size_t count = static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections);
-  // The finite check in the same pass, without an early exit so that it vectorises.
+namespace {
+
+// scale · from[i] into to[i] for i < count; whether every product is finite.
+// The finite check in the same pass, without an early exit so that it vectorises.
+[[gnu::always_inline]] inline bool ScaleValues(const float* from, size_t count, float scale, float* to) {
   int misfits = 0;
   for (size_t i = 0; i < count; ++i) {
-    const float value = scale * spectrum.values[i];
-    scaled.values[i] = value;
+    const float value = scale * from[i];
+    to[i] = value;
     misfits |= !(std::fabs(value) <= std::numeric_limits<float>::max());
   }
   return misfits == 0;
+}
+
+bool ScaleValuesPlain(const float* from, size_t count, float scale, float* to) {
+  return ScaleValues(from, count, scale, to);
+}
+
+#if defined(__x86_64__)
+// The same products, eight and sixteen a vector.
+[[gnu::target("avx2")]] bool ScaleValuesAvx2(const float* from, size_t count, float scale, float* to) {
+  return ScaleValues(from, count, scale, to);
+}
+
+[[gnu::target("avx512f")]] bool ScaleValuesAvx512(const float* from, size_t count, float scale, float* to) {
+  return ScaleValues(from, count, scale, to);
+}
+#endif
+
+}  // namespace
+
+bool ScaledSpectrum(const HalfPlaneSetup& setup, const HalfPlaneSpectrum& spectrum, float scale,
+                    HalfPlaneSpectrum& scaled) {
+  const size_t count = static_cast<size_t>(setup.grid.nf * kHalfPlaneDirections);
+  const float* from = spectrum.values.data();
+  float* to = scaled.values.data();
+#if defined(__x86_64__)
+  if (Avx512PathsEnabled()) return ScaleValuesAvx512(from, count, scale, to);
+  if (VectorPathsEnabled()) return ScaleValuesAvx2(from, count, scale, to);
+#endif
+  return ScaleValuesPlain(from, count, scale, to);
 }
 
 void CountRecord(HalfPlaneTotals& totals, const HalfPlaneParameters& parameters) {

@@ -151,7 +151,8 @@ int EstimateBands(const MemTables& tables, std::span<const MemBand> bands, std::
   // Sixteen bands a group where AVX-512 serves, eight otherwise. A short last
   // group costs less at sixteen lanes than at eight even for one band: the
   // second loop runs per band, and there sixteen bins a vector take half the
-  // eight-lane time.
+  // eight-lane time; a group of eight bands or fewer has its first loop on
+  // eight lanes.
   if (VectorMathAvx512Usable()) {
     return EstimateInGroups<mem_avx512::SixteenBands, 16>(
         bands, densities, mem_avx512::SetMultipliers,

@@ -84,7 +84,8 @@ struct MemBand {
 /// same bits; eight bands at a time where VectorMathUsable(), sixteen where
 /// VectorMathAvx512Usable() too. Returns how many bands were renormalised.
 /// Only the bins of `arc` are sure to be estimated: every other bin holds its
-/// estimate (where the vector paths take it with a bin of the arc) or 0. Each
+/// estimate (the vector paths estimate the blocks of eight bins that meet the
+/// arc) or 0. Each
 /// band's sum runs over the whole circle whatever the arc, so a bin estimated
 /// has the same bits as with the whole circle.
 [[nodiscard]] int EstimateBands(const MemTables& tables, std::span<const MemBand> bands,

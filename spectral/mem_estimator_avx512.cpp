@@ -3,6 +3,7 @@
 #if defined(__x86_64__)
 
 #include <cmath>
+#include <type_traits>
 
 #include "spectral/cosf_avx512.h"
 #include "spectral/expf_avx512.h"
@@ -19,7 +20,8 @@ namespace {
 using mem_avx2::kPlainBound;
 
 // -(λ1 cos θ + λ2 sin θ + λ3 cos 2θ + λ4 sin 2θ) of bin i, sixteen bands at
-// once, with the negated multipliers as in mem_estimator_avx2.cpp.
+// once (eight: lanes 0-7 alone), with the negated multipliers as in
+// mem_estimator_avx2.cpp.
 struct NegatedSums {
   __m512 minus_lambda1, minus_lambda2, minus_lambda3, minus_lambda4;
   const MemTables* tables;
@@ -31,54 +33,102 @@ struct NegatedSums {
     const __m512 p4 = _mm512_mul_ps(minus_lambda4, _mm512_set1_ps(tables->sin2[i]));
     return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(p1, p2), p3), p4);
   }
+  QUELLAN_AVX512 __m256 Eight(int i) const {
+    const __m256 p1 = _mm256_mul_ps(_mm512_castps512_ps256(minus_lambda1), _mm256_set1_ps(tables->cos1[i]));
+    const __m256 p2 = _mm256_mul_ps(_mm512_castps512_ps256(minus_lambda2), _mm256_set1_ps(tables->sin1[i]));
+    const __m256 p3 = _mm256_mul_ps(_mm512_castps512_ps256(minus_lambda3), _mm256_set1_ps(tables->cos2[i]));
+    const __m256 p4 = _mm256_mul_ps(_mm512_castps512_ps256(minus_lambda4), _mm256_set1_ps(tables->sin2[i]));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, p2), p3), p4);
+  }
 };
 
-// λ0 - λ1 cos θ - λ2 sin θ - λ3 cos 2θ - λ4 sin 2θ of bins 16·block .. 16·block + 15
-// of one band, subtracted from the left as the scalar loop does.
+// The second loop's blocks of eight bins, as mem_avx2's: it takes two at a
+// time, sixteen bins a vector.
+constexpr int kBlocks = kDirectionBins / 8;
+static_assert(kBlocks * 8 == kDirectionBins);
+
+// The sixteen bins of `table` from block `block` on, going on from bin 1 past
+// bin 144 where `kMayWrap` lets `block` be the last block.
+template <bool kMayWrap>
+QUELLAN_AVX512 inline __m512 SixteenBins(const DirectionRow& table, int block) {
+  if (!kMayWrap || block + 1 < kBlocks) return _mm512_loadu_ps(table.data() + 8 * block);
+  return avx512::Join(_mm256_loadu_ps(table.data() + 8 * block), _mm256_loadu_ps(table.data()));
+}
+
+// λ0 - λ1 cos θ - λ2 sin θ - λ3 cos 2θ - λ4 sin 2θ of those sixteen bins of
+// one band, subtracted from the left as the scalar loop does.
+template <bool kMayWrap>
 struct Exponents {
   __m512 lambda0, lambda1, lambda2, lambda3, lambda4;
   const MemTables* tables;
 
   QUELLAN_AVX512 __m512 operator()(int block) const {
-    const int i = 16 * block;
-    __m512 e = _mm512_sub_ps(lambda0, _mm512_mul_ps(lambda1, _mm512_loadu_ps(tables->cos1.data() + i)));
-    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda2, _mm512_loadu_ps(tables->sin1.data() + i)));
-    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda3, _mm512_loadu_ps(tables->cos2.data() + i)));
-    return _mm512_sub_ps(e, _mm512_mul_ps(lambda4, _mm512_loadu_ps(tables->sin2.data() + i)));
+    __m512 e = _mm512_sub_ps(lambda0, _mm512_mul_ps(lambda1, SixteenBins<kMayWrap>(tables->cos1, block)));
+    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda2, SixteenBins<kMayWrap>(tables->sin1, block)));
+    e = _mm512_sub_ps(e, _mm512_mul_ps(lambda3, SixteenBins<kMayWrap>(tables->cos2, block)));
+    return _mm512_sub_ps(e, _mm512_mul_ps(lambda4, SixteenBins<kMayWrap>(tables->sin2, block)));
   }
 };
 
-// Calls use(i, low, high) with expf(argument(i)) (lanes 0-7 in low, 8-15 in
-// high) for i = 0 .. n - 1 in order. Argument i + 2 is formed and argument
-// i + 1 started before argument i is finished: the long chains of the three
-// then overlap (a third faster on this machine than one at a time). Unless
-// every argument is known to take the exponential's plain path (`plain`),
-// each result is checked for the special cases too.
+// The exponential's plain path begun on sixteen lanes (two halves of eight
+// doubles) or on eight (one), as plain variables the loop below keeps in registers.
+template <int kHalves>
+struct Started {
+  __m512d k[kHalves], r[kHalves];
+};
+
+QUELLAN_AVX512 inline Started<2> Start(__m512 x) {
+  Started<2> s;
+  avx512::StartExp(x, s.k[0], s.r[0], s.k[1], s.r[1]);
+  return s;
+}
+QUELLAN_AVX512 inline Started<1> Start(__m256 x) {
+  Started<1> s;
+  avx512::StartEight(x, s.k[0], s.r[0]);
+  return s;
+}
+
+// Calls use(i, y) with expf(argument(i)) for i = 0 .. n - 1 in order, y[0]
+// holding lanes 0-7 and y[1] (of a sixteen-lane argument) lanes 8-15.
+// Argument i + 2 is formed and argument i + 1 started before argument i is
+// finished: the long chains of the three then overlap (a third faster on this
+// machine than one at a time). Unless every argument is known to take the
+// exponential's plain path (`plain`), each result is checked for the special
+// cases too.
 template <typename Argument, typename Use>
 QUELLAN_AVX512 inline void Exps(bool plain, int n, const Argument& argument, Use&& use) {
+  using Float = decltype(argument(0));
+  constexpr int kHalves = sizeof(Float) / sizeof(__m256);
   const avx512::Exp2Registers table = avx512::LoadExp2Table();
-  __m512 x = argument(0);
-  __m512d k_a, r_a, k_b, r_b;
-  avx512::StartExp(x, k_a, r_a, k_b, r_b);
-  __m512 x_next = n > 1 ? argument(1) : _mm512_setzero_ps();
+  Float x = argument(0);
+  Started<kHalves> started = Start(x);
+  Float x_next = n > 1 ? argument(1) : Float{};
   for (int i = 0; i < n; ++i) {
-    __m512d next_k_a = k_a, next_r_a = r_a, next_k_b = k_b, next_r_b = r_b;
-    if (i + 1 < n) avx512::StartExp(x_next, next_k_a, next_r_a, next_k_b, next_r_b);
-    const __m512 x_started = x_next;
+    Started<kHalves> next = started;
+    if (i + 1 < n) next = Start(x_next);
+    const Float x_started = x_next;
     if (i + 2 < n) x_next = argument(i + 2);
-    __m256 low, high;
-    avx512::FinishExp(table, k_a, r_a, k_b, r_b, low, high);
-    if (!plain && __builtin_expect(avx512::SpecialLanes(x) != 0, 0)) {
-      const __m512 y = avx512::ExpfSpecial16(x, avx512::Join(low, high));
-      low = _mm512_castps512_ps256(y);
-      high = _mm512_extractf32x8_ps(y, 1);
+    __m256 y[kHalves];
+    __m512d scale[2];
+    avx512::ScalesOf(table, started.k[0], started.k[kHalves - 1], scale[0], scale[1]);
+    for (int h = 0; h < kHalves; ++h) y[h] = avx512::FinishEight(started.r[h], scale[h]);
+    if (!plain) {
+      if constexpr (kHalves == 2) {
+        if (__builtin_expect(avx512::SpecialLanes(x) != 0, 0)) {
+          const __m512 special = avx512::ExpfSpecial16(x, avx512::Join(y[0], y[1]));
+          y[0] = _mm512_castps512_ps256(special);
+          y[1] = _mm512_extractf32x8_ps(special, 1);
+        }
+      } else {
+        const __m512 wide = _mm512_zextps256_ps512(x);
+        if (__builtin_expect(avx512::SpecialLanes(wide) != 0, 0)) {
+          y[0] = _mm512_castps512_ps256(avx512::ExpfSpecial16(wide, _mm512_zextps256_ps512(y[0])));
+        }
+      }
     }
-    use(i, low, high);
+    use(i, y);
     x = x_started;
-    k_a = next_k_a;
-    r_a = next_r_a;
-    k_b = next_k_b;
-    r_b = next_r_b;
+    started = next;
   }
 }
 
@@ -128,7 +178,9 @@ QUELLAN_AVX512 int SetMultipliers(const MemBand* bands, int count, SixteenBands&
 }
 
 // mem_avx2::FillEightRows at sixteen lanes: the same operations in the same
-// order, the second loop sixteen bins a vector (144 = 9 · 16) on the blocks that meet the arc.
+// order. The first loop takes eight lanes alone where no row is asked of the
+// others (half the work); the second loop takes the blocks of eight bins that
+// meet the arc, as mem_avx2's, two blocks a vector.
 QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16],
                                     DirectionArc arc) {
   const __m512 lambda1 = _mm512_load_ps(bands.lambda1);
@@ -139,51 +191,60 @@ QUELLAN_AVX512 void FillSixteenRows(const MemTables& tables, const SixteenBands&
   const NegatedSums negated_sum{_mm512_xor_ps(lambda1, sign), _mm512_xor_ps(lambda2, sign),
                                 _mm512_xor_ps(lambda3, sign), _mm512_xor_ps(lambda4, sign), &tables};
   const __m512 reach = ReachOf(lambda1, lambda2, lambda3, lambda4);
+  bool eight_lanes = true;
+  for (int k = 8; k < 16; ++k) eight_lanes = eight_lanes && rows[k] == nullptr;
 
   // Each lane's sum in bin order, lanes 0-7 and 8-15 apart.
   __m256 Z_low = _mm256_setzero_ps();
   __m256 Z_high = _mm256_setzero_ps();
-  Exps(AllPlain(reach), kDirectionBins, negated_sum, [&Z_low, &Z_high](int, __m256 low, __m256 high) QUELLAN_AVX512 {
-    Z_low = _mm256_add_ps(Z_low, low);
-    Z_high = _mm256_add_ps(Z_high, high);
-  });
+  if (eight_lanes) {
+    const auto argument = [&negated_sum](int i) QUELLAN_AVX512 { return negated_sum.Eight(i); };
+    Exps(AllPlain(reach), kDirectionBins, argument,
+         [&Z_low](int, const __m256* y) QUELLAN_AVX512 { Z_low = _mm256_add_ps(Z_low, y[0]); });
+  } else {
+    Exps(AllPlain(reach), kDirectionBins, negated_sum, [&Z_low, &Z_high](int, const __m256* y) QUELLAN_AVX512 {
+      Z_low = _mm256_add_ps(Z_low, y[0]);
+      Z_high = _mm256_add_ps(Z_high, y[1]);
+    });
+  }
 
   alignas(64) float lambda0[16];
   const __m256 width = _mm256_set1_ps(kDirectionBinWidth);
   const __m256 sign8 = _mm256_set1_ps(-0.0f);
   _mm256_store_ps(lambda0, _mm256_xor_ps(sign8, avx2::Logf8(_mm256_mul_ps(Z_low, width))));
-  _mm256_store_ps(lambda0 + 8, _mm256_xor_ps(sign8, avx2::Logf8(_mm256_mul_ps(Z_high, width))));
+  if (!eight_lanes) _mm256_store_ps(lambda0 + 8, _mm256_xor_ps(sign8, avx2::Logf8(_mm256_mul_ps(Z_high, width))));
   alignas(64) float reach_lanes[16];
   _mm512_store_ps(reach_lanes, reach);
 
-  // The blocks that meet the arc, as in mem_estimator_avx2.cpp.
-  constexpr int kBlocks = kDirectionBins / 16;
-  static_assert(kBlocks * 16 == kDirectionBins);
-  const mem_avx2::BlockSpan span = mem_avx2::BlocksMeeting(arc, 16);
-  const auto fill = [&](int count, auto block_of) QUELLAN_AVX512 __attribute__((always_inline)) {
+  // The blocks that meet the arc, `count` of them from `first` on: vector v
+  // takes blocks first + 2v and the one after it round the circle, and where
+  // `count` is odd the last vector's second block is not the arc's (it is
+  // set to 0 with the blocks off the arc).
+  const mem_avx2::BlockSpan span = mem_avx2::BlocksMeeting(arc, 8);
+  const auto fill = [&](auto may_wrap, int count, auto block_of) QUELLAN_AVX512 __attribute__((always_inline)) {
+    const int vectors = (count + 1) / 2;
     for (int k = 0; k < 16; ++k) {
       if (rows[k] == nullptr) continue;
-      const Exponents exponent{_mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]),
-                               _mm512_set1_ps(bands.lambda2[k]), _mm512_set1_ps(bands.lambda3[k]),
-                               _mm512_set1_ps(bands.lambda4[k]), &tables};
-      const auto exponent_of = [&exponent, block_of](int b) QUELLAN_AVX512 { return exponent(block_of(b)); };
+      const Exponents<decltype(may_wrap)::value> exponent{
+          _mm512_set1_ps(lambda0[k]),      _mm512_set1_ps(bands.lambda1[k]), _mm512_set1_ps(bands.lambda2[k]),
+          _mm512_set1_ps(bands.lambda3[k]), _mm512_set1_ps(bands.lambda4[k]), &tables};
+      const auto exponent_of = [&exponent, block_of](int v) QUELLAN_AVX512 { return exponent(block_of(2 * v)); };
       const __m256 E = _mm256_set1_ps(bands.E[k]);
       float* row = rows[k]->data();
-      for (int b = count; b < kBlocks; ++b) _mm512_storeu_ps(row + 16 * block_of(b), _mm512_setzero_ps());
+      for (int b = count; b < kBlocks; ++b) _mm256_storeu_ps(row + 8 * block_of(b), _mm256_setzero_ps());
       if (count == 0) continue;
       const bool plain = std::fabs(lambda0[k]) + reach_lanes[k] <= kPlainBound;
-      Exps(plain, count, exponent_of, [E, row, block_of](int b, __m256 low, __m256 high) QUELLAN_AVX512 {
-        float* const at = row + 16 * block_of(b);
-        _mm256_storeu_ps(at, _mm256_mul_ps(E, low));
-        _mm256_storeu_ps(at + 8, _mm256_mul_ps(E, high));
+      Exps(plain, vectors, exponent_of, [E, row, block_of, count](int v, const __m256* y) QUELLAN_AVX512 {
+        _mm256_storeu_ps(row + 8 * block_of(2 * v), _mm256_mul_ps(E, y[0]));
+        if (2 * v + 1 < count) _mm256_storeu_ps(row + 8 * block_of(2 * v + 1), _mm256_mul_ps(E, y[1]));
       });
     }
   };
   // The whole circle on its own: a known count of blocks in order runs faster.
   if (span.count == kBlocks) {
-    fill(kBlocks, [](int b) { return b; });
+    fill(std::false_type{}, kBlocks, [](int b) { return b; });
   } else {
-    fill(span.count, [first = span.first](int b) {
+    fill(std::true_type{}, span.count, [first = span.first](int b) {
       const int block = first + b;
       return block < kBlocks ? block : block - kBlocks;
     });

@@ -23,8 +23,9 @@ struct SixteenBands {
 [[nodiscard]] int SetMultipliers(const MemBand* bands, int count, SixteenBands& lanes);
 
 /// Fills *rows[k] with E[k] times the distribution of lane k's multipliers on
-/// the blocks of sixteen bins that meet `arc`, its other bins with 0; a null
-/// rows[k] marks an unused lane, whose row is not computed.
+/// the blocks of eight bins that meet `arc`, its other bins with 0, as
+/// mem_avx2::FillEightRows does; a null rows[k] marks an unused lane, whose row
+/// is not computed.
 void FillSixteenRows(const MemTables& tables, const SixteenBands& bands, DirectionRow* const rows[16],
                      DirectionArc arc);
 

@@ -232,7 +232,10 @@ TEST(KelmarinArcTest, RowsOnTheProjectedArcProjectAsWholeRows) {
       SetVectorPathsAllowed(path != Path::kScalar);
       SetAvx512PathsAllowed(path == Path::kSixteenLanes);
       NdbcDirectionRows whole{};
-      NdbcDirectionRows partial{};
+      // NaN where the estimate leaves a bin as it was: the interpolation's
+      // blocks take some bins off the arc, and NaN would reach the projection.
+      NdbcDirectionRows partial;
+      for (DirectionRow& row : partial) row.fill(std::nanf(""));
       const int whole_renormalised = EstimateNdbcBands(tables, s, whole);
       const int partial_renormalised =
           EstimateNdbcBands(tables, s, partial, DirectionalEstimator::kClosedForm, nullptr, arc);

@@ -1,7 +1,9 @@
 #include "spectral/half_plane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <span>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/vector_paths.h"
 #include "spectral/depth.h"
 
 namespace quellan {
@@ -252,7 +255,8 @@ TEST(HalfPlaneTest, NoDepthChangeMeansOptionOneChangesNothing) {
 // The projection takes the same bits as its plain loop, one direction after
 // another, for every orientation (those whose directions wrap past bin 144
 // included), depth exponents and grids, fewer rows than frequencies and rows
-// spread over many decades with zeros among them.
+// spread over many decades with zeros among them; in the AVX build of its loop
+// and in the plain one.
 TEST(HalfPlaneTest, ProjectionIsThePlainLoopBitForBit) {
   std::mt19937 random(24);
   std::uniform_real_distribution<float> decade(-9.0f, 2.0f);
@@ -264,47 +268,96 @@ TEST(HalfPlaneTest, ProjectionIsThePlainLoopBitForBit) {
   constexpr float kBinArea = 0.01f * 5.0f * kRadiansPerDegree;
   const FrequencyGrid grids[] = {FixedFrequencyGrid(3), MakeFrequencyGrid(kMaxGridFrequencies, 0.02f, 0.005f),
                                  MakeFrequencyGrid(1, 0.1f, 0.01f)};
-  for (const FrequencyGrid& grid : grids) {
-    for (const float orientation : {0.0f, 10.0f, 87.3f, 181.0f, 275.0f, 300.1f, 359.9f}) {
-      for (const float p : {0.0f, 0.37f, 2.5f}) {
-        SCOPED_TRACE(testing::Message() << grid.nf << " frequencies, orientation " << orientation << ", p " << p);
-        const HalfPlaneSetup setup = MakeHalfPlaneSetup(orientation, p, grid);
-        const std::span<const DirectionRow> given(rows.data(), static_cast<size_t>(std::max(1, grid.nf - 2)));
-        HalfPlaneSpectrum spectrum;
-        const HalfPlaneParameters got = Project(setup, given, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
-        float A = 0.0f, B = 0.0f, Cc = 0.0f, Ss = 0.0f, M1 = 0.0f, peak = 0.0f, fp = 0.0f;
-        int mismatches = 0;
-        for (int j = 0; j < grid.nf; ++j) {
-          const DirectionRow row = j < static_cast<int>(given.size()) ? given[static_cast<size_t>(j)] : DirectionRow{};
-          float Rj = 0.0f;
-          for (int k = 0; k < kHalfPlaneDirections; ++k) {
-            const DirectionBracket& bracket = setup.brackets[k];
-            const float Si = bracket.lower_weight * row[bracket.lower - 1] +
-                             (1.0f - bracket.lower_weight) * row[bracket.upper - 1];
-            const float S = Si * setup.depth_factor[k];
-            mismatches += spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections + k)] != S;
-            A += Si;
-            B += S;
-            Cc += S * setup.cos_theta[k];
-            Ss += S * setup.sin_theta[k];
-            Rj += S;
+  for (const bool vector : {true, false}) {
+    SetVectorPathsAllowed(vector);
+    for (const FrequencyGrid& grid : grids) {
+      for (const float orientation : {0.0f, 10.0f, 87.3f, 181.0f, 275.0f, 300.1f, 359.9f}) {
+        for (const float p : {0.0f, 0.37f, 2.5f}) {
+          SCOPED_TRACE(testing::Message() << (vector ? "vector paths on" : "vector paths off") << ", " << grid.nf
+                                          << " frequencies, orientation " << orientation << ", p " << p);
+          const HalfPlaneSetup setup = MakeHalfPlaneSetup(orientation, p, grid);
+          const std::span<const DirectionRow> given(rows.data(), static_cast<size_t>(std::max(1, grid.nf - 2)));
+          HalfPlaneSpectrum spectrum;
+          const HalfPlaneParameters got = Project(setup, given, 1.0f, 0.0f, HeightMatchOption::kNone, spectrum);
+          float A = 0.0f, B = 0.0f, Cc = 0.0f, Ss = 0.0f, M1 = 0.0f, peak = 0.0f, fp = 0.0f;
+          int mismatches = 0;
+          for (int j = 0; j < grid.nf; ++j) {
+            const DirectionRow row =
+                j < static_cast<int>(given.size()) ? given[static_cast<size_t>(j)] : DirectionRow{};
+            float Rj = 0.0f;
+            for (int k = 0; k < kHalfPlaneDirections; ++k) {
+              const DirectionBracket& bracket = setup.brackets[k];
+              const float Si = bracket.lower_weight * row[bracket.lower - 1] +
+                               (1.0f - bracket.lower_weight) * row[bracket.upper - 1];
+              const float S = Si * setup.depth_factor[k];
+              mismatches += spectrum.values[static_cast<size_t>(j * kHalfPlaneDirections + k)] != S;
+              A += Si;
+              B += S;
+              Cc += S * setup.cos_theta[k];
+              Ss += S * setup.sin_theta[k];
+              Rj += S;
+            }
+            M1 += Rj * grid.f[j];
+            if (Rj > peak) {
+              peak = Rj;
+              fp = grid.f[j];
+            }
           }
-          M1 += Rj * grid.f[j];
-          if (Rj > peak) {
-            peak = Rj;
-            fp = grid.f[j];
-          }
+          EXPECT_EQ(mismatches, 0);
+          ASSERT_TRUE(got.has_energy);
+          EXPECT_EQ(got.buoy_half_height, 4.0f * std::sqrt(A * kBinArea));
+          EXPECT_EQ(got.half_height, 4.0f * std::sqrt(B * kBinArea));
+          EXPECT_EQ(got.grid_mean_direction, std::atan2(Ss, Cc) / kRadiansPerDegree);
+          EXPECT_EQ(got.Tm, B / M1);
+          EXPECT_EQ(got.fp, fp);
         }
-        EXPECT_EQ(mismatches, 0);
-        ASSERT_TRUE(got.has_energy);
-        EXPECT_EQ(got.buoy_half_height, 4.0f * std::sqrt(A * kBinArea));
-        EXPECT_EQ(got.half_height, 4.0f * std::sqrt(B * kBinArea));
-        EXPECT_EQ(got.grid_mean_direction, std::atan2(Ss, Cc) / kRadiansPerDegree);
-        EXPECT_EQ(got.Tm, B / M1);
-        EXPECT_EQ(got.fp, fp);
       }
     }
   }
+  SetVectorPathsAllowed(true);
+}
+
+// The scaled values are the plain products to the bit on every vector path
+// (subnormal, zero of either sign, huge; grids of 1 and 42 frequencies, whose
+// counts of values leave vectors part full), and the check finds a value past
+// float range wherever it falls.
+TEST(HalfPlaneTest, ScaledSpectrumIsThePlainProductOnEveryPath) {
+  std::mt19937 random(2402);
+  std::uniform_real_distribution<float> decade(-44.0f, 37.0f);
+  HalfPlaneSpectrum spectrum;
+  for (float& value : spectrum.values) {
+    const int kind = static_cast<int>(random() % 8);
+    value = kind == 0 ? 0.0f : kind == 1 ? -0.0f : (kind == 2 ? -1.0f : 1.0f) * std::pow(10.0f, decade(random));
+  }
+  for (const int nf : {1, kMaxGridFrequencies}) {
+    const HalfPlaneSetup setup = MakeHalfPlaneSetup(0.0f, 0.0f, MakeFrequencyGrid(nf, 0.04f, 0.01f));
+    const size_t count = static_cast<size_t>(nf * kHalfPlaneDirections);
+    for (const int path : {0, 1, 2}) {
+      SetVectorPathsAllowed(path > 0);
+      SetAvx512PathsAllowed(path > 1);
+      for (const float scale : {1.0f, 0.37f, 3.0e5f}) {
+        SCOPED_TRACE(testing::Message() << nf << " frequencies, path " << path << ", scale " << scale);
+        HalfPlaneSpectrum scaled;
+        bool finite = true;
+        for (size_t i = 0; i < count; ++i) finite = finite && std::isfinite(scale * spectrum.values[i]);
+        EXPECT_EQ(ScaledSpectrum(setup, spectrum, scale, scaled), finite);
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(scaled.values[i]),
+                    std::bit_cast<std::uint32_t>(scale * spectrum.values[i]))
+              << "value " << i;
+        }
+      }
+      HalfPlaneSpectrum misfit = spectrum;
+      for (const size_t at : {size_t{0}, count / 2 + 1, count - 1}) {
+        misfit.values[at] = std::numeric_limits<float>::infinity();
+        HalfPlaneSpectrum scaled;
+        EXPECT_FALSE(ScaledSpectrum(setup, misfit, 1.0f, scaled)) << "infinity at " << at;
+        misfit.values[at] = spectrum.values[at];
+      }
+    }
+  }
+  SetVectorPathsAllowed(true);
+  SetAvx512PathsAllowed(true);
 }
 
 TEST(HalfPlaneTest, ScaledSpectrumAndTotals) {

@@ -27,8 +27,12 @@ namespace {
 
 // Arcs of the second loop: the whole circle, one within the row and off the
 // blocks' edges, one round past bin 144, one round into its own first block,
-// a single bin, and none.
-constexpr DirectionArc kArcs[] = {{0, kDirectionBins}, {21, 70}, {110, 72}, {100, 143}, {143, 1}, {40, 0}};
+// a single bin, and none; then arcs on an odd count of blocks of eight bins
+// (within the row, and round past bin 144 with a vector of two blocks that
+// holds bins 137-144 and 1-8), and one on an even count whose first vector is
+// that one.
+constexpr DirectionArc kArcs[] = {{0, kDirectionBins}, {21, 70}, {110, 72}, {100, 143}, {143, 1},
+                                  {40, 0},           {9, 80},  {60, 100}, {137, 30}};
 
 // The bits of `expected` on the bins of `arc`; elsewhere those bits or 0.
 testing::AssertionResult ArcBits(const DirectionRow& row, const DirectionRow& expected, DirectionArc arc) {
