@@ -270,14 +270,16 @@ template <const BandLayout& kLayout>
   if (bad != 0) return false;
 
   // The values as the field-by-field decoding makes them, float(raw) / divisor, by a
-  // product in double: it is within 2^-52 of the quotient, and no quotient of a raw
-  // value of eight digits or fewer by these powers of ten lies that near a midpoint
-  // between two floats, so both round to the same float (the tests try every raw value).
+  // product in double (a fraction of the quotient's cost): it is within 2^-52 of the
+  // quotient, and no quotient of a raw value of eight digits or fewer by these powers
+  // of ten lies that near a midpoint between two floats, so both round to the same
+  // float (a test tries every raw value of each field).
   for (int v = 0; v < values; v += 8) {
     const size_t at = static_cast<size_t>(v);
     const __m256 whole = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(raw.data() + at)));
-    const __m512d q = _mm512_mul_pd(_mm512_cvtps_pd(whole), _mm512_loadu_pd(kLanes.reciprocals.data() + at));
-    _mm256_mask_storeu_ps(decoded.values.data() + at, static_cast<__mmask8>(BitsBelow(values - v)), _mm512_cvtpd_ps(q));
+    const __m512d scaled = _mm512_mul_pd(_mm512_cvtps_pd(whole), _mm512_loadu_pd(kLanes.reciprocals.data() + at));
+    const auto on_line = static_cast<__mmask8>(BitsBelow(values - v));
+    _mm256_mask_storeu_ps(decoded.values.data() + at, on_line, _mm512_cvtpd_ps(scaled));
   }
   const std::int32_t* header = raw.data() + Lanes::kValues;
   decoded.kind = text[9];
