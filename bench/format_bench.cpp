@@ -325,12 +325,15 @@ void BM_FormatKelmarinRecord(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
   quellan::LimitLineFormatPath(quellan::LineFormatPath::kAvx512);
 }
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kExact>)
-    ->Name("BM_FormatKelmarinRecordVectorOff")
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kExact>)->Name("BM_FormatKelmarinRecordVectorOff")
     ->Arg(1470)
     ->Arg(35);
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatKelmarinRecordAvx2")->Arg(1470)->Arg(35);
-BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatKelmarinRecord")->Arg(1470)->Arg(35);
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx2>)->Name("BM_FormatKelmarinRecordAvx2")
+    ->Arg(1470)
+    ->Arg(35);
+BENCHMARK(BM_FormatKelmarinRecord<quellan::LineFormatPath::kAvx512>)->Name("BM_FormatKelmarinRecord")
+    ->Arg(1470)
+    ->Arg(35);
 
 // A station-decade's SWAN file, the writer alone: 87,672 hourly records of 38
 // bands by 36 directions formatted and written to /dev/null, one thread (the

@@ -23,6 +23,7 @@
 #include "app/dialogues.h"
 #include "ndbc/ndbc_coefficients.h"
 #include "ndbc/ndbc_converter.h"
+#include "ndbc/ndbc_reader.h"
 #include "ndbc/ndbc_records.h"
 #include "ndbc/wind_adjustment.h"
 #include "spectral/depth.h"
@@ -119,49 +120,72 @@ int DaysIn(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Writes ten years of hourly observations (A, B, 13 I and 8 K lines each)
-// from 1995 on; returns the number of observations.
+// Writes observation number `observation`, at time `t`: an A, a B, 13 I and 8 K lines.
+void WriteObservation(std::ostream& out, long observation, const std::string& t) {
+  std::vector<DirectionalBand> directional(kBands);
+  std::vector<DensityBand> density(kBands);
+  const double phase = static_cast<double>(observation) * 0.01;
+  const double peak = 0.07 + 0.03 * (0.5 + 0.5 * std::sin(phase));
+  ParameterFields p;
+  p.U = 300 + static_cast<int>(observation % 1200);
+  p.Udir = static_cast<int>((observation * 7) % 3600);
+  p.Ta = 100 + static_cast<int>(observation % 90);
+  p.Hs = 10 + static_cast<int>(observation % 40);
+  p.Tp = static_cast<int>(10.0 / peak);
+  for (int b = 0; b < kBands; ++b) {
+    const double f = 0.03 + 0.01 * b;
+    const double E = 8.0 * std::exp(-std::pow((f - peak) / 0.015, 2.0)) + 0.003;
+    directional[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)), 75, 45,
+                                           2850 + b * 5, 2830 + b * 5, static_cast<int>(E * 1000.0)};
+    density[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)), static_cast<int>(E * 100000.0)};
+  }
+  out << HeaderLine(46042, t, kBands) << '\n' << ParameterLine(46042, t, p) << '\n';
+  for (int b = 0; b < kBands; b += 3) {
+    const auto last = directional.begin() + std::min(b + 3, kBands);
+    out << DirectionalLine(46042, t, {directional.begin() + b, last}) << '\n';
+  }
+  for (int b = 0; b < kBands; b += 5) {
+    const auto last = density.begin() + std::min(b + 5, kBands);
+    out << DensityLine(46042, t, {density.begin() + b, last}) << '\n';
+  }
+}
+
+// Writes ten years of hourly observations from 1995 on; returns their number.
 long WriteTenYearFile(const fs::path& path) {
   std::ofstream file(path);
   long observations = 0;
-  std::vector<DirectionalBand> directional(kBands);
-  std::vector<DensityBand> density(kBands);
   for (int year = 1995; year < 1995 + kYears; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= DaysIn(year, month); ++day) {
         for (int hour = 0; hour < 24; ++hour, ++observations) {
-          const std::string t = Time(year % 100, month, day, hour, 50 * (hour % 2));
-          const double phase = static_cast<double>(observations) * 0.01;
-          const double peak = 0.07 + 0.03 * (0.5 + 0.5 * std::sin(phase));
-          ParameterFields p;
-          p.U = 300 + static_cast<int>(observations % 1200);
-          p.Udir = static_cast<int>((observations * 7) % 3600);
-          p.Ta = 100 + static_cast<int>(observations % 90);
-          p.Hs = 10 + static_cast<int>(observations % 40);
-          p.Tp = static_cast<int>(10.0 / peak);
-          for (int b = 0; b < kBands; ++b) {
-            const double f = 0.03 + 0.01 * b;
-            const double E = 8.0 * std::exp(-std::pow((f - peak) / 0.015, 2.0)) + 0.003;
-            directional[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)), 75, 45,
-                                                   2850 + b * 5, 2830 + b * 5, static_cast<int>(E * 1000.0)};
-            density[static_cast<size_t>(b)] = {static_cast<int>(std::lround(f * 10000.0)),
-                                               static_cast<int>(E * 100000.0)};
-          }
-          file << HeaderLine(46042, t, kBands) << '\n' << ParameterLine(46042, t, p) << '\n';
-          for (int b = 0; b < kBands; b += 3) {
-            const auto last = directional.begin() + std::min(b + 3, kBands);
-            file << DirectionalLine(46042, t, {directional.begin() + b, last}) << '\n';
-          }
-          for (int b = 0; b < kBands; b += 5) {
-            const auto last = density.begin() + std::min(b + 5, kBands);
-            file << DensityLine(46042, t, {density.begin() + b, last}) << '\n';
-          }
+          WriteObservation(file, observations, Time(year % 100, month, day, hour, 50 * (hour % 2)));
         }
       }
     }
   }
   return observations;
 }
+
+// The lines of a day of hourly observations, decoded one by one as the converter's
+// workers decode them. Argument: 1 as the converter decodes (in vectors where it
+// can), 0 field by field.
+void BM_NdbcDecodeLines(benchmark::State& state) {
+  const auto decode = state.range(0) == 1 ? quellan::DecodeNdbcLine : quellan::DecodeNdbcLineByFields;
+  std::ostringstream text;
+  for (int hour = 0; hour < 24; ++hour) WriteObservation(text, hour, Time(95, 1, 1, hour, 50 * (hour % 2)));
+  std::vector<std::string> lines;
+  std::istringstream in(text.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<quellan::NdbcDecodedLine> decoded(lines.size());
+  for (auto _ : state) {
+    for (size_t k = 0; k < lines.size(); ++k) {
+      decode(quellan::LineOrigin{"buoy.11", static_cast<long>(k + 1)}, lines[k], decoded[k]);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
+}
+BENCHMARK(BM_NdbcDecodeLines)->Arg(0)->Arg(1);
 
 // A folder holding the ten-year buoy file, made once; the converter runs inside it.
 struct BuoyFolder {

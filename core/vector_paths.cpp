@@ -48,6 +48,15 @@ bool CpuHasAvx512() {
 #endif
 }
 
+bool CpuHasAvx512Vbmi() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi");
+  return has;
+#else
+  return false;
+#endif
+}
+
 bool Avx512PathsEnabled() {
   return CpuHasAvx512() && VectorPathsEnabled() && avx512_allowed_by_caller.load(std::memory_order_relaxed);
 }

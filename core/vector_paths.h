@@ -39,6 +39,9 @@ void SetVectorPathsAllowed(bool allowed);
 /// True when the CPU has AVX-512 F, DQ, VL and BW (and the system saves their registers).
 [[nodiscard]] bool CpuHasAvx512();
 
+/// True when the CPU has AVX-512 as above and VBMI's byte permute.
+[[nodiscard]] bool CpuHasAvx512Vbmi();
+
 /// True when the AVX-512 paths are to be used: VectorPathsEnabled(), the CPU has
 /// them, and SetAvx512PathsAllowed(false) is not in force. Where they are not, the
 /// AVX2 paths stand in for them.

@@ -567,7 +567,6 @@ template <size_t kPerLine>
   WriteRun512In<kPerLine, false>(at, values, run);
 }
 
-
 // Lines of seven fields of 1-5 decimals and four whole columns or fewer (a
 // record's densities), two lines a step. Each value is one 32-bit lane of its
 // units, so that fourteen of them take one pass: the units are split by integer
@@ -577,9 +576,10 @@ template <size_t kPerLine>
 // lane a value: the whole part (units digit in the lowest byte, leading zeros
 // blanked and the sign set), the fraction's last four digits (the last in the
 // lowest byte), and the fraction's first digit with a blank, the point and a
-// newline; two byte permutes a store put every column in place.
+// newline; two byte permutes a store put every column in place. Up to four
+// steps go side by side, each stage of all before the next.
 constexpr size_t kPairValues = 14;
-constexpr size_t kPairBlock = 4 * kPairValues;  // values a block: the misfits' bits in one word
+constexpr size_t kPairBlock = 4 * kPairValues;  // values a block: four steps, the misfits' bits in one word
 
 // Units (below 10^9 < 2^30) divided by 10^d as a multiply of 32 by 32 bits and a
 // shift: exact for every u < 2^30 where 2^s <= M 10^d <= 2^s + 2^(s - 30)
@@ -596,7 +596,8 @@ constexpr UnitsDivisor MakeUnitsDivisor(int decimals) {
   for (int shift = 32; shift < 64; ++shift) {
     const std::uint64_t multiplier = ((std::uint64_t{1} << shift) + divisor - 1) / divisor;
     if (multiplier >= std::uint64_t{1} << 32) break;
-    if (multiplier * divisor - (std::uint64_t{1} << shift) <= std::uint64_t{1} << (shift - 30)) return {multiplier, shift};
+    const std::uint64_t excess = multiplier * divisor - (std::uint64_t{1} << shift);
+    if (excess <= std::uint64_t{1} << (shift - 30)) return {multiplier, shift};
   }
   return {};
 }
@@ -657,85 +658,133 @@ struct PairLanes512 {
   return _mm512_add_epi16(pairs, _mm512_mullo_epi16(tens, lanes.tens_to_bytes));
 }
 
-// Writes the values of `load` (its low bits: the first one to fourteen) from
-// `values` as lines of seven at `at` in `stores` stores of 64 bytes, a short last
-// line's newline excepted, and returns a bit for each value the exact path must
-// write instead.
-[[QUELLAN_AVX512, gnu::always_inline]] inline unsigned WriteLinePair(char* at, const float* values, __mmask16 load,
-                                                                     size_t stores, const PairLanes512& lanes) {
-  const __m512 value = _mm512_maskz_loadu_ps(load, values);
-  const __mmask16 negative = _mm512_movepi32_mask(_mm512_castps_si512(value));
-  // The exact product rounded to an integer, ties to even, as on the other paths;
-  // NaN and values past 2^31 units become 2^31, which no limit lets through.
-  const __m512 magnitude = _mm512_abs_ps(value);
-  const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(magnitude)), lanes.scale);
-  const __m512d high = _mm512_mul_pd(
-      _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(magnitude), 1))), lanes.scale);
+// Writes kSteps steps side by side (a step alone is mostly waiting for its
+// results): step g the values of load[g] (its low bits: the first one to
+// fourteen) from values[g] as lines of seven at at[g] in stores[g] stores of 64
+// bytes, a short last line's newline excepted; exact[g] gets a bit for each
+// value the exact path must write instead.
+template <int kSteps>
+[[QUELLAN_AVX512, gnu::always_inline]] inline void WriteLinePairs(char* const at[kSteps],
+                                                                  const float* const values[kSteps],
+                                                                  const __mmask16 load[kSteps],
+                                                                  const size_t stores[kSteps],
+                                                                  const PairLanes512& lanes, unsigned exact[kSteps]) {
+  __mmask16 negative[kSteps];
+  __m512i units[kSteps], whole[kSteps], first[kSteps], last_four[kSteps], whole_digits[kSteps], last_digits[kSteps];
   constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-  const __m512i units = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvt_roundpd_epi32(low, kNearest)),
-                                           _mm512_cvt_roundpd_epi32(high, kNearest), 1);
-  // A negative value fits from one unit on: one that rounds to zero keeps its sign.
-  const __m512i from_one = _mm512_mask_sub_epi32(units, negative, units, _mm512_set1_epi32(1));
-  const __m512i range = _mm512_mask_blend_epi32(negative, lanes.range_positive, lanes.range_negative);
-  const unsigned exact = ~static_cast<unsigned>(_mm512_cmplt_epu32_mask(from_one, range)) & load;
-
-  const __m512i even = _mm512_srl_epi64(_mm512_mul_epu32(units, lanes.multiplier), lanes.shift);
-  const __m512i odd = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(units, 32), lanes.multiplier), lanes.odd_shift);
-  const __m512i whole = _mm512_mask_blend_epi32(0xAAAA, even, odd);
-  const __m512i fraction = _mm512_sub_epi32(units, _mm512_mullo_epi32(whole, lanes.power));  // below 10^5
-  // fraction / 10^4 = (fraction / 16) / 625, the quotient below 2^13 in the low 16 bits.
-  const __m512i first =
-      _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(fraction, 4), _mm512_set1_epi16(6711)), 6);
-  const __m512i last_four = _mm512_sub_epi32(fraction, _mm512_mullo_epi32(first, _mm512_set1_epi32(10000)));
-  // Each 128-bit lane: the whole parts of its four values, then their last four
-  // digits, in 16-bit lanes; the hundreds and the rest of each side by side.
-  const __m512i parts = _mm512_packus_epi32(whole, last_four);
-  const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(parts, _mm512_set1_epi16(5243)), 3);  // n / 100, n < 43699
-  const __m512i rest = _mm512_sub_epi16(parts, _mm512_mullo_epi16(hundreds, lanes.hundred));
-  const __m512i whole_digits = PairDigits(_mm512_unpacklo_epi16(rest, hundreds), lanes);
-  const __m512i last_digits = PairDigits(_mm512_unpackhi_epi16(rest, hundreds), lanes);
-
-  // Leading zeros of the whole part are blanks, its units digit always stays; a
-  // negative value's sign takes the blank before its first digit.
-  const __m512i leading = _mm512_and_si512(
-      _mm512_lzcnt_epi32(_mm512_or_si512(whole_digits, _mm512_set1_epi32(1))), _mm512_set1_epi32(0x18));
-  const __m512i kept = _mm512_srlv_epi32(_mm512_set1_epi32(-1), leading);
-  const __m512i sign = _mm512_maskz_ternarylogic_epi32(negative, _mm512_slli_epi32(kept, 8), kept,
-                                                       _mm512_set1_epi32(0x0D0D0D0D), 0x20);  // a & ~b & c: '-' - ' '
-  const __m512i whole_text = _mm512_ternarylogic_epi32(
-      _mm512_ternarylogic_epi32(whole_digits, kept, _mm512_set1_epi32(0x10101010), 0xF8),  // a | (b & c)
-      sign, _mm512_set1_epi32(0x20202020), 0xFE);                                         // a | b | c
-  const __m512i last_text = _mm512_or_si512(last_digits, _mm512_set1_epi32(0x30303030));
-  const __m512i other_text = _mm512_or_si512(first, _mm512_set1_epi32(0x0A2E2030));  // digit, ' ', '.', '\n'
-
-  for (size_t c = 0; c < stores; ++c) {
-    const __m512i text = _mm512_permutex2var_epi8(whole_text, lanes.digits[c], last_text);
-    _mm512_storeu_si512(at + 64 * c,
-                        _mm512_mask_permutexvar_epi8(text, lanes.from_others[c], lanes.others[c], other_text));
+  for (int g = 0; g < kSteps; ++g) {
+    const __m512 value = _mm512_maskz_loadu_ps(load[g], values[g]);
+    negative[g] = _mm512_movepi32_mask(_mm512_castps_si512(value));
+    // The exact product rounded to an integer, ties to even, as on the other paths;
+    // NaN and values past 2^31 units become -2^31, which keeps its magnitude and
+    // which no limit lets through. The second eight are loaded again as they convert.
+    const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(value)), lanes.scale);
+    const __m512d high = _mm512_mul_pd(
+        _mm512_cvtps_pd(_mm256_maskz_loadu_ps(static_cast<__mmask8>(load[g] >> 8), values[g] + 8)), lanes.scale);
+    units[g] = _mm512_abs_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvt_roundpd_epi32(low, kNearest)),
+                                                   _mm512_cvt_roundpd_epi32(high, kNearest), 1));
   }
-  return exact;
+  for (int g = 0; g < kSteps; ++g) {
+    // A negative value fits from one unit on: one that rounds to zero keeps its sign.
+    const __m512i from_one = _mm512_mask_sub_epi32(units[g], negative[g], units[g], _mm512_set1_epi32(1));
+    const __m512i range = _mm512_mask_blend_epi32(negative[g], lanes.range_positive, lanes.range_negative);
+    exact[g] = ~static_cast<unsigned>(_mm512_cmplt_epu32_mask(from_one, range)) & load[g];
+    const __m512i even = _mm512_srl_epi64(_mm512_mul_epu32(units[g], lanes.multiplier), lanes.shift);
+    const __m512i odd =
+        _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(units[g], 32), lanes.multiplier), lanes.odd_shift);
+    whole[g] = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+  }
+  for (int g = 0; g < kSteps; ++g) {
+    const __m512i fraction = _mm512_sub_epi32(units[g], _mm512_mullo_epi32(whole[g], lanes.power));  // below 10^5
+    // fraction / 10^4 = (fraction / 16) / 625, the quotient below 2^13 in the low 16 bits.
+    first[g] = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(fraction, 4), _mm512_set1_epi16(6711)), 6);
+    last_four[g] = _mm512_sub_epi32(fraction, _mm512_mullo_epi32(first[g], _mm512_set1_epi32(10000)));
+  }
+  for (int g = 0; g < kSteps; ++g) {
+    // Each 128-bit lane: the whole parts of its four values, then their last four
+    // digits, in 16-bit lanes; the hundreds and the rest of each side by side.
+    const __m512i parts = _mm512_packus_epi32(whole[g], last_four[g]);
+    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(parts, _mm512_set1_epi16(5243)), 3);  // n < 43699
+    const __m512i rest = _mm512_sub_epi16(parts, _mm512_mullo_epi16(hundreds, lanes.hundred));
+    whole_digits[g] = PairDigits(_mm512_unpacklo_epi16(rest, hundreds), lanes);
+    last_digits[g] = PairDigits(_mm512_unpackhi_epi16(rest, hundreds), lanes);
+  }
+  for (int g = 0; g < kSteps; ++g) {
+    // Leading zeros of the whole part are blanks, its units digit always stays; a
+    // negative value's sign takes the blank before its first digit.
+    const __m512i leading = _mm512_and_si512(
+        _mm512_lzcnt_epi32(_mm512_or_si512(whole_digits[g], _mm512_set1_epi32(1))), _mm512_set1_epi32(0x18));
+    const __m512i kept = _mm512_srlv_epi32(_mm512_set1_epi32(-1), leading);
+    const __m512i sign = _mm512_maskz_ternarylogic_epi32(negative[g], _mm512_slli_epi32(kept, 8), kept,
+                                                         _mm512_set1_epi32(0x0D0D0D0D), 0x20);  // a & ~b & c: '-' - ' '
+    const __m512i whole_text = _mm512_ternarylogic_epi32(
+        _mm512_ternarylogic_epi32(whole_digits[g], kept, _mm512_set1_epi32(0x10101010), 0xF8),  // a | (b & c)
+        sign, _mm512_set1_epi32(0x20202020), 0xFE);                                            // a | b | c
+    const __m512i last_text = _mm512_or_si512(last_digits[g], _mm512_set1_epi32(0x30303030));
+    const __m512i other_text = _mm512_or_si512(first[g], _mm512_set1_epi32(0x0A2E2030));  // digit, ' ', '.', '\n'
+    for (size_t c = 0; c < stores[g]; ++c) {
+      const __m512i text = _mm512_permutex2var_epi8(whole_text, lanes.digits[c], last_text);
+      _mm512_storeu_si512(at[g] + 64 * c,
+                          _mm512_mask_permutexvar_epi8(text, lanes.from_others[c], lanes.others[c], other_text));
+    }
+  }
 }
 
-// Values in lines of seven, kPairValues a step; the exact path writes a block's
-// misfits after it, as on the other paths.
+// kSteps whole steps of kPairValues values from `values` on, the first at
+// `at`; returns their misfits' bits.
+template <int kSteps>
+[[QUELLAN_AVX512, gnu::always_inline]] inline std::uint64_t WriteWholeSteps(char* at, size_t step_length,
+                                                                             const float* values,
+                                                                             const PairLanes512& lanes) {
+  char* step_at[kSteps];
+  const float* first[kSteps];
+  __mmask16 load[kSteps];
+  size_t stores[kSteps];
+  for (int g = 0; g < kSteps; ++g) {
+    step_at[g] = at + static_cast<size_t>(g) * step_length;
+    first[g] = values + static_cast<size_t>(g) * kPairValues;
+    load[g] = (1u << kPairValues) - 1;
+    stores[g] = lanes.chunks;
+  }
+  unsigned exact[kSteps];
+  WriteLinePairs<kSteps>(step_at, first, load, stores, lanes, exact);
+  std::uint64_t bits = 0;
+  for (int g = 0; g < kSteps; ++g) bits |= std::uint64_t{exact[g]} << (static_cast<size_t>(g) * kPairValues);
+  return bits;
+}
+
+// Values in lines of seven, up to four steps of kPairValues side by side; the
+// exact path writes a block's misfits after it, as on the other paths.
 [[QUELLAN_AVX512]] void WriteLinePairs512(char* at, std::span<const float> values, const PreparedRun& run) {
   const PairLanes512 lanes = LoadPairLanes512(run);
   const size_t stride = run.columns;
-  const size_t pair_length = 2 * (7 * stride + 1);
+  const size_t step_length = 2 * (7 * stride + 1);
   const auto place = [at, stride](size_t k) { return at + k * stride + k / 7; };
   for (size_t base = 0; base < values.size(); base += kPairBlock) {
     const size_t end = std::min(values.size(), base + kPairBlock);
     std::uint64_t exact_block = 0;
-    char* pair_at = place(base);
     size_t i = base;
-    for (; i + kPairValues <= end; i += kPairValues, pair_at += pair_length) {
-      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], 0x3FFF, lanes.chunks, lanes)} << (i - base);
+    if (i + 4 * kPairValues <= end) {
+      exact_block |= WriteWholeSteps<4>(place(i), step_length, &values[i], lanes) << (i - base);
+      i += 4 * kPairValues;
+    }
+    if (i + 2 * kPairValues <= end) {
+      exact_block |= WriteWholeSteps<2>(place(i), step_length, &values[i], lanes) << (i - base);
+      i += 2 * kPairValues;
+    }
+    if (i + kPairValues <= end) {
+      exact_block |= WriteWholeSteps<1>(place(i), step_length, &values[i], lanes) << (i - base);
+      i += kPairValues;
     }
     if (i < end) {
       const size_t count = end - i;
-      const size_t stores = (count * stride + (count + 6) / 7 + 63) / 64;  // no more than the text needs
-      const __mmask16 load = static_cast<__mmask16>((1u << count) - 1);
-      exact_block |= std::uint64_t{WriteLinePair(pair_at, &values[i], load, stores, lanes)} << (i - base);
+      char* const step_at[1] = {place(i)};
+      const float* const first[1] = {&values[i]};
+      const __mmask16 load[1] = {static_cast<__mmask16>((1u << count) - 1)};
+      const size_t stores[1] = {(count * stride + (count + 6) / 7 + 63) / 64};  // no more than the text needs
+      unsigned exact[1];
+      WriteLinePairs<1>(step_at, first, load, stores, lanes, exact);
+      exact_block |= std::uint64_t{exact[0]} << (i - base);
     }
     for (; exact_block != 0; exact_block &= exact_block - 1) {
       const size_t k = base + static_cast<size_t>(std::countr_zero(exact_block));
@@ -751,7 +800,7 @@ int WidestPathOfProcessor() {
   static const int widest = [] {
     if (!VectorPathsAllowedByEnvironment() || !CpuHasAvx2Fma()) return 0;
     // The AVX-512 runs also take VBMI's byte permute and CD's leading-zero count.
-    return CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512cd") ? 2 : 1;
+    return CpuHasAvx512Vbmi() && __builtin_cpu_supports("avx512cd") ? 2 : 1;
   }();
   return widest;
 }

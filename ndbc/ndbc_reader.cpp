@@ -3,14 +3,20 @@
 
 #include "core/fixed_fields.h"
 #include "core/free_format.h"
+#include "core/vector_paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <span>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include "core/time_stamps.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quellan {
 namespace {
@@ -25,6 +31,69 @@ constexpr int kDirectionalGroups = 3;   // band groups on an I line
 constexpr int kDensityGroups = 5;       // band groups on a K line
 constexpr int kDirectionalGroupWidth = 30;
 constexpr int kDensityGroupWidth = 17;
+
+// The fields every archive line starts with, in line columns.
+constexpr FieldColumns kStationColumns{11, 15, "station"};
+constexpr std::array<FieldColumns, 5> kTimeColumns{{
+    {17, 18, "year"}, {19, 20, "month"}, {21, 22, "day"}, {23, 24, "hour"}, {25, 26, "minute"}}};
+
+// Payload column p is line column 16 + p.
+constexpr FieldColumns PayloadColumns(int first, int last, const char* name) { return {16 + first, 16 + last, name}; }
+
+// The fields of a B line in the order they are read (two of them only checked).
+enum ParameterField : int {
+  kHeight, kTa, kTd, kPressure, kU, kUdir, kHs, kTm, kWaveDirection, kChecked58, kTs, kTp, kChecked87
+};
+constexpr std::array<FieldColumns, kChecked87 + 1> kParameterColumns{{PayloadColumns(11, 13, "anemometer height"),
+                                                          PayloadColumns(14, 17, "air temperature"),
+                                                          PayloadColumns(18, 21, "dew-point temperature"),
+                                                          PayloadColumns(22, 26, "air pressure"),
+                                                          PayloadColumns(27, 30, "wind speed"),
+                                                          PayloadColumns(31, 34, "wind direction"),
+                                                          PayloadColumns(49, 51, "wave height"),
+                                                          PayloadColumns(52, 54, "mean wave period"),
+                                                          PayloadColumns(55, 57, "wave direction"),
+                                                          PayloadColumns(58, 61, "payload columns 58-61"),
+                                                          PayloadColumns(64, 67, "sea temperature"),
+                                                          PayloadColumns(78, 80, "peak period"),
+                                                          PayloadColumns(87, 90, "payload columns 87-90")}};
+
+// The band count of an A line.
+constexpr FieldColumns kHeaderCountColumns = PayloadColumns(46, 48, "band count");
+
+// A field of a band group: its first payload column counted from the group's, its
+// width, what its raw value is divided by, and its name.
+struct BandField {
+  int offset;
+  int width;
+  float divisor;
+  const char* name;
+};
+
+// The band groups of a directional (I) or density (K) line, in payload columns; the
+// last field of a group is its energy density, never below 0.
+struct BandLayout {
+  int count_column;  // the band count, one column
+  int first;         // the first group
+  int group_width;
+  int groups;        // the most groups a line holds
+  std::array<BandField, 6> fields;
+  int field_count;   // fields a group holds
+};
+
+constexpr BandLayout kDirectionalLayout{11, 12, kDirectionalGroupWidth, kDirectionalGroups,
+                                        {{{0, 4, 10000.0f, "band frequency"},
+                                          {8, 4, 100.0f, "r1"},
+                                          {12, 4, 100.0f, "r2"},
+                                          {16, 4, 10.0f, "alpha1"},
+                                          {20, 4, 10.0f, "alpha2"},
+                                          {24, 6, 1000.0f, "energy density"}}},
+                                        6};
+constexpr BandLayout kDensityLayout{18, 19, kDensityGroupWidth, kDensityGroups,
+                                    {{{0, 4, 10000.0f, "band frequency"}, {9, 8, 100000.0f, "energy density"}}},
+                                    2};
+static_assert(kDirectionalLayout.groups * kDirectionalLayout.field_count <= kNdbcLineValues);
+static_assert(kDensityLayout.groups * kDensityLayout.field_count <= kNdbcLineValues);
 
 // The line being decoded: its text and where it stands in the file.
 struct Line {
@@ -49,8 +118,8 @@ int ReadPayload(const Line& line, int first, int last, const char* what) {
 }
 
 // An energy density: never below 0.
-int ReadDensityPayload(const Line& line, int first, int last) {
-  const FieldColumns columns{16 + first, 16 + last, "energy density"};
+int ReadDensityPayload(const Line& line, int first, int last, const char* what) {
+  const FieldColumns columns{16 + first, 16 + last, what};
   const int value = ReadIntField(line.origin, line.text, columns);
   if (value < 0) field_detail::FailNegative(line.origin, line.text, columns);
   return value;
@@ -59,35 +128,35 @@ int ReadDensityPayload(const Line& line, int first, int last) {
 float Scaled(int raw, float divisor) { return static_cast<float>(raw) / divisor; }
 
 NdbcTime ReadTime(const Line& line) {
-  const int yy = ReadPayload(line, 1, 2, "year");
-  const int mm = ReadPayload(line, 3, 4, "month");
-  const int dd = ReadPayload(line, 5, 6, "day");
-  const int hh = ReadPayload(line, 7, 8, "hour");
-  const int mn = ReadPayload(line, 9, 10, "minute");
+  const auto field = [&line](size_t k) { return ReadIntField(line.origin, line.text, kTimeColumns[k]); };
+  const int yy = field(0);
+  const int mm = field(1);
+  const int dd = field(2);
+  const int hh = field(3);
+  const int mn = field(4);
   return RoundToHour(yy, mm, dd, hh, mn);
 }
 
-// The fields of a B line into its observation, in the line's own units.
-void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
+// The fields of a B line, read as whole numbers in the order of kParameterColumns,
+// into its observation in the line's own units; the station and time are decoded.
+void SetParameters(const int* raw, NdbcDecodedLine& decoded) {
   NdbcObservation& o = decoded.observation;
   const int station = decoded.station;
   o.station = station;
   o.time = decoded.time;
-  const int raw_height = ReadPayload(line, 11, 13, "anemometer height");
-  o.Ta = Scaled(ReadPayload(line, 14, 17, "air temperature"), 10.0f);
-  o.Td = Scaled(ReadPayload(line, 18, 21, "dew-point temperature"), 10.0f);
-  o.pressure = Scaled(ReadPayload(line, 22, 26, "air pressure"), 10.0f);
-  o.U = Scaled(ReadPayload(line, 27, 30, "wind speed"), 100.0f);
-  o.Udir = Scaled(ReadPayload(line, 31, 34, "wind direction"), 10.0f);
-  o.Hs = Scaled(ReadPayload(line, 49, 51, "wave height"), 10.0f);
-  o.Tm = Scaled(ReadPayload(line, 52, 54, "mean wave period"), 10.0f);
-  const int wave_direction = ReadPayload(line, 55, 57, "wave direction");
-  (void)ReadPayload(line, 58, 61, "payload columns 58-61");
-  o.Ts = Scaled(ReadPayload(line, 64, 67, "sea temperature"), 100.0f);
-  o.Tp = Scaled(ReadPayload(line, 78, 80, "peak period"), 10.0f);
-  (void)ReadPayload(line, 87, 90, "payload columns 87-90");
+  const int raw_height = raw[kHeight];
+  o.Ta = Scaled(raw[kTa], 10.0f);
+  o.Td = Scaled(raw[kTd], 10.0f);
+  o.pressure = Scaled(raw[kPressure], 10.0f);
+  o.U = Scaled(raw[kU], 100.0f);
+  o.Udir = Scaled(raw[kUdir], 10.0f);
+  o.Hs = Scaled(raw[kHs], 10.0f);
+  o.Tm = Scaled(raw[kTm], 10.0f);
+  o.Ts = Scaled(raw[kTs], 100.0f);
+  o.Tp = Scaled(raw[kTp], 10.0f);
 
   // A direction of 0 is the archive's way of saying "no direction".
+  const int wave_direction = raw[kWaveDirection];
   o.wave_direction = wave_direction == 0 ? 999.0f : static_cast<float>(wave_direction);
 
   // Heights outside 2.1..19.9 m are not anemometer heights: the usual 5 m.
@@ -98,29 +167,214 @@ void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
   decoded.raw_height = raw_height;
 }
 
-// Kind I: up to three bands of frequency, r1, r2, alpha1, alpha2 and energy.
-void DecodeDirectionalBands(const Line& line, NdbcDecodedLine& decoded) {
-  for (int g = 0; g < decoded.count; ++g) {
-    const int at = 11 + 1 + g * kDirectionalGroupWidth;  // payload column of the group
-    float* band = decoded.values.data() + g * 6;
-    band[0] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
-    band[1] = Scaled(ReadPayload(line, at + 8, at + 11, "r1"), 100.0f);
-    band[2] = Scaled(ReadPayload(line, at + 12, at + 15, "r2"), 100.0f);
-    band[3] = Scaled(ReadPayload(line, at + 16, at + 19, "alpha1"), 10.0f);
-    band[4] = Scaled(ReadPayload(line, at + 20, at + 23, "alpha2"), 10.0f);
-    band[5] = Scaled(ReadDensityPayload(line, at + 24, at + 29), 1000.0f);
+void DecodeParameters(const Line& line, NdbcDecodedLine& decoded) {
+  std::array<int, kParameterColumns.size()> raw;
+  [&]<size_t... k>(std::index_sequence<k...>) {
+    ((raw[k] = ReadIntField(line.origin, line.text, kParameterColumns[k])), ...);
+  }(std::make_index_sequence<kParameterColumns.size()>());
+  SetParameters(raw.data(), decoded);
+}
+
+int ReadBandCount(const Line& line, const BandLayout& layout) {
+  return ReadPayload(line, layout.count_column, layout.count_column, "band count");
+}
+
+// Field k of the band group at payload column `at`, scaled.
+template <const BandLayout& kLayout, int k>
+float ReadBandField(const Line& line, int at) {
+  constexpr BandField kField = kLayout.fields[k];
+  const int first = at + kField.offset;
+  const int last = first + kField.width - 1;
+  if constexpr (k == kLayout.field_count - 1) {
+    return Scaled(ReadDensityPayload(line, first, last, kField.name), kField.divisor);
+  } else {
+    return Scaled(ReadPayload(line, first, last, kField.name), kField.divisor);
   }
 }
 
-// Kind K: up to five bands of frequency and energy density.
-void DecodeDensityBands(const Line& line, NdbcDecodedLine& decoded) {
+// Kind I, up to three bands of frequency, r1, r2, alpha1, alpha2 and energy; kind
+// K, up to five bands of frequency and energy density.
+template <const BandLayout& kLayout>
+void DecodeBands(const Line& line, NdbcDecodedLine& decoded) {
   for (int g = 0; g < decoded.count; ++g) {
-    const int at = 19 + g * kDensityGroupWidth;
-    float* band = decoded.values.data() + g * 2;
-    band[0] = Scaled(ReadPayload(line, at, at + 3, "band frequency"), 10000.0f);
-    band[1] = Scaled(ReadDensityPayload(line, at + 9, at + 16), 100000.0f);
+    const int at = kLayout.first + g * kLayout.group_width;
+    float* band = decoded.values.data() + g * kLayout.field_count;
+    [&]<int... k>(std::integer_sequence<int, k...>) {
+      ((band[k] = ReadBandField<kLayout, k>(line, at)), ...);
+    }(std::make_integer_sequence<int, kLayout.field_count>());
   }
 }
+
+#if defined(__x86_64__)
+
+#pragma GCC diagnostic push
+QUELLAN_AVX512_INTRINSICS_WARNINGS_OFF
+#define QUELLAN_VBMI gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")
+
+// A line of the usual shape (every field it holds right-aligned digits after blanks)
+// read in vectors: the byte permute gathers each field from the line's first 128
+// bytes into a lane of 8 bytes, right-aligned after blanks, so that one vector checks
+// 8 fields and turns their digits into numbers. A kind's lanes hold its own fields
+// in the order it reads them, then the station and the five time fields.
+constexpr int kLaneBytes = 8;
+constexpr int kLoadedBytes = 128;
+constexpr size_t kHeaderFields = 1 + kTimeColumns.size();
+
+template <size_t kFields>
+consteval std::array<FieldColumns, kFields + kHeaderFields> WithHeader(const std::array<FieldColumns, kFields>& own) {
+  std::array<FieldColumns, kFields + kHeaderFields> fields{};
+  for (size_t k = 0; k < kFields; ++k) fields[k] = own[k];
+  fields[kFields] = kStationColumns;
+  for (size_t k = 0; k < kTimeColumns.size(); ++k) fields[kFields + 1 + k] = kTimeColumns[k];
+  return fields;
+}
+
+// The band fields of a directional or density line, every group's, in line columns.
+template <const BandLayout& kLayout>
+consteval std::array<FieldColumns, static_cast<size_t>(kLayout.groups * kLayout.field_count)> BandColumns() {
+  std::array<FieldColumns, static_cast<size_t>(kLayout.groups * kLayout.field_count)> fields{};
+  for (int g = 0; g < kLayout.groups; ++g) {
+    for (int k = 0; k < kLayout.field_count; ++k) {
+      const BandField& field = kLayout.fields[static_cast<size_t>(k)];
+      const int first = 16 + kLayout.first + g * kLayout.group_width + field.offset;
+      fields[static_cast<size_t>(g * kLayout.field_count + k)] = {first, first + field.width - 1, field.name};
+    }
+  }
+  return fields;
+}
+
+template <size_t kFields>
+struct LineLanes {
+  static constexpr int kVectors = static_cast<int>(kFields + 7) / 8;
+  static constexpr size_t kPadded = static_cast<size_t>(kVectors) * 8;  // lanes, whole vectors
+  std::array<std::array<std::uint8_t, 64>, kVectors> index{};  // byte k of vector v: line byte index[v][k]
+  std::array<std::uint64_t, kVectors> from_line{};            // the bytes so taken; the others are blanks
+
+  consteval explicit LineLanes(const std::array<FieldColumns, kFields>& fields) {
+    for (size_t lane = 0; lane < kFields; ++lane) {
+      const int width = fields[lane].last - fields[lane].first + 1;
+      if (fields[lane].last > kLoadedBytes || width > kLaneBytes) throw "a field the lanes cannot hold";
+      for (int b = 0; b < width; ++b) {
+        const int byte = static_cast<int>(lane) * kLaneBytes + kLaneBytes - width + b;
+        index[static_cast<size_t>(byte / 64)][static_cast<size_t>(byte % 64)] =
+            static_cast<std::uint8_t>(fields[lane].first - 1 + b);
+        from_line[static_cast<size_t>(byte / 64)] |= std::uint64_t{1} << (byte % 64);
+      }
+    }
+  }
+};
+
+// The first n bits, n from 0 on.
+constexpr std::uint64_t BitsBelow(int n) {
+  return n <= 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// The fields of `lanes` read from `text` as whole numbers into `raw`, but for lanes
+// `unread_first` up to `unread_end`, which are not looked at; false where a field
+// looked at is not right-aligned digits after blanks. Bytes past the end load as
+// 0, neither digit nor blank: a line too short for its fields is refused.
+template <size_t kFields>
+[[QUELLAN_VBMI, gnu::always_inline]] inline bool ReadLanes(const LineLanes<kFields>& lanes, std::string_view text,
+                                                            int unread_first, int unread_end, std::int32_t* raw) {
+  const int length = static_cast<int>(std::min(text.size(), size_t{kLoadedBytes}));
+  const __m512i low = _mm512_maskz_loadu_epi8(BitsBelow(length), text.data());
+  const __m512i high = length > 64 ? _mm512_maskz_loadu_epi8(BitsBelow(length - 64), text.data() + 64)
+                                   : _mm512_setzero_si512();
+  const __m512i blanks = _mm512_set1_epi8(' ');
+  constexpr std::uint64_t kLaneFirstBytes = 0x0101010101010101;
+  std::uint64_t bad = 0;
+  for (int v = 0; v < LineLanes<kFields>::kVectors; ++v) {
+    const size_t at = static_cast<size_t>(v);
+    const __m512i index = _mm512_loadu_si512(lanes.index[at].data());
+    const __m512i bytes =
+        _mm512_mask_blend_epi8(lanes.from_line[at], blanks, _mm512_permutex2var_epi8(low, index, high));
+    const std::uint64_t blank = _mm512_cmpeq_epi8_mask(bytes, blanks);
+    const std::uint64_t digit =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+    const int first_byte = v * 64;
+    const std::uint64_t unread =
+        BitsBelow(unread_end * kLaneBytes - first_byte) & ~BitsBelow(unread_first * kLaneBytes - first_byte);
+    bad |= (~(blank | digit) | ((digit << 1) & blank & ~kLaneFirstBytes)) & ~unread;
+    // Digit pairs, then groups of four, then the lane's eight digits.
+    const __m512i digits = _mm512_and_si512(bytes, _mm512_set1_epi8(0x0f));
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
+    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    const __m512i eights =
+        _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(raw + v * 8), _mm512_cvtepi64_epi32(eights));
+  }
+  return bad == 0;
+}
+
+// The station and the time, from their lanes.
+void SetHeader(const std::int32_t* header, char kind, NdbcDecodedLine& decoded) {
+  decoded.kind = kind;
+  decoded.stop = NdbcLineStop::kNone;
+  decoded.station = header[0];
+  decoded.time = RoundToHour(header[1], header[2], header[3], header[4], header[5]);
+}
+
+template <const BandLayout& kLayout>
+[[QUELLAN_VBMI]] bool DecodeBandLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr auto kBands = BandColumns<kLayout>();
+  static constexpr int kValues = static_cast<int>(kBands.size());
+  static constexpr LineLanes kLanes(WithHeader(kBands));
+  static constexpr auto kReciprocals = [] {
+    std::array<double, kLanes.kPadded> reciprocals{};
+    reciprocals.fill(1.0);
+    for (size_t k = 0; k < kBands.size(); ++k) {
+      const BandField& field = kLayout.fields[k % static_cast<size_t>(kLayout.field_count)];
+      reciprocals[k] = 1.0 / static_cast<double>(field.divisor);
+    }
+    return reciprocals;
+  }();
+  const size_t count_at = static_cast<size_t>(16 + kLayout.count_column - 1);
+  if (text.size() <= count_at) return false;
+  const int count = text[count_at] - '0';
+  if (count < 0 || count > kLayout.groups) return false;
+  // Lanes of bands the line does not hold are not read.
+  const int values = count * kLayout.field_count;
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, values, kValues, raw.data())) return false;
+
+  // The values as the field-by-field decoding makes them, float(raw) / divisor, by a
+  // product in double (a fraction of the quotient's cost): it is within 2^-52 of the
+  // quotient, and no quotient of a raw value of eight digits or fewer by these powers
+  // of ten lies that near a midpoint between two floats, so both round to the same
+  // float (a test tries every raw value of each field).
+  for (int v = 0; v < values; v += 8) {
+    const size_t at = static_cast<size_t>(v);
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(raw.data() + at)));
+    const __m512d scaled = _mm512_mul_pd(_mm512_cvtps_pd(whole), _mm512_loadu_pd(kReciprocals.data() + at));
+    const auto on_line = static_cast<__mmask8>(BitsBelow(values - v));
+    _mm256_mask_storeu_ps(decoded.values.data() + at, on_line, _mm512_cvtpd_ps(scaled));
+  }
+  SetHeader(raw.data() + kValues, text[9], decoded);
+  decoded.count = count;
+  return true;
+}
+
+[[QUELLAN_VBMI]] bool DecodeParameterLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr LineLanes kLanes(WithHeader(kParameterColumns));
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, 0, 0, raw.data())) return false;
+  SetHeader(raw.data() + kParameterColumns.size(), 'B', decoded);
+  SetParameters(raw.data(), decoded);
+  return true;
+}
+
+[[QUELLAN_VBMI]] bool DecodeHeaderLineOnLanes(std::string_view text, NdbcDecodedLine& decoded) {
+  static constexpr LineLanes kLanes(WithHeader(std::array{kHeaderCountColumns}));
+  alignas(64) std::array<std::int32_t, kLanes.kPadded> raw;
+  if (!ReadLanes(kLanes, text, 0, 0, raw.data())) return false;
+  SetHeader(raw.data() + 1, 'A', decoded);
+  decoded.count = raw[0];
+  return true;
+}
+
+#pragma GCC diagnostic pop
+
+#endif
 
 // A field of the line that did not read ends the run here, where the reader reads it.
 void RaiseAt(const NdbcDecodedLine& line, NdbcLineStop part) {
@@ -265,7 +519,7 @@ std::optional<NdbcEventKind> TakeDirectionalLine(NdbcReader& reader, const NdbcD
   RaiseAt(line, NdbcLineStop::kBody);
   for (int g = 0; g < c; ++g) {
     const size_t band = static_cast<size_t>(reader.nI - c + g);
-    const float* values = line.values.data() + g * 6;
+    const float* values = line.values.data() + g * kDirectionalLayout.field_count;
     s.f[band] = values[0];
     s.r1[band] = values[1];
     s.r2[band] = values[2];
@@ -304,8 +558,9 @@ std::optional<NdbcEventKind> TakeDensityLine(NdbcReader& reader, const NdbcDecod
   RaiseAt(line, NdbcLineStop::kBody);
   for (int g = 0; g < c; ++g) {
     const size_t band = static_cast<size_t>(reader.nK - c + g);
-    s.f[band] = line.values[static_cast<size_t>(g * 2)];
-    s.E[band] = line.values[static_cast<size_t>(g * 2 + 1)];
+    const float* values = line.values.data() + g * kDensityLayout.field_count;
+    s.f[band] = values[0];
+    s.E[band] = values[1];
   }
   reader.spectrum_open = true;
   if (line.time.stamp == reader.last_directional_stamp && reader.nK == reader.nb) {
@@ -363,7 +618,32 @@ NdbcReader StartNdbcReader(InputFile file, const NdbcWindow& window) {
   return reader;
 }
 
+bool DecodeUsualNdbcLine(std::string_view text, NdbcDecodedLine& decoded) {
+#if defined(__x86_64__)
+  if (text.size() < 10 || !CpuHasAvx512Vbmi() || !Avx512PathsEnabled()) return false;
+  switch (text[9]) {
+    case 'A':
+      return DecodeHeaderLineOnLanes(text, decoded);
+    case 'B':
+      return DecodeParameterLineOnLanes(text, decoded);
+    case 'I':
+      return DecodeBandLineOnLanes<kDirectionalLayout>(text, decoded);
+    case 'K':
+      return DecodeBandLineOnLanes<kDensityLayout>(text, decoded);
+    default:
+      return false;
+  }
+#endif
+  (void)text;
+  (void)decoded;
+  return false;
+}
+
 void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& decoded) {
+  if (!DecodeUsualNdbcLine(text, decoded)) DecodeNdbcLineByFields(origin, text, decoded);
+}
+
+void DecodeNdbcLineByFields(LineOrigin origin, std::string_view text, NdbcDecodedLine& decoded) {
   const char kind = text.size() >= 10 ? text[9] : ' ';
   decoded.kind = IsArchiveKind(kind) ? kind : ' ';
   decoded.stop = NdbcLineStop::kNone;
@@ -371,13 +651,13 @@ void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& d
   const Line line{text, origin};
   NdbcLineStop at = NdbcLineStop::kStation;
   try {
-    decoded.station = ReadColumns(line, 11, 15, "station");
+    decoded.station = ReadIntField(origin, text, kStationColumns);
     at = NdbcLineStop::kTime;
     decoded.time = ReadTime(line);
     switch (kind) {
       case 'A':
         at = NdbcLineStop::kCount;
-        decoded.count = ReadPayload(line, 46, 48, "band count");
+        decoded.count = ReadIntField(origin, text, kHeaderCountColumns);
         break;
       case 'B':
         at = NdbcLineStop::kBody;
@@ -385,17 +665,17 @@ void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& d
         break;
       case 'I':
         at = NdbcLineStop::kCount;
-        decoded.count = ReadPayload(line, 11, 11, "band count");
+        decoded.count = ReadBandCount(line, kDirectionalLayout);
         if (decoded.count > kDirectionalGroups) break;  // refused where the reader takes it
         at = NdbcLineStop::kBody;
-        DecodeDirectionalBands(line, decoded);
+        DecodeBands<kDirectionalLayout>(line, decoded);
         break;
       default:
         at = NdbcLineStop::kCount;
-        decoded.count = ReadPayload(line, 18, 18, "band count");
+        decoded.count = ReadBandCount(line, kDensityLayout);
         if (decoded.count > kDensityGroups) break;
         at = NdbcLineStop::kBody;
-        DecodeDensityBands(line, decoded);
+        DecodeBands<kDensityLayout>(line, decoded);
         break;
     }
   } catch (...) {

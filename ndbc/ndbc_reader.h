@@ -133,6 +133,16 @@ struct NdbcDecodedLine {
 /// field that does not read is kept in `line.error`).
 void DecodeNdbcLine(LineOrigin origin, std::string_view text, NdbcDecodedLine& line);
 
+/// The two ways DecodeNdbcLine takes, for tests and benchmarks. The first decodes an
+/// archive line of the usual shape (every field its kind holds right-aligned digits
+/// after blanks, none past the line's end; a directional or density line announcing
+/// no more bands than it can hold) in vectors, where the AVX-512 paths are on and the
+/// CPU has VBMI; it returns false, having written nothing, for any other line. The
+/// second decodes any line field by field. Both give the same `line` where the first
+/// decodes.
+[[nodiscard]] bool DecodeUsualNdbcLine(std::string_view text, NdbcDecodedLine& line);
+void DecodeNdbcLineByFields(LineOrigin origin, std::string_view text, NdbcDecodedLine& line);
+
 /// The reader and its gathering state for one run.
 struct NdbcReader {
   InputFile file;                   // the buoy file, line_number counts its lines
