@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "core/notices.h"
 #include "ndbc/ndbc_reader.h"
@@ -28,6 +29,11 @@ using NdbcDirectionRows = std::array<DirectionRow, kNdbcMaxBands>;
 
 /// a1 = -r1·sin α1, b1 = -r1·cos α1, a2 = -r2·cos 2α2, b2 = r2·sin 2α2 (α in degrees).
 [[nodiscard]] CartesianCoefficients ToCartesian(float r1, float r2, float alpha1, float alpha2);
+
+/// The estimator's bands of `spectrum` (bands.size() = spectrum.n): each band's
+/// energy and ToCartesian's coefficients, with its bits; the sines and cosines
+/// eight at a time where VectorMathUsable().
+void CartesianBands(const NdbcSpectrum& spectrum, std::span<MemBand> bands);
 
 /// The nautical bin (1..144) of Cartesian bin k (1..144): (36 - k) mod 144, 0 read as 144.
 [[nodiscard]] int NauticalBin(int cartesian_bin);

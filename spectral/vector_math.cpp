@@ -50,7 +50,17 @@ float LibraryCos(float v) { return std::cos(v); }
 bool SampleMatchesLibrary() {
   const auto log = [](float v) { return std::log(v); };
   const std::vector<float> x = Sample();
-  return SameBits(x, ExpAvx2, LibraryExp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, LibraryCos);
+  const auto sines = [](std::span<const float> v, std::span<float> out) {
+    std::vector<float> cosines(v.size());
+    SinCosAvx2(v, out, cosines);
+  };
+  const auto cosines = [](std::span<const float> v, std::span<float> out) {
+    std::vector<float> sines(v.size());
+    SinCosAvx2(v, sines, out);
+  };
+  const auto sin = [](float v) { return std::sin(v); };
+  return SameBits(x, ExpAvx2, LibraryExp) && SameBits(x, LogAvx2, log) && SameBits(x, CosAvx2, LibraryCos) &&
+         SameBits(x, sines, sin) && SameBits(x, cosines, LibraryCos);
 }
 
 // Applies `eight` to x eight at a time into `out`, the last few through a padded block.
@@ -98,6 +108,25 @@ QUELLAN_AVX2_FMA void CosAvx2(std::span<const float> x, std::span<float> out) {
   EightAtATime<avx2::Cosf8>(x, out);
 }
 
+QUELLAN_AVX2_FMA void SinCosAvx2(std::span<const float> x, std::span<float> sines, std::span<float> cosines) {
+  size_t i = 0;
+  __m256 sine, cosine;
+  for (; i + 8 <= x.size(); i += 8) {
+    avx2::SinCosf8(_mm256_loadu_ps(x.data() + i), sine, cosine);
+    _mm256_storeu_ps(sines.data() + i, sine);
+    _mm256_storeu_ps(cosines.data() + i, cosine);
+  }
+  if (i == x.size()) return;
+  const size_t rest = x.size() - i;
+  alignas(32) float tail[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::memcpy(tail, x.data() + i, rest * sizeof(float));
+  avx2::SinCosf8(_mm256_load_ps(tail), sine, cosine);
+  _mm256_store_ps(tail, sine);
+  std::memcpy(sines.data() + i, tail, rest * sizeof(float));
+  _mm256_store_ps(tail, cosine);
+  std::memcpy(cosines.data() + i, tail, rest * sizeof(float));
+}
+
 bool VectorMathUsable() {
   if (!VectorPathsEnabled()) return false;
   static const bool matches = SampleMatchesLibrary();
@@ -129,6 +158,13 @@ void LogAvx2(std::span<const float> x, std::span<float> out) {
 
 void CosAvx2(std::span<const float> x, std::span<float> out) {
   for (size_t i = 0; i < x.size(); ++i) out[i] = std::cos(x[i]);
+}
+
+void SinCosAvx2(std::span<const float> x, std::span<float> sines, std::span<float> cosines) {
+  for (size_t i = 0; i < x.size(); ++i) {
+    sines[i] = std::sin(x[i]);
+    cosines[i] = std::cos(x[i]);
+  }
 }
 
 bool VectorMathUsable() { return false; }

@@ -1,8 +1,8 @@
 #pragma once
-// The exponential, the logarithm and the cosine of many floats at once with
-// AVX2 and FMA (the exponential and the cosine also with AVX-512), bit for
-// bit std::exp, std::log and std::cos (the C library's expf, logf and cosf),
-// and the checks that they may stand in for them.
+// The exponential, the logarithm, the cosine and the sine of many floats at
+// once with AVX2 and FMA (the exponential and the cosine also with AVX-512),
+// bit for bit std::exp, std::log, std::cos and std::sin (the C library's
+// expf, logf, cosf and sinf), and the checks that they may stand in for them.
 
 #include <span>
 
@@ -19,10 +19,15 @@ void LogAvx2(std::span<const float> x, std::span<float> out);
 /// out[i] = std::cos(x[i]) likewise, with the C library's cosf bits for every float.
 void CosAvx2(std::span<const float> x, std::span<float> out);
 
-/// True when ExpAvx2, LogAvx2 and CosAvx2 may stand in for the library's
-/// functions: the vector paths are enabled and a sample of two thousand
-/// arguments (checked once per process) gave the C library's bits through all
-/// three. The sample catches a C library whose functions take other steps
+/// sines[i] = std::sin(x[i]) and cosines[i] = std::cos(x[i]) likewise, with the
+/// C library's sinf and cosf bits for every float; `sines` and `cosines` have
+/// the size of `x`, and neither is `x`.
+void SinCosAvx2(std::span<const float> x, std::span<float> sines, std::span<float> cosines);
+
+/// True when ExpAvx2, LogAvx2, CosAvx2 and SinCosAvx2 may stand in for the
+/// library's functions: the vector paths are enabled and a sample of two
+/// thousand arguments (checked once per process) gave the C library's bits
+/// through all four. The sample catches a C library whose functions take other steps
 /// altogether; the proof of identity is the test over every float.
 [[nodiscard]] bool VectorMathUsable();
 

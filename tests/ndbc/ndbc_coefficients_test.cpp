@@ -1,9 +1,15 @@
 #include "ndbc/ndbc_coefficients.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/vector_paths.h"
 #include "support/spectra.h"
 
 namespace quellan {
@@ -66,6 +72,46 @@ TEST(ToCartesianTest, WavesFromTheWestTravelEast) {
   const CartesianCoefficients north = ToCartesian(0.8f, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(north.a1, 0.0f, 1e-6f);
   EXPECT_NEAR(north.b1, -0.8f, 1e-6f);
+}
+
+// The bands' coefficients with the sines and cosines eight at a time are
+// ToCartesian's to the bit, for every direction an archive line can hold (a
+// four-digit count of tenths, -99.9 to 999.9 degrees) as α1 and as α2, and for
+// directions of no line (tiny, huge, infinite, NaN); with the vector paths off too.
+TEST(ToCartesianTest, BandsOfASpectrumTakeToCartesiansBits) {
+  std::vector<float> alphas;
+  for (int tenths = -999; tenths <= 9999; ++tenths) alphas.push_back(static_cast<float>(tenths) / 10.0f);
+  for (const float odd : {1e-30f, -3e-6f, 0.013f, 6875.5f, -2.5e7f, 1e30f, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    alphas.push_back(odd);
+  }
+  for (const bool vector : {true, false}) {
+    SetVectorPathsAllowed(vector);
+    SCOPED_TRACE(vector ? "vector paths on" : "vector paths off");
+    for (size_t first = 0; first < alphas.size(); first += kNdbcMaxBands) {
+      NdbcSpectrum s;
+      s.n = static_cast<int>(std::min<size_t>(kNdbcMaxBands, alphas.size() - first));
+      for (size_t b = 0; b < static_cast<size_t>(s.n); ++b) {
+        s.E[b] = 0.5f + static_cast<float>(b);
+        s.r1[b] = 0.05f + 0.009f * static_cast<float>(b);
+        s.r2[b] = 0.97f - 0.008f * static_cast<float>(b);
+        s.alpha1[b] = alphas[first + b];
+        s.alpha2[b] = alphas[(first + b + 4999) % alphas.size()];  // α2 apart from α1
+      }
+      std::vector<MemBand> bands(static_cast<size_t>(s.n));
+      CartesianBands(s, bands);
+      for (size_t b = 0; b < bands.size(); ++b) {
+        const CartesianCoefficients c = ToCartesian(s.r1[b], s.r2[b], s.alpha1[b], s.alpha2[b]);
+        const float expected[] = {s.E[b], c.a1, c.b1, c.a2, c.b2};
+        const float got[] = {bands[b].E, bands[b].a1, bands[b].b1, bands[b].a2, bands[b].b2};
+        for (size_t v = 0; v < 5; ++v) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[v]), std::bit_cast<std::uint32_t>(expected[v]))
+              << "α1 " << s.alpha1[b] << ", α2 " << s.alpha2[b] << ", value " << v;
+        }
+      }
+    }
+  }
+  SetVectorPathsAllowed(true);
 }
 
 TEST_F(NdbcCoefficientsTest, EstimateLandsInTheCartesianGoingToFrame) {

@@ -113,6 +113,28 @@ TEST(VectorMathTest, EveryFloatGivesTheLibraryCosine) {
   ExpectLibraryBitsForEveryFloat({CosAvx2, [](float x) { return std::cos(x); }});
 }
 
+// The NDBC bands' Cartesian coefficients take the sine and the cosine of
+// their directions in radians: within ±35, any float all the same.
+TEST(VectorMathTest, EveryFloatGivesTheLibrarySineAndCosineAtOnce) {
+  if (!CpuHasAvx2Fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA: the scalar path is the only one";
+  const auto sines = [](std::span<const float> x, std::span<float> out) {
+    thread_local std::vector<float> cosines;
+    cosines.resize(x.size());
+    SinCosAvx2(x, out, cosines);
+  };
+  const auto cosines = [](std::span<const float> x, std::span<float> out) {
+    thread_local std::vector<float> sines;
+    sines.resize(x.size());
+    SinCosAvx2(x, sines, out);
+  };
+  {
+    SCOPED_TRACE("sine");
+    ExpectLibraryBitsForEveryFloat({sines, [](float x) { return std::sin(x); }});
+  }
+  SCOPED_TRACE("cosine");
+  ExpectLibraryBitsForEveryFloat({cosines, [](float x) { return std::cos(x); }});
+}
+
 TEST(VectorMathTest, EveryFloatGivesTheLibraryCosineAtSixteenLanes) {
   if (!CpuHasAvx512()) GTEST_SKIP() << "this CPU has no AVX-512: the AVX2 path stands in";
   ExpectLibraryBitsForEveryFloat({CosAvx512, [](float x) { return std::cos(x); }});
