@@ -44,19 +44,14 @@ constexpr FieldColumns PayloadColumns(int first, int last, const char* name) { r
 enum ParameterField : int {
   kHeight, kTa, kTd, kPressure, kU, kUdir, kHs, kTm, kWaveDirection, kChecked58, kTs, kTp, kChecked87
 };
-constexpr std::array<FieldColumns, kChecked87 + 1> kParameterColumns{{PayloadColumns(11, 13, "anemometer height"),
-                                                          PayloadColumns(14, 17, "air temperature"),
-                                                          PayloadColumns(18, 21, "dew-point temperature"),
-                                                          PayloadColumns(22, 26, "air pressure"),
-                                                          PayloadColumns(27, 30, "wind speed"),
-                                                          PayloadColumns(31, 34, "wind direction"),
-                                                          PayloadColumns(49, 51, "wave height"),
-                                                          PayloadColumns(52, 54, "mean wave period"),
-                                                          PayloadColumns(55, 57, "wave direction"),
-                                                          PayloadColumns(58, 61, "payload columns 58-61"),
-                                                          PayloadColumns(64, 67, "sea temperature"),
-                                                          PayloadColumns(78, 80, "peak period"),
-                                                          PayloadColumns(87, 90, "payload columns 87-90")}};
+constexpr std::array<FieldColumns, kChecked87 + 1> kParameterColumns{{
+    PayloadColumns(11, 13, "anemometer height"),     PayloadColumns(14, 17, "air temperature"),
+    PayloadColumns(18, 21, "dew-point temperature"), PayloadColumns(22, 26, "air pressure"),
+    PayloadColumns(27, 30, "wind speed"),            PayloadColumns(31, 34, "wind direction"),
+    PayloadColumns(49, 51, "wave height"),           PayloadColumns(52, 54, "mean wave period"),
+    PayloadColumns(55, 57, "wave direction"),        PayloadColumns(58, 61, "payload columns 58-61"),
+    PayloadColumns(64, 67, "sea temperature"),       PayloadColumns(78, 80, "peak period"),
+    PayloadColumns(87, 90, "payload columns 87-90")}};
 
 // The band count of an A line.
 constexpr FieldColumns kHeaderCountColumns = PayloadColumns(46, 48, "band count");
@@ -105,21 +100,16 @@ bool Contains(const auto& list, int value) { return std::find(list.begin(), list
 
 bool IsArchiveKind(char kind) { return kind == 'A' || kind == 'B' || kind == 'I' || kind == 'K'; }
 
-// Reads line columns first..last (1-based, inclusive) as an integer: blanks are
+// Reads payload columns first..last (1-based, inclusive) as an integer: blanks are
 // ignored wherever they stand, an all-blank field is 0, one leading sign is
 // allowed. Anything else ends the program naming the columns and the field.
-int ReadColumns(const Line& line, int first, int last, const char* what) {
-  return ReadIntField(line.origin, line.text, FieldColumns{first, last, what});
-}
-
-// Payload column p is line column 16 + p.
 int ReadPayload(const Line& line, int first, int last, const char* what) {
-  return ReadColumns(line, 16 + first, 16 + last, what);
+  return ReadIntField(line.origin, line.text, PayloadColumns(first, last, what));
 }
 
 // An energy density: never below 0.
 int ReadDensityPayload(const Line& line, int first, int last, const char* what) {
-  const FieldColumns columns{16 + first, 16 + last, what};
+  const FieldColumns columns = PayloadColumns(first, last, what);
   const int value = ReadIntField(line.origin, line.text, columns);
   if (value < 0) field_detail::FailNegative(line.origin, line.text, columns);
   return value;
@@ -236,8 +226,9 @@ consteval std::array<FieldColumns, static_cast<size_t>(kLayout.groups * kLayout.
   for (int g = 0; g < kLayout.groups; ++g) {
     for (int k = 0; k < kLayout.field_count; ++k) {
       const BandField& field = kLayout.fields[static_cast<size_t>(k)];
-      const int first = 16 + kLayout.first + g * kLayout.group_width + field.offset;
-      fields[static_cast<size_t>(g * kLayout.field_count + k)] = {first, first + field.width - 1, field.name};
+      const int first = kLayout.first + g * kLayout.group_width + field.offset;
+      const size_t lane = static_cast<size_t>(g * kLayout.field_count + k);
+      fields[lane] = PayloadColumns(first, first + field.width - 1, field.name);
     }
   }
   return fields;
@@ -328,9 +319,9 @@ template <const BandLayout& kLayout>
     }
     return reciprocals;
   }();
-  const size_t count_at = static_cast<size_t>(16 + kLayout.count_column - 1);
-  if (text.size() <= count_at) return false;
-  const int count = text[count_at] - '0';
+  static constexpr size_t kCountAt = PayloadColumns(kLayout.count_column, kLayout.count_column, "").first - 1;
+  if (text.size() <= kCountAt) return false;
+  const int count = text[kCountAt] - '0';
   if (count < 0 || count > kLayout.groups) return false;
   // Lanes of bands the line does not hold are not read.
   const int values = count * kLayout.field_count;
