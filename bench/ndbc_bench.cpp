@@ -173,9 +173,7 @@ void BM_NdbcDecodeLines(benchmark::State& state) {
   const auto decode = state.range(0) == 1 ? quellan::DecodeNdbcLine : quellan::DecodeNdbcLineByFields;
   std::ostringstream text;
   for (int hour = 0; hour < 24; ++hour) WriteObservation(text, hour, Time(95, 1, 1, hour, 50 * (hour % 2)));
-  std::vector<std::string> lines;
-  std::istringstream in(text.str());
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = SplitLines(text.str());
   std::vector<quellan::NdbcDecodedLine> decoded(lines.size());
   for (auto _ : state) {
     for (size_t k = 0; k < lines.size(); ++k) {

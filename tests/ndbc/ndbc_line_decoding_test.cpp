@@ -75,17 +75,6 @@ bool ExpectSameDecoding(const std::string& text) {
   return taken;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 bool IsArchiveLine(const std::string& line) {
   return line.size() > 9 && std::string_view("ABIK").find(line[9]) != std::string_view::npos;
 }

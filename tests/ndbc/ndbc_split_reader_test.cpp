@@ -110,17 +110,6 @@ std::vector<std::string> SplitTrace(const std::string& path, const NdbcWindow& w
   });
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 // The index of the `nth` line of `kind` from the middle of the file on.
 size_t Nth(const std::vector<std::string>& lines, char kind, int nth) {
   for (size_t k = lines.size() / 2; k < lines.size(); ++k) {

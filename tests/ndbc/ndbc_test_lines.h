@@ -136,4 +136,16 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+/// The lines of a file's text, without their newlines.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 }  // namespace quellan::testing_lines
