@@ -119,10 +119,12 @@ DirectionRow ScalarRow(const MemTables& tables, float E, float lambda1, float la
 
 // Lane k's multipliers with length lengths[k], their directions and
 // second-order share varying from lane to lane, through `fill` against
-// ScalarRow on every arc of kArcs.
+// ScalarRow on every arc of kArcs; rows are asked of the first `used` lanes
+// alone (fewer lanes than the width may take a narrower first loop).
 template <typename Lanes, size_t kLanes>
 void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
-                           void (*fill)(const MemTables&, const Lanes&, DirectionRow* const*, DirectionArc)) {
+                           void (*fill)(const MemTables&, const Lanes&, DirectionRow* const*, DirectionArc),
+                           size_t used = kLanes) {
   const MemTables tables = MakeMemTables();
   Lanes bands{};
   DirectionRow rows[kLanes];
@@ -135,15 +137,16 @@ void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
     bands.lambda3[k] = lengths[k] * std::cos(2.0f * t + 0.5f) * share;
     bands.lambda4[k] = lengths[k] * std::sin(2.0f * t + 0.5f) * share;
     bands.E[k] = 0.5f + static_cast<float>(k);
-    row_pointers[k] = &rows[k];
+    row_pointers[k] = k < used ? &rows[k] : nullptr;
   }
   for (const DirectionArc arc : kArcs) {
     for (DirectionRow& row : rows) row.fill(-1.0f);
     fill(tables, bands, row_pointers, arc);
-    for (size_t k = 0; k < kLanes; ++k) {
+    for (size_t k = 0; k < used; ++k) {
       const DirectionRow expected =
           ScalarRow(tables, bands.E[k], bands.lambda1[k], bands.lambda2[k], bands.lambda3[k], bands.lambda4[k]);
-      ASSERT_TRUE(ArcBits(rows[k], expected, arc)) << "lane " << k << " (length " << lengths[k] << ")";
+      ASSERT_TRUE(ArcBits(rows[k], expected, arc))
+          << "lane " << k << " of " << used << " (length " << lengths[k] << ")";
     }
   }
 }
@@ -154,21 +157,31 @@ void ExpectScalarLoopsBits(const float (&lengths)[kLanes],
 // that overflow to infinity, arguments far below the underflow bound).
 TEST(MemEstimatorVectorTest, MultipliersBeyondTheRenormalisationGiveTheScalarLoopsBits) {
   if (!VectorMathUsable()) GTEST_SKIP() << "no vector path on this CPU";
-  // The first loop's special cases; then a plain first loop with a special second.
+  // The first loop's special cases; then a plain first loop with a special
+  // second; then lengths whose arguments leave even the double steps of the
+  // plain path behind (its scale's exponent bits overflow), up to sums beyond float.
   const float eight_special[8] = {1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f};
   const float eight_plain[8] = {0.0f, 5.0f, 20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f};
+  const float eight_far[8] = {1.0f, 300.0f, 800.0f, 1500.0f, 5000.0f, 1e5f, 1e30f, 3e38f};
   const float sixteen_special[16] = {1.0f, 30.0f, 60.0f, 80.0f, 95.0f, 110.0f, 130.0f, 150.0f,
                                      0.0f, 5.0f,  20.0f, 35.0f, 45.0f, 50.0f,  70.0f,  86.0f};
   const float sixteen_plain[16] = {0.0f, 5.0f,  20.0f, 35.0f, 45.0f, 50.0f, 50.0f, 62.0f,
                                    3.0f, 12.0f, 28.0f, 40.0f, 48.0f, 55.0f, 70.0f, 86.0f};
+  const float sixteen_far[16] = {1.0f,  300.0f, 800.0f, 1500.0f, 5000.0f, 1e5f, 1e30f, 3e38f,
+                                 20.0f, 45.0f,  300.0f, 900.0f,  1e4f,    1e8f, 1e20f, 1e38f};
   for (const bool flush_to_zero : {true, false}) {
     const test::FlushToZeroScope mode(flush_to_zero);
     SCOPED_TRACE(testing::Message() << "flush to zero " << flush_to_zero);
-    ExpectScalarLoopsBits(eight_special, mem_avx2::FillEightRows);
-    ExpectScalarLoopsBits(eight_plain, mem_avx2::FillEightRows);
+    for (const auto* lengths : {&eight_special, &eight_plain, &eight_far}) {
+      ExpectScalarLoopsBits(*lengths, mem_avx2::FillEightRows);
+    }
     if (!VectorMathAvx512Usable()) continue;
-    ExpectScalarLoopsBits(sixteen_special, mem_avx512::FillSixteenRows);
-    ExpectScalarLoopsBits(sixteen_plain, mem_avx512::FillSixteenRows);
+    // Rows of eight lanes or fewer take the first loop on eight lanes.
+    for (const size_t used : {size_t{16}, size_t{8}, size_t{3}}) {
+      for (const auto* lengths : {&sixteen_special, &sixteen_plain, &sixteen_far}) {
+        ExpectScalarLoopsBits(*lengths, mem_avx512::FillSixteenRows, used);
+      }
+    }
   }
 }
 
