@@ -149,7 +149,7 @@ TEST(ModelCheckE2eTest, SwanReadsEverySwanFileWithTheFilesOwnHeights) {
   int source_number = 0;
   for (const Source& source : PrepareSources(folder)) {
     SCOPED_TRACE(source.name);
-    const std::string stem = "s" + std::to_string(source_number++);
+    const std::string stem = std::string("s") + std::to_string(source_number++);
     std::vector<std::string> args = source.args;
     args.insert(args.end(), {"--swan", stem + ".sp2", "--tpar", stem + ".tpar"});
     const RunResult run = RunQuellan(folder, "", args);
@@ -260,7 +260,7 @@ TEST(ModelCheckE2eTest, WavewatchReadsEveryWw3FileWithTheFilesOwnHeightsAtABound
   for (const Source& source : PrepareSources(folder)) {
     if (source.args.front() == "orvane") continue;  // orvane writes no WW3 file
     SCOPED_TRACE(source.name);
-    const std::string stem = "v" + std::to_string(source_number++);
+    const std::string stem = std::string("v") + std::to_string(source_number++);
     std::vector<std::string> args = source.args;
     args.insert(args.end(), {"--ww3", stem + ".nc", "--tpar", stem + ".tpar"});
     float latitude = 0.0f, longitude = 0.0f;
@@ -351,7 +351,7 @@ TEST(ModelCheckE2eTest, WavespectraReadsTheNetcdfSwanAndWw3FilesWithTheirHeights
   for (const Source& source : PrepareSources(folder)) {
     if (source.args.front() == "orvane") continue;  // no full 2-D reference on the same grid beside it
     SCOPED_TRACE(source.name);
-    const std::string stem = "w" + std::to_string(source_number++);
+    const std::string stem = std::string("w") + std::to_string(source_number++);
     std::vector<std::string> args = source.args;
     args.insert(args.end(), {"--full-2d", stem + ".eng", "--swan", stem + ".sp2", "--netcdf", stem + ".nc", "--tpar",
                              stem + ".tpar", "--ww3", stem + ".ww3.nc"});
