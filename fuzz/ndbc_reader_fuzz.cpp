@@ -1,11 +1,15 @@
 // The NDBC archive reader over any bytes: every run ends in a kEnd event or a
-// located refusal, and every spectrum it hands over fits its arrays.
+// located refusal, and every spectrum it hands over fits its arrays; every line
+// that the vector decoding takes decodes as it does field by field.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/float_mode.h"
 #include "fuzz_input.h"
+#include "ndbc/ndbc_decoded_members.h"
 #include "ndbc/ndbc_reader.h"
 
 namespace {
@@ -34,6 +38,23 @@ void ReadAll(const std::string& name, const NdbcWindow& window) {
   fuzz::Expect(NextNdbcEvent(reader, notices) == NdbcEventKind::kEnd, "kEnd again after kEnd");
 }
 
+// Each line of the input (its ends at every newline) through the vector decoding
+// and, where that takes it, field by field: every member agrees.
+void CompareDecodings(std::string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    NdbcDecodedLine in_vectors;
+    if (DecodeUsualNdbcLine(line, in_vectors)) {
+      NdbcDecodedLine by_fields;
+      DecodeNdbcLineByFields(LineOrigin{"buoy.11", 1}, line, by_fields);
+      fuzz::Expect(DecodedMembers(in_vectors) == DecodedMembers(by_fields),
+                   "a line decoded in vectors as field by field");
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -42,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CompareDecodings(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string& name = quellan::fuzz::WriteScratchFile(data, size);
   for (const NdbcWindow& window : kWindows) {
     quellan::fuzz::UnlessRefusedAt(name, quellan::fuzz::Location::kLine, [&] { ReadAll(name, window); });

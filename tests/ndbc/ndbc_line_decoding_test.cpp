@@ -15,6 +15,7 @@
 
 #include "core/vector_paths.h"
 #include "importers/ndbc_import.h"
+#include "ndbc/ndbc_decoded_members.h"
 #include "ndbc/ndbc_reader.h"
 #include "ndbc/ndbc_test_lines.h"
 #include "support/files.h"
@@ -23,37 +24,6 @@ namespace quellan {
 namespace {
 
 using namespace testing_lines;
-
-std::string ErrorText(const std::exception_ptr& error) {
-  if (!error) return "none";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
-
-// Every member of the decoded line, floats as their bits.
-std::string Members(const NdbcDecodedLine& d) {
-  std::string text(1, d.kind);
-  const auto add = [&text](long long value) {
-    text += ' ';
-    text += std::to_string(value);
-  };
-  const auto add_bits = [&add](float value) { add(std::bit_cast<std::uint32_t>(value)); };
-  for (const int v : {static_cast<int>(d.stop), d.station, d.time.yy, d.time.mm, d.time.dd, d.time.hh, d.time.stamp,
-                      d.count, d.raw_height}) {
-    add(v);
-  }
-  const NdbcObservation& o = d.observation;
-  add(o.station);
-  add(o.time.stamp);
-  for (const float v : {o.z, o.zT, o.Ta, o.Td, o.Ts, o.pressure, o.U, o.Udir, o.Hs, o.Tm, o.Tp, o.wave_direction}) {
-    add_bits(v);
-  }
-  for (const float v : d.values) add_bits(v);
-  return text + " error: " + ErrorText(d.error);
-}
 
 // Decodes `text` each way into fresh lines and compares them; true when the vector
 // decoding took the line.
@@ -64,13 +34,13 @@ bool ExpectSameDecoding(const std::string& text) {
   DecodeNdbcLineByFields(origin, text, by_fields);
   NdbcDecodedLine either;
   DecodeNdbcLine(origin, text, either);
-  EXPECT_EQ(Members(either), Members(by_fields));
+  EXPECT_EQ(DecodedMembers(either), DecodedMembers(by_fields));
   NdbcDecodedLine in_vectors;
   const bool taken = DecodeUsualNdbcLine(text, in_vectors);
   if (taken) {
-    EXPECT_EQ(Members(in_vectors), Members(by_fields));
+    EXPECT_EQ(DecodedMembers(in_vectors), DecodedMembers(by_fields));
   } else {
-    EXPECT_EQ(Members(in_vectors), Members(NdbcDecodedLine{})) << "written though not taken";
+    EXPECT_EQ(DecodedMembers(in_vectors), DecodedMembers(NdbcDecodedLine{})) << "written though not taken";
   }
   return taken;
 }
