@@ -1,7 +1,7 @@
 // The page of `quellan view` over any bytes: the file read by whichever of the output
 // readers its layout calls for, gathered and drawn. It ends with a page or a refusal
-// naming the file and the line; the page's script data holds no "<" and the page
-// stays within its size.
+// naming the file and the line (a netCDF file, which has no lines, the file alone);
+// the page's script data holds no "<" and the page stays within its size.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "core/float_mode.h"
 #include "core/notices.h"
+#include "formats/boundary_reader.h"
 #include "fuzz_input.h"
 #include "view/gather.h"
 #include "view/page_writer.h"
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quellan;
   const std::string& name = fuzz::WriteScratchFile(data, size);
-  fuzz::UnlessRefusedAt(name, fuzz::Location::kLine, [&] {
+  const fuzz::Location location = IsNetcdfFile(name) ? fuzz::Location::kFile : fuzz::Location::kLine;
+  fuzz::UnlessRefusedAt(name, location, [&] {
     NoNotices notices;
     const PageData page = GatherPage({{name}, name + ".html", {}}, notices);
     const std::string json = PageJson(page);

@@ -39,6 +39,8 @@ done
 # The file of asterisk fields that once crashed the page writer.
 add page_writer_fuzz "$here/../tests/data/kelmarin/41010-swapped-depths.eng.gz"
 for f in "$here"/../tests/data/view/*; do add page_writer_fuzz "$f"; done
+# A file that starts as netCDF and is not one: refused naming the file alone.
+for f in "$here"/seeds/page/*; do add page_writer_fuzz "$f"; done
 
 for f in "$data"/*/*; do
   case $(basename "$f") in LICENSE* | README*) continue ;; esac
